@@ -1,0 +1,40 @@
+# Shared settings for every target of the project.
+
+if(VN_ENABLE_SANITIZERS)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(VN_ENABLE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# C++17 and warnings for one of our own targets.
+function(vn_target_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_17)
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# vn_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS label ...])
+# One GoogleTest executable, its cases registered with CTest. Tests that need an X display
+# carry the label "display" so they can be run alone (ctest -L display).
+function(vn_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  vn_target_defaults(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE VN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               VN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # PRE_TEST: listing the cases at build time would need a display for GL suites.
+  set(props TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
+
+# Fuzzer builds instrument every library for coverage; the fuzz targets add the driver.
+if(VN_BUILD_FUZZERS)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

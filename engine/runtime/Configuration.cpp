@@ -1,0 +1,90 @@
+#include "engine/runtime/Configuration.h"
+
+#include <GL/glew.h>
+
+namespace vn {
+
+namespace {
+Configuration* configurationInstance = nullptr;
+
+std::string glText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+}  // namespace
+
+Configuration* Configuration::instance()
+{
+    if (!configurationInstance)
+        configurationInstance = new Configuration();
+    return configurationInstance;
+}
+
+void Configuration::destroyInstance()
+{
+    if (configurationInstance) {
+        configurationInstance->release();
+        configurationInstance = nullptr;
+    }
+}
+
+Configuration::Configuration()
+{
+    valueDict_["vn.version"] = "1.0";
+    valueDict_["vn.compiled_with_profiler"] = false;
+    valueDict_["vn.compiled_with_gl_state_cache"] = true;
+    valueDict_["vn.build_type"] = "RELEASE";
+}
+
+Variant Configuration::valueForKey(const std::string& key, const Variant& defaultValue) const
+{
+    auto it = valueDict_.find(key);
+    return it == valueDict_.end() ? defaultValue : it->second;
+}
+
+void Configuration::setValue(const std::string& key, const Variant& value) { valueDict_[key] = value; }
+
+bool Configuration::hasExtension(const char* name) const
+{
+    return extensionsKnown_ && glExtensions_.find(name) != std::string::npos;
+}
+
+void Configuration::gatherGPUInfo()
+{
+    valueDict_["gl.vendor"] = glText(GL_VENDOR);
+    valueDict_["gl.renderer"] = glText(GL_RENDERER);
+    valueDict_["gl.version"] = glText(GL_VERSION);
+
+    const GLubyte* extensions = glGetString(GL_EXTENSIONS);
+    extensionsKnown_ = extensions != nullptr;
+    glExtensions_ = extensions ? reinterpret_cast<const char*>(extensions) : "";
+
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    maxTextureSize_ = value;
+    valueDict_["gl.max_texture_size"] = maxTextureSize_;
+    value = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
+    maxTextureUnits_ = value;
+    valueDict_["gl.max_texture_units"] = maxTextureUnits_;
+
+    supportsETC1_ = hasExtension("GL_OES_compressed_ETC1_RGB8_texture");
+    valueDict_["gl.supports_ETC1"] = supportsETC1_;
+    supportsS3TC_ = hasExtension("GL_EXT_texture_compression_s3tc");
+    valueDict_["gl.supports_S3TC"] = supportsS3TC_;
+    supportsATITC_ = hasExtension("GL_AMD_compressed_ATC_texture");
+    valueDict_["gl.supports_ATITC"] = supportsATITC_;
+    supportsPVRTC_ = hasExtension("GL_IMG_texture_compression_pvrtc");
+    valueDict_["gl.supports_PVRTC"] = supportsPVRTC_;
+    supportsNPOT_ = true;
+    valueDict_["gl.supports_NPOT"] = supportsNPOT_;
+    supportsBGRA8888_ = hasExtension("GL_IMG_texture_format_BGRA888");
+    valueDict_["gl.supports_BGRA8888"] = supportsBGRA8888_;
+    supportsDiscardFramebuffer_ = hasExtension("GL_EXT_discard_framebuffer");
+    valueDict_["gl.supports_discard_framebuffer"] = supportsDiscardFramebuffer_;
+    supportsVertexArrayObject_ = hasExtension("vertex_array_object");
+    valueDict_["gl.supports_vertex_array_object"] = supportsVertexArrayObject_;
+}
+
+}  // namespace vn

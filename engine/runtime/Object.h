@@ -1,0 +1,107 @@
+// vn::Object: the reference-counted base of every engine object. A new object has one
+// reference, owned by whoever made it; create() factories hand that reference to the
+// autorelease pool, which drops it at the end of the frame unless somebody retained it.
+// Main thread only: counts are plain integers, not atomics.
+//
+//     Node* node = Node::create();   // autoreleased: dies at the end of the frame...
+//     parent->addChild(node);        // ...unless retained, here by its parent
+//     RefPtr<Texture2D> keep(tex);   // retains now, releases when `keep` goes away
+#pragma once
+
+#include <cstdint>
+
+namespace vn {
+
+class Object;
+
+// Visitor for acceptVisitor; the plain-object case is the only one the runtime needs.
+class ObjectVisitor {
+public:
+    virtual ~ObjectVisitor() = default;
+    virtual void visitObject(Object* object) = 0;
+};
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // True only when other is this very object.
+    virtual bool isEqual(const Object* other) const { return other == this; }
+    virtual void acceptVisitor(ObjectVisitor& visitor) { visitor.visitObject(this); }
+    // Called by the scheduler for targets registered for per-frame updates.
+    virtual void update(float dt) { (void)dt; }
+
+    void retain() { ++referenceCount_; }
+    // Deletes the object when the last reference goes.
+    void release()
+    {
+        if (--referenceCount_ == 0)
+            delete this;
+    }
+    // Hands the caller's reference to the current autorelease pool; answers this.
+    Object* autorelease();
+
+    uint32_t objectId() const { return objectId_; }
+    uint32_t referenceCount() const { return referenceCount_; }
+    uint32_t autoreleaseCount() const { return autoreleaseCount_; }
+
+private:
+    friend class AutoreleasePool;
+
+    uint32_t objectId_;
+    uint32_t referenceCount_ = 1;
+    uint32_t autoreleaseCount_ = 0;
+};
+
+// Holds one reference: retains on store, releases on reset or destruction. adopt() takes
+// over a reference the caller already owns without retaining again.
+template <class T>
+class RefPtr {
+public:
+    RefPtr() = default;
+    RefPtr(T* p) : ptr_(p) { if (ptr_) ptr_->retain(); }  // NOLINT: implicit by design
+    RefPtr(const RefPtr& o) : RefPtr(o.ptr_) {}
+    RefPtr(RefPtr&& o) noexcept : ptr_(o.ptr_) { o.ptr_ = nullptr; }
+    ~RefPtr() { if (ptr_) ptr_->release(); }
+
+    RefPtr& operator=(const RefPtr& o) { reset(o.ptr_); return *this; }
+    RefPtr& operator=(RefPtr&& o) noexcept
+    {
+        if (this != &o) {
+            T* old = ptr_;
+            ptr_ = o.ptr_;
+            o.ptr_ = nullptr;
+            if (old) old->release();
+        }
+        return *this;
+    }
+    RefPtr& operator=(T* p) { reset(p); return *this; }
+
+    static RefPtr adopt(T* p) { RefPtr r; r.ptr_ = p; return r; }
+
+    void reset(T* p = nullptr)
+    {
+        if (p) p->retain();  // first, in case p == ptr_
+        T* old = ptr_;
+        ptr_ = p;
+        if (old) old->release();
+    }
+    // Gives up the reference without releasing it.
+    T* detach() { T* p = ptr_; ptr_ = nullptr; return p; }
+
+    T* get() const { return ptr_; }
+    T* operator->() const { return ptr_; }
+    T& operator*() const { return *ptr_; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    bool operator==(const T* p) const { return ptr_ == p; }
+    bool operator!=(const T* p) const { return ptr_ != p; }
+
+private:
+    T* ptr_ = nullptr;
+};
+
+}  // namespace vn
