@@ -48,7 +48,9 @@ bool createContext()
         destroyContext();
         return false;
     }
-    std::atexit(destroyContext);
+    // NOTE: kept to the end of the process on purpose. Terminating GLFW unloads the Mesa
+    // driver, and LeakSanitizer could then no longer tell the driver's own leftovers (which
+    // tools/lsan-system.supp lists) from ours.
     return true;
 }
 }  // namespace
