@@ -1,5 +1,7 @@
 #include "engine/render/BuiltinShaders.h"
 
+#include "engine/render/GLProgram.h"
+
 namespace vn::shaders {
 
 // ---- vertex stages ----
@@ -312,5 +314,47 @@ void main()
     gl_FragColor = vec4(rgb, outAlpha);
 }
 )";
+
+// ---- the built-in programs ----
+
+namespace {
+constexpr AttributeBinding positionAttr{GLProgram::attributeNamePosition, GLProgram::vertexAttribPosition};
+constexpr AttributeBinding colorAttr{GLProgram::attributeNameColor, GLProgram::vertexAttribColor};
+constexpr AttributeBinding texCoordAttr{GLProgram::attributeNameTexCoord, GLProgram::vertexAttribTexCoords};
+// The draw node's program names its coordinates in lower case but is fed at the same location.
+constexpr AttributeBinding lowerTexCoordAttr{"a_texcoord", GLProgram::vertexAttribTexCoords};
+constexpr AttributeBinding noAttr{nullptr, 0};
+}  // namespace
+
+const BuiltinProgramSource builtinPrograms[builtinProgramCount] = {
+    {GLProgram::shaderPositionTextureColor, positionTextureColorVert, positionTextureColorFrag,
+     {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderPositionTextureColorNoMVP, positionTextureColorNoMVPVert,
+     positionTextureColorFrag, {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderPositionTextureColorAlphaTest, positionTextureColorNoMVPVert,
+     positionTextureColorAlphaTestFrag, {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderPositionColor, positionColorVert, positionColorFrag,
+     {positionAttr, colorAttr, noAttr}},
+    {GLProgram::shaderPositionColorNoMVP, positionTextureColorNoMVPVert, positionColorFrag,
+     {positionAttr, colorAttr, noAttr}},
+    {GLProgram::shaderPositionTexture, positionTextureVert, positionTextureFrag,
+     {positionAttr, texCoordAttr, noAttr}},
+    {GLProgram::shaderPositionTextureUColor, positionTextureVert, positionTextureUColorFrag,
+     {positionAttr, texCoordAttr, noAttr}},
+    {GLProgram::shaderPositionTextureA8Color, positionTextureColorVert, positionTextureA8ColorFrag,
+     {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderPositionUColor, positionUColorVert, positionColorFrag,
+     {positionAttr, noAttr, noAttr}},
+    {GLProgram::shaderPositionLengthTextureColor, positionLengthTextureColorVert,
+     positionLengthTextureColorFrag, {positionAttr, lowerTexCoordAttr, colorAttr}},
+    {GLProgram::shaderLabelNormal, positionTextureColorVert, labelNormalFrag,
+     {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderLabelGlow, positionTextureColorVert, labelGlowFrag,
+     {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderLabelOutline, positionTextureColorVert, labelOutlineFrag,
+     {positionAttr, colorAttr, texCoordAttr}},
+    {GLProgram::shaderLabelShadow, positionTextureColorVert, labelShadowFrag,
+     {positionAttr, colorAttr, texCoordAttr}},
+};
 
 }  // namespace vn::shaders

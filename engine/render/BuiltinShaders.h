@@ -1,7 +1,9 @@
-// Sources of the built-in shader stages, shared by the shader cache's fourteen programs.
+// Sources of the built-in shader stages and the table of the fourteen programs the shader
+// cache builds from them (key, stages, attribute bindings).
 // GLSL that compiles as desktop GLSL 1.10 (OpenGL 2.0) and as GLSL ES 1.00: precision
 // qualifiers appear only under "#ifdef GL_ES". Each source is compiled after
-// GLProgram::builtinHeader, which declares the VN_ matrices, time and random uniforms.
+// GLProgram::builtinHeader, which declares the VN_ matrices, time and random uniforms
+// (GLProgram::stageSources gives the exact strings of a stage).
 #pragma once
 
 namespace vn::shaders {
@@ -26,5 +28,21 @@ extern const char* const labelNormalFrag;                // distance-field text
 extern const char* const labelGlowFrag;
 extern const char* const labelOutlineFrag;
 extern const char* const labelShadowFrag;
+
+struct AttributeBinding {
+    const char* name;  // null: slot unused
+    unsigned location;
+};
+
+struct BuiltinProgramSource {
+    const char* key;
+    const char* vertex;
+    const char* fragment;
+    AttributeBinding attributes[3];
+};
+
+constexpr int builtinProgramCount = 14;
+// In the order the shader cache builds them.
+extern const BuiltinProgramSource builtinPrograms[builtinProgramCount];
 
 }  // namespace vn::shaders

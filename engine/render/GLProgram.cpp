@@ -26,6 +26,18 @@ const char* const GLProgram::builtinHeader =
     "uniform vec4 VN_Random01;\n"
     "//VN INCLUDES END\n\n";
 
+const char* const GLProgram::fragmentPrecisionPrelude = "#ifdef GL_ES\nprecision mediump float;\n#endif\n";
+
+int GLProgram::stageSources(GLenum type, const char* source, const char* strings[3])
+{
+    int count = 0;
+    if (type == GL_FRAGMENT_SHADER)
+        strings[count++] = fragmentPrecisionPrelude;
+    strings[count++] = builtinHeader;
+    strings[count++] = source;
+    return count;
+}
+
 namespace {
 GLProgram::ElapsedTimeSource& elapsedTimeSource()
 {
@@ -128,8 +140,9 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source)
         engineLog("GLProgram: cannot create a %s shader object", stageName(type));
         return false;
     }
-    const GLchar* sources[] = {builtinHeader, source};
-    gl::shaderSource(*shader, 2, sources, nullptr);
+    const GLchar* sources[3];
+    const int count = stageSources(type, source, sources);
+    gl::shaderSource(*shader, count, sources, nullptr);
     gl::compileShader(*shader);
 
     GLint status = GL_FALSE;

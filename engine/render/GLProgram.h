@@ -77,6 +77,12 @@ public:
 
     // Put in front of every stage's source as a separate source string.
     static const char* const builtinHeader;
+    // Put in front of the header in fragment stages only: GLSL ES has no default float
+    // precision there, so without it the header's uniforms do not build on OpenGL ES.
+    // Desktop GLSL skips it (GL_ES is not defined there).
+    static const char* const fragmentPrecisionPrelude;
+    // The source strings a stage is compiled from, in order; answers how many (2 or 3).
+    static int stageSources(GLenum type, const char* source, const char* strings[3]);
 
     // Answers the engine's elapsed drawing time in seconds (frames drawn x frame interval)
     // for the time uniforms. The director installs it; without one the time is 0.

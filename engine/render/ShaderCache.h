@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/render/BuiltinShaders.h"
 #include "engine/render/GLProgram.h"
 #include "engine/runtime/Object.h"
 
@@ -18,7 +19,7 @@ namespace vn {
 
 class ShaderCache : public Object {
 public:
-    static constexpr int builtinProgramCount = 14;
+    static constexpr int builtinProgramCount = shaders::builtinProgramCount;
 
     // Created and loaded with the built-in programs on the first call.
     static ShaderCache* instance();
