@@ -1,8 +1,9 @@
 // GLStateCache: engine-wide memory of the OpenGL state the engine changes (current program,
 // texture of unit 0, blend factors, enabled vertex attributes), so that a call that would set
 // what is already set never reaches OpenGL. Every such state change of the engine goes
-// through these functions; code that changes the state behind their back must call
-// invalidateState() afterwards. Main thread only, no locking; nothing here owns GL objects.
+// through these functions; code that changes that state behind their back must put it back
+// (invalidateState() also resets the matrix stacks, so it is no mid-frame remedy).
+// Main thread only, no locking; nothing here owns GL objects.
 //
 //     GLStateCache::useProgram(program->program());   // glUseProgram only on a change
 //     GLStateCache::bindTexture(textureName);         // glActiveTexture + glBindTexture on a change
