@@ -56,10 +56,6 @@ void Configuration::gatherGPUInfo()
     valueDict_["gl.renderer"] = glText(GL_RENDERER);
     valueDict_["gl.version"] = glText(GL_VERSION);
 
-    const GLubyte* extensions = glGetString(GL_EXTENSIONS);
-    extensionsKnown_ = extensions != nullptr;
-    glExtensions_ = extensions ? reinterpret_cast<const char*>(extensions) : "";
-
     GLint value = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     maxTextureSize_ = value;
@@ -68,6 +64,14 @@ void Configuration::gatherGPUInfo()
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
     maxTextureUnits_ = value;
     valueDict_["gl.max_texture_units"] = maxTextureUnits_;
+
+    storeExtensionFacts(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+}
+
+void Configuration::storeExtensionFacts(const char* extensions)
+{
+    extensionsKnown_ = extensions != nullptr;
+    glExtensions_ = extensions ? extensions : "";
 
     supportsETC1_ = hasExtension("GL_OES_compressed_ETC1_RGB8_texture");
     valueDict_["gl.supports_ETC1"] = supportsETC1_;

@@ -22,6 +22,10 @@ public:
 
     // Reads the facts of the current OpenGL context into the table and the fields below.
     void gatherGPUInfo();
+    // Derives the extension flags (and their "gl.supports_*" entries) from an extension
+    // string; gatherGPUInfo passes GL_EXTENSIONS. Null leaves every flag false except NPOT,
+    // which every OpenGL 2.0 implementation has.
+    void storeExtensionFacts(const char* extensions);
 
     int maxTextureSize() const { return maxTextureSize_; }
     int maxTextureUnits() const { return maxTextureUnits_; }
@@ -49,8 +53,8 @@ private:
     bool supportsNPOT_ = false;
     bool supportsBGRA8888_ = false;
     bool supportsDiscardFramebuffer_ = false;
-    bool supportsVertexArrayObject_ = false;
-    bool extensionsKnown_ = false;  // false while GL_EXTENSIONS answered null
+    bool supportsVertexArrayObject_ = false;  // gathered and stored, but see supportsShareableVAO
+    bool extensionsKnown_ = false;  // false while the extension string was null
     std::string glExtensions_;
     VariantMap valueDict_;
 };

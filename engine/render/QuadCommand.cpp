@@ -1,0 +1,79 @@
+#include "engine/render/QuadCommand.h"
+
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/MatrixStack.h"
+
+namespace vn {
+
+void QuadCommand::init(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader,
+                       const BlendFactors& blend, const TexturedQuad* quads, int32_t quadCount,
+                       const Matrix4& modelView)
+{
+    viewport_ = viewport;
+    depth_ = depth;
+    textureId_ = textureId;
+    shader_ = shader;
+    blend_ = blend;
+
+    if (quadCount < 0 || (quadCount > 0 && !quads)) {
+        engineLog("QuadCommand: init with %d quads%s; the command draws nothing", quadCount,
+                  quads ? "" : " and no quad data");
+        quadCount = 0;
+    }
+    if (quadCapacity() < quadCount)
+        quads_.resize(static_cast<std::size_t>(quadCount));
+    quadCount_ = quadCount;
+    if (quadCount == 0)
+        return;
+
+    const Matrix4 mvp = MatrixStack::get(MatrixMode::projection).top() * modelView;
+    TexturedQuad* out = quads_.data();
+    for (int32_t i = 0; i < quadCount; ++i) {
+        out[i] = quads[i];
+        out[i].tl.vertices = mvp.transformPoint(out[i].tl.vertices);
+        out[i].bl.vertices = mvp.transformPoint(out[i].bl.vertices);
+        out[i].tr.vertices = mvp.transformPoint(out[i].tr.vertices);
+        out[i].br.vertices = mvp.transformPoint(out[i].br.vertices);
+    }
+}
+
+uint32_t QuadCommand::blendClass(const BlendFactors& blend)
+{
+    if (blend == BlendFactors::disabled)
+        return 0;
+    if (blend == BlendFactors::alphaPremultiplied)
+        return 1;
+    if (blend == BlendFactors::alphaNonPremultiplied)
+        return 2;
+    if (blend == BlendFactors::additive)
+        return 3;
+    return 4;
+}
+
+uint32_t QuadCommand::makeMaterialId(const BlendFactors& blend, GLuint programName, GLuint textureId)
+{
+    return ((blendClass(blend) | (static_cast<uint32_t>(programName) << 4)) << 18) | static_cast<uint32_t>(textureId);
+}
+
+void QuadCommand::generateSortKey()
+{
+    RenderCommand::generateSortKey();
+    materialId_ = makeMaterialId(blend_, shader_ ? shader_->program() : 0, textureId_);
+}
+
+void QuadCommand::useMaterial() const
+{
+    if (shader_) {
+        shader_->use();
+        shader_->setBuiltinUniforms();
+    } else {
+        // No program: callers asked for one that does not exist; draw with none.
+        GLStateCache::useProgram(0);
+    }
+    GLStateCache::bindTexture(textureId_);
+    GLStateCache::setBlendFactors(blend_);
+}
+
+}  // namespace vn

@@ -1,0 +1,385 @@
+// The renderer on a real context, checked by the pixels it leaves and the draw calls it makes:
+// placement and texturing, each blend pair, order across custom and group commands, depth
+// sorting, and batching by material and by the size of the shared vertex buffer.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "engine/render/CustomCommand.h"
+#include "engine/render/GLCalls.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/GroupCommand.h"
+#include "engine/render/QuadCommand.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/ShaderCache.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/MatrixStack.h"
+#include "tests/engine/render/GLTestContext.h"
+
+namespace {
+
+using vn::BlendFactors;
+using vn::ColorRGBA;
+using vn::GLProgram;
+using vn::Matrix4;
+using vn::QuadCommand;
+using vn::Renderer;
+using vn::TexturedQuad;
+using vn::gl::Call;
+using vn::gl::CallDelta;
+
+// A w x h quad in window pixels with its lower left corner at (x, y), the whole texture on it.
+TexturedQuad quadAt(float x, float y, float w, float h, ColorRGBA color = ColorRGBA::white)
+{
+    TexturedQuad q;
+    q.tl = {{x, y + h, 0}, color, {0, 1}};
+    q.bl = {{x, y, 0}, color, {0, 0}};
+    q.tr = {{x + w, y + h, 0}, color, {1, 1}};
+    q.br = {{x + w, y, 0}, color, {1, 0}};
+    return q;
+}
+
+class RendererTest : public vntest::GLTest {
+protected:
+    void SetUp() override
+    {
+        vntest::GLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        program_ = vn::ShaderCache::instance()->programForKey(GLProgram::shaderPositionTextureColorNoMVP);
+        ASSERT_NE(program_, nullptr);
+        // Window pixels as coordinates, as the director's 2-D projection does.
+        vn::MatrixStack::get(vn::MatrixMode::projection)
+            .load(Matrix4::orthographic(0, vntest::glTestWidth, 0, vntest::glTestHeight, -1024, 1024));
+        white_ = vntest::makeTexture(1, 1, {ColorRGBA::white});
+        other_ = vntest::makeTexture(1, 1, {ColorRGBA::white});
+        renderer_.initGLView();
+    }
+    void TearDown() override
+    {
+        vn::GLStateCache::deleteTexture(white_);
+        vn::GLStateCache::deleteTexture(other_);
+    }
+
+    // A command owned by the fixture (stable address until the test ends).
+    QuadCommand& addQuads(const std::vector<TexturedQuad>& quads, GLuint texture, int depth = 0,
+                          BlendFactors blend = BlendFactors::disabled)
+    {
+        QuadCommand& command = quadCommands_.emplace_back();
+        command.init(0, depth, texture, program_, blend, quads.data(), static_cast<int32_t>(quads.size()),
+                     Matrix4::identity());
+        renderer_.addCommand(&command);
+        return command;
+    }
+    QuadCommand& addQuad(const TexturedQuad& quad, GLuint texture, int depth = 0,
+                         BlendFactors blend = BlendFactors::disabled)
+    {
+        return addQuads({quad}, texture, depth, blend);
+    }
+
+    GLProgram* program_ = nullptr;
+    GLuint white_ = 0;
+    GLuint other_ = 0;
+    std::deque<QuadCommand> quadCommands_;
+    std::deque<vn::CustomCommand> customCommands_;
+    Renderer renderer_;
+};
+
+// What a colour layer's custom drawing does: a solid rectangle with the u_color program,
+// every state change through the cache.
+void drawSolidRect(float x0, float y0, float x1, float y1, const vn::ColorRGBAF& color)
+{
+    GLProgram* program = vn::ShaderCache::instance()->programForKey(GLProgram::shaderPositionUColor);
+    program->use();
+    program->setBuiltinUniforms(Matrix4::identity());
+    program->setUniformLocationWith4f(program->uniformLocation("u_color"), color.r, color.g, color.b, color.a);
+    vn::GLStateCache::setBlendFactors(BlendFactors::disabled);
+    vn::GLStateCache::enableVertexAttributes(vn::ATTRIB_POSITION);
+    const GLfloat points[] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    vn::gl::vertexAttribPointer(GLProgram::vertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, points);
+    vn::gl::drawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+TEST_F(RendererTest, AQuadCommandDrawsItsTextureTintedByItsColourWhereItWasPut)
+{
+    // Left texel white, right texel yellow; the magenta tint turns them magenta and red.
+    const GLuint texture = vntest::makeTexture(2, 1, {ColorRGBA::white, ColorRGBA::yellow});
+    addQuad(quadAt(64, 32, 128, 64, ColorRGBA::magenta), texture);
+    CallDelta calls;
+    renderer_.render();
+    EXPECT_EQ(calls(Call::drawElements), 1u);
+
+    struct Probe {
+        int x, y;
+        ColorRGBA expected;
+    };
+    const Probe probes[] = {
+        {96, 64, ColorRGBA::magenta}, {160, 64, ColorRGBA::red},  // the two texels
+        {64, 32, ColorRGBA::magenta}, {191, 95, ColorRGBA::red},  // first and last pixel inside
+        {63, 32, ColorRGBA::black},   {192, 64, ColorRGBA::black}, {100, 31, ColorRGBA::black},
+        {100, 96, ColorRGBA::black},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(vntest::colorNear(vntest::readPixel(p.x, p.y), p.expected)) << "at " << p.x << ", " << p.y;
+    vn::GLStateCache::deleteTexture(texture);
+}
+
+TEST_F(RendererTest, EachNamedBlendPairMixesTheQuadWithWhatIsBelow)
+{
+    // Red at half alpha over blue.
+    const GLuint texture = vntest::makeTexture(1, 1, {ColorRGBA(255, 0, 0, 128)});
+    struct Case {
+        const char* name;
+        BlendFactors blend;
+        ColorRGBA expected;
+    };
+    const Case cases[] = {
+        {"disabled", BlendFactors::disabled, {255, 0, 0, 255}},
+        {"premultiplied alpha", BlendFactors::alphaPremultiplied, {255, 0, 127, 255}},
+        {"straight alpha", BlendFactors::alphaNonPremultiplied, {128, 0, 127, 255}},
+        {"additive", BlendFactors::additive, {128, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        addQuad(quadAt(0, 0, 256, 256), texture, 0, c.blend);
+        renderer_.render();
+        EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), c.expected));
+    }
+    vn::GLStateCache::deleteTexture(texture);
+}
+
+TEST_F(RendererTest, ACustomCommandRunsBetweenTheBatchesBeforeAndAfterIt)
+{
+    addQuad(quadAt(0, 0, 256, 256, ColorRGBA::red), white_);
+    vn::CustomCommand& custom = customCommands_.emplace_back();
+    custom.init(0, 0);
+    std::uint64_t drawsBeforeCallback = 0;
+    CallDelta calls;
+    custom.func = [&] {
+        drawsBeforeCallback = calls(Call::drawElements);
+        drawSolidRect(0, 0, 256, 256, vn::ColorRGBAF::green);
+    };
+    renderer_.addCommand(&custom);
+    addQuad(quadAt(96, 96, 64, 64, ColorRGBA::blue), white_);  // same material as the first quad
+
+    const uint32_t counter = vn::drawCallCounter;
+    renderer_.render();
+    EXPECT_EQ(drawsBeforeCallback, 1u);
+    EXPECT_EQ(calls(Call::drawElements), 2u);
+    EXPECT_EQ(calls(Call::drawArrays), 1u);
+    EXPECT_EQ(vn::drawCallCounter - counter, 2u);
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(10, 10), ColorRGBA::green));  // custom over the first
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::blue)); // second over custom
+}
+
+TEST_F(RendererTest, AGroupCommandDrawsItsQueueInItsPlace)
+{
+    // Overlapping strips: red (main), green (group), blue (main, after the group).
+    addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_);
+    vn::GroupCommand group;
+    group.init(0, 0);
+    renderer_.addCommand(&group);
+    renderer_.pushGroup(group.queueId());
+    addQuad(quadAt(64, 0, 128, 256, ColorRGBA::green), white_);
+    renderer_.popGroup();
+    addQuad(quadAt(128, 0, 128, 256, ColorRGBA::blue), white_);
+
+    CallDelta calls;
+    renderer_.render();
+    EXPECT_EQ(calls(Call::drawElements), 3u);
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));  // group after red
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::blue));  // blue after group
+    EXPECT_EQ(renderer_.queuedCommandCount(group.queueId()), 0u);
+}
+
+TEST_F(RendererTest, NestedGroupsResumeEachEnclosingQueueAfterTheirCommand)
+{
+    vn::GroupCommand outer, inner;
+    outer.init(0, 0);
+    inner.init(0, 0);
+    renderer_.addCommand(&outer);
+    renderer_.pushGroup(outer.queueId());
+    addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_);
+    renderer_.addCommand(&inner);
+    renderer_.pushGroup(inner.queueId());
+    addQuad(quadAt(64, 0, 128, 256, ColorRGBA::green), white_);
+    renderer_.popGroup();
+    addQuad(quadAt(128, 0, 64, 256, ColorRGBA::blue), white_);
+    renderer_.popGroup();
+    addQuad(quadAt(160, 0, 96, 256, ColorRGBA::yellow), white_);
+
+    renderer_.render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(140, 128), ColorRGBA::blue));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(170, 128), ColorRGBA::yellow));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(220, 128), ColorRGBA::yellow));
+}
+
+TEST_F(RendererTest, LowerDepthDrawsFirstAndEqualDepthKeepsTheOrderOfArrival)
+{
+    addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_, 0);
+    addQuad(quadAt(0, 0, 128, 256, ColorRGBA::green), white_, -1);  // added later, drawn first
+    addQuad(quadAt(128, 0, 128, 256, ColorRGBA::blue), white_, 3);
+    addQuad(quadAt(128, 0, 128, 256, ColorRGBA::yellow), white_, 3);  // same depth: later on top
+    renderer_.render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(64, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::yellow));
+}
+
+TEST_F(RendererTest, OneDrawCallPerRunOfEqualMaterial)
+{
+    enum Material { A, B, A_ADDITIVE, UNKNOWN };
+    struct Case {
+        const char* name;
+        std::vector<Material> commands;
+        std::uint64_t draws, uploads;
+    };
+    const Case cases[] = {
+        {"two of one material", {A, A}, 1, 1},
+        {"another texture between them", {A, B, A}, 3, 1},
+        {"alternating", {A, B, A, B}, 4, 1},
+        {"runs", {A, A, B, B, B, A}, 3, 1},
+        {"the same texture with other blend factors", {A, A_ADDITIVE, A}, 3, 1},
+        {"a command of unknown type ends the batch", {A, UNKNOWN, A}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<vn::RenderCommand> unknown;
+        for (Material m : c.commands) {
+            const TexturedQuad q = quadAt(0, 0, 8, 8);
+            if (m == A)
+                addQuad(q, white_);
+            else if (m == B)
+                addQuad(q, other_);
+            else if (m == A_ADDITIVE)
+                addQuad(q, white_, 0, BlendFactors::additive);
+            else
+                renderer_.addCommand(&unknown.emplace_back());
+        }
+        CallDelta calls;
+        const uint32_t counter = vn::drawCallCounter;
+        renderer_.render();
+        EXPECT_EQ(calls(Call::drawElements), c.draws);
+        EXPECT_EQ(vn::drawCallCounter - counter, c.draws);
+        EXPECT_EQ(calls(Call::bufferSubData), c.uploads);
+    }
+}
+
+TEST_F(RendererTest, QuadsOfOneMaterialCostOneDrawPerFullVertexBuffer)
+{
+    struct Case {
+        int commands;
+        std::uint64_t draws;
+    };
+    const Case cases[] = {{1, 1}, {Renderer::maxQuads, 1}, {Renderer::maxQuads + 1, 2},
+                          {2 * Renderer::maxQuads, 2}, {2 * Renderer::maxQuads + 1, 3}};
+    const TexturedQuad q = quadAt(0, 0, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.commands << " commands");
+        for (int i = 0; i < c.commands; ++i)
+            addQuad(q, white_);
+        CallDelta calls;
+        renderer_.render();
+        EXPECT_EQ(calls(Call::drawElements), c.draws);
+        EXPECT_EQ(calls(Call::bufferSubData), c.draws);
+        quadCommands_.clear();
+    }
+}
+
+// Each quad covers one pixel of its own and adds 64 to red: a pixel drawn twice shows 128,
+// one left out shows 0.
+void expectEachPixelDrawnOnce(int quads)
+{
+    const std::vector<ColorRGBA> pixels = vntest::readPixels(0, 0, vntest::glTestWidth, vntest::glTestHeight);
+    int wrong = 0;
+    for (int i = 0; i < vntest::glTestWidth * vntest::glTestHeight; ++i) {
+        const int expected = i < quads ? 64 : 0;
+        if (std::abs(pixels[static_cast<std::size_t>(i)].r - expected) > 1 && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << i << " has red " << int(pixels[static_cast<std::size_t>(i)].r)
+                          << ", expected " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+std::vector<TexturedQuad> onePixelQuads(int count)
+{
+    std::vector<TexturedQuad> quads;
+    for (int i = 0; i < count; ++i)
+        quads.push_back(quadAt(static_cast<float>(i % vntest::glTestWidth),
+                               static_cast<float>(i / vntest::glTestWidth), 1, 1, ColorRGBA(64, 0, 0, 255)));
+    return quads;
+}
+
+TEST_F(RendererTest, OneQuadPastTheVertexBufferGoesIntoASecondDrawAndEachQuadIsDrawnOnce)
+{
+    const int count = Renderer::maxQuads + 1;
+    for (const TexturedQuad& q : onePixelQuads(count))
+        addQuad(q, white_, 0, BlendFactors::additive);
+    CallDelta calls;
+    renderer_.render();
+    EXPECT_EQ(calls(Call::drawElements), 2u);
+    expectEachPixelDrawnOnce(count);
+}
+
+TEST_F(RendererTest, ACommandLargerThanTheVertexBufferIsDrawnWholeOverSeveralBatches)
+{
+    const int count = 2 * Renderer::maxQuads + 100;
+    addQuad(quadAt(0, 200, 4, 4, ColorRGBA(64, 0, 0, 255)), white_, 0, BlendFactors::additive);
+    addQuads(onePixelQuads(count), white_, 0, BlendFactors::additive);
+    CallDelta calls;
+    renderer_.render();
+    // The small quad's batch ends where the big command does not fit; then 10922, 10922, 100.
+    EXPECT_EQ(calls(Call::drawElements), 4u);
+    EXPECT_EQ(calls(Call::bufferSubData), 4u);
+    // The small quad at row 200 lies outside the rows the big command fills (0 to 85).
+    const ColorRGBA small = vntest::readPixel(1, 201);
+    EXPECT_EQ(small.r, 64);
+    glClear(GL_COLOR_BUFFER_BIT);
+    addQuads(onePixelQuads(count), white_, 0, BlendFactors::additive);
+    renderer_.render();
+    expectEachPixelDrawnOnce(count);
+}
+
+TEST_F(RendererTest, ASecondFrameOfTheSameMaterialChangesNoState)
+{
+    const TexturedQuad q = quadAt(0, 0, 16, 16);
+    addQuad(q, white_, 0, BlendFactors::alphaPremultiplied);
+    renderer_.render();
+
+    addQuad(q, white_, 0, BlendFactors::alphaPremultiplied);
+    addQuad(q, white_, 0, BlendFactors::alphaPremultiplied);
+    CallDelta calls;
+    renderer_.render();
+    EXPECT_EQ(calls(Call::drawElements), 1u);
+    EXPECT_EQ(calls(Call::bufferSubData), 1u);
+    EXPECT_EQ(calls(Call::useProgram), 0u);
+    EXPECT_EQ(calls(Call::bindTexture), 0u);
+    EXPECT_EQ(calls(Call::blendFunc), 0u);
+    EXPECT_EQ(calls(Call::enable), 0u);
+    EXPECT_EQ(calls(Call::enableVertexAttribArray), 0u);
+    EXPECT_EQ(calls(Call::uniformMatrix4fv), 0u);
+}
+
+TEST_F(RendererTest, AGroupInsideItsOwnQueueIsSkippedInsteadOfLoopingForever)
+{
+    vn::GroupCommand group;
+    group.init(0, 0);
+    renderer_.addCommand(&group);
+    renderer_.pushGroup(group.queueId());
+    addQuad(quadAt(0, 0, 256, 256, ColorRGBA::green), white_);
+    renderer_.addCommand(&group);
+    renderer_.popGroup();
+    vn::ScopedLogCapture log;
+    renderer_.render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::green));
+    EXPECT_TRUE(log.contains("skipped"));
+}
+
+}  // namespace
