@@ -66,6 +66,10 @@ ParsedEmotionFile readEmotionFile(const std::string& name)
         if (!in.is_open())
             throw std::runtime_error(unableToOpenMessage);
         lines = readEmotionLines(in);
+        // A name that opens but cannot be read (a directory, an I/O error) is as unusable
+        // as a missing file.
+        if (in.bad())
+            throw std::runtime_error(unableToOpenMessage);
     }
     return parseLines(lines, name);
 }

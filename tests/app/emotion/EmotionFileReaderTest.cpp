@@ -99,11 +99,15 @@ TEST(EmotionFileReader, ReadsAFileByNameAndRejectsAMissingOne)
     ASSERT_NE(parsed.conditions(), nullptr);
     EXPECT_EQ(parsed.conditions()->condition_id, 7);
 
-    try {
-        readEmotionFile(path + ".missing");
-        ADD_FAILURE() << "a missing file was read";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Unable to open file! Is it placed where it should be?");
+    const std::string directory = path.substr(0, path.rfind('/'));
+    for (const std::string& unusable : {path + ".missing", directory}) {
+        SCOPED_TRACE(unusable);
+        try {
+            readEmotionFile(unusable);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Unable to open file! Is it placed where it should be?");
+        }
     }
 }
 
