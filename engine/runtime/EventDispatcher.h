@@ -96,6 +96,7 @@ private:
     void sortFixedList(ListenerLists& lists);
     void sortNodeList(ListenerLists& lists);
     void numberNode(Node* node);
+    void numberListenerRoots(const ListenerLists& lists);
     ListenerLists* findLists(const std::string& listenerId) const;
     void eraseKindIfEmpty(const std::string& listenerId);
     void forgetNodeListener(EventListener* listener);
@@ -106,7 +107,9 @@ private:
     void dispatchOther(Event* event, const std::string& listenerId);
     void settle(const std::string& listenerId);
     void settleTouchKinds();
+    void settleDeferredKinds();
     void insertPending();
+    void removePending(const std::function<bool(EventListener*)>& match);
 
     std::unordered_map<std::string, std::unique_ptr<ListenerLists>> listsByKind_;
     std::unordered_map<std::string, int> dirtyFlagsByKind_;
@@ -114,6 +117,7 @@ private:
     std::unordered_map<const Node*, int> nodeOrder_;
     std::vector<EventListener*> pendingAdds_;
     std::set<Node*> dirtyNodes_;
+    std::set<std::string> kindsToSettle_;  // kinds dispatched by nested dispatches
     int dispatchDepth_ = 0;
     int nodeOrderCounter_ = 0;
 };
