@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/runtime/Matrix4.h"
@@ -99,6 +100,10 @@ public:
     // Viewport (0, 0, winSize) through the view; nothing without a view.
     void setViewport();
 
+    // The window size while no view is bound (tests, tools); setGLView and
+    // onDesignResolutionChanged take it from the view.
+    void setWinSizeInPoints(const Size& size);
+
     void setStatsShown(bool shown) { statsShown_ = shown; }
     bool isStatsShown() const { return statsShown_; }
 
@@ -130,16 +135,25 @@ protected:
     void computeDeltaTime();
     bool purgePending_ = false;
     EngineTime lastUpdate_;
+    double frameInterval_ = 1.0 / 60.0;
 
 private:
     // Steps of init(), of a frame and of the purge, one place each for the subsystems that
-    // plug in there.
+    // plug in there (texture cache, renderer, GL state cache, atlas labels, caches).
     void readConfiguration();
-    void createRenderer();
+    void configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied);
     void createTextureCache();
+    void createRenderer();
+    void setupRendererForView();
+    void destroyRenderer();
     void createStatsLabels();
+    void updateStatsLabels();
+    void visitStatsLabels();
     void releaseStatsLabels();
+    void resetDrawCallCounter();
+    bool hasGLContext() const;
     void setGLDefaults();
+    void markProjectionChanged();
     void clearBuffers();
     void renderQueuedCommands();
     void swapBuffers();
@@ -158,7 +172,6 @@ private:
     float deltaTime_ = 0.0f;
     EGLView* view_ = nullptr;
     TextureCache* textureCache_ = nullptr;
-    double frameInterval_ = 1.0 / 60.0;
     bool statsShown_ = false;
     float accumulatedDelta_ = 0.0f;
     float frameRate_ = 0.0f;
@@ -175,8 +188,9 @@ private:
     Projection projection_ = Projection::threeD;
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
-    char statsText_[10] = {};
+    char statsText_[10] = {};  // the statistics texts are formatted here, one at a time
     Renderer* renderer_ = nullptr;
+    bool rootTransformChanged_ = true;  // the projection changed since the last visit
 };
 
 // The only kind of director that is created: frames are paced by the application loop.
