@@ -414,15 +414,15 @@ void EventDispatcher::refreshDirtyNodes()
 
 void EventDispatcher::sortKind(const std::string& listenerId)
 {
-    // A nested dispatch must not reorder the arrays the outer walk is iterating: the dirty
-    // bits stay set for the next outermost dispatch.
-    if (dispatchDepth_ > 1)
-        return;
     auto flags = dirtyFlagsByKind_.find(listenerId);
     if (flags == dirtyFlagsByKind_.end() || flags->second == 0)
         return;
     ListenerLists* lists = findLists(listenerId);
     if (lists == nullptr)
+        return;
+    // A nested dispatch must not reorder arrays that an outer walk is iterating: the dirty
+    // bits stay set for the next dispatch of the kind.
+    if (std::find(walking_.begin(), walking_.end(), lists) != walking_.end())
         return;
     if ((flags->second & dirtyFixed) != 0)
         sortFixedList(*lists);
@@ -534,6 +534,11 @@ void EventDispatcher::walk(ListenerLists& lists, const std::function<bool(EventL
     // Indices, not iterators: nothing is erased or appended while a dispatch runs, and a
     // stopped walk returns before settling can touch the arrays.
     auto eligible = [](const EventListener* l) { return !l->paused_ && l->registered_; };
+    walking_.push_back(&lists);
+    struct Done {
+        std::vector<const ListenerLists*>& walking;
+        ~Done() { walking.pop_back(); }
+    } done{walking_};
     std::size_t negatives = std::min(lists.negativeCount, lists.fixedList.size());
     for (std::size_t i = 0; i < negatives; ++i) {
         EventListener* l = lists.fixedList[i];

@@ -118,6 +118,7 @@ private:
     std::vector<EventListener*> pendingAdds_;
     std::set<Node*> dirtyNodes_;
     std::set<std::string> kindsToSettle_;  // kinds dispatched by nested dispatches
+    std::vector<const ListenerLists*> walking_;  // lists being walked, innermost last
     int dispatchDepth_ = 0;
     int nodeOrderCounter_ = 0;
 };

@@ -454,3 +454,44 @@ TEST_F(EventDispatcherTest, IncompleteOrDoublyRegisteredListenersAreNotAdded)
     pressKey();
     EXPECT_EQ(log, (Log{"once", "once"}));
 }
+
+TEST(EventDispatcherWithoutScene, OrdersEachTreeOfTheListenersByItsDrawingOrder)
+{
+    // Before any scene runs (or for a tree driven by hand) the listeners' own trees are
+    // numbered instead of the running scene.
+    Director* director = Director::instance();
+    ASSERT_EQ(director->runningScene(), nullptr);
+    EventDispatcher* dispatcher = director->eventDispatcher();
+    RefPtr<Node> root(Node::create());
+    Node* back = Node::create();
+    Node* front = Node::create();
+    root->addChild(back, -1);
+    root->addChild(front, 0);
+    root->onEnter();  // running without a scene
+    std::vector<std::string> heard;
+    for (auto [node, name] : {std::pair<Node*, const char*>{root.get(), "root"}, {back, "back"}, {front, "front"}}) {
+        auto* l = EventListenerKeyboard::create();
+        l->keyPressed = [&heard, name = std::string(name)](EventKeyboard::KeyCode, Event*) { heard.push_back(name); };
+        dispatcher->addNodeListener(l, node);
+    }
+    EventKeyboard press(EventKeyboard::KeyCode::escape, true);
+    dispatcher->dispatch(&press);
+    EXPECT_EQ(heard, (std::vector<std::string>{"front", "root", "back"}));
+
+    root->onExit();
+    root = nullptr;
+    director->end();
+    director->frameStep();
+}
+
+TEST(TouchInfo, KeepsTheFirstPointAsStartAndTheLastAsPrevious)
+{
+    Touch touch;
+    touch.setTouchInfo(2, 10, 20);
+    touch.setTouchInfo(2, 15, 25);
+    touch.setTouchInfo(2, 30, 40);
+    EXPECT_EQ(touch.id(), 2);
+    EXPECT_EQ(touch.startLocationInView(), Point(10, 20));
+    EXPECT_EQ(touch.previousLocationInView(), Point(15, 25));
+    EXPECT_EQ(touch.locationInView(), Point(30, 40));
+}
