@@ -22,6 +22,13 @@ int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
 
 constexpr float degreesToRadians = 0.017453292f;
 
+// Looked up once: visit uses it for every node of every frame.
+MatrixStack& modelViewStack()
+{
+    static MatrixStack& stack = MatrixStack::get(MatrixMode::modelView);
+    return stack;
+}
+
 template <class T>
 void retainIfSet(T* object)
 {
@@ -401,7 +408,7 @@ void Node::draw(Renderer*, const Matrix4&, bool) {}
 
 void Node::applyTransform()
 {
-    MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+    MatrixStack& modelView = modelViewStack();
     modelView.multiply(localTransform());
     modelViewTransform_ = modelView.top();
 }
@@ -412,10 +419,15 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
         return;
     const bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_;
     transformChangedSinceVisit_ = false;
-    MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+    MatrixStack& modelView = modelViewStack();
+    // applyTransform, with the product written once into the node and then onto the stack.
+    modelViewTransform_ = Matrix4::multiply(modelView.top(), localTransform());
     modelView.push();
-    applyTransform();
-    visitChildrenAndDraw(renderer, transformUpdated);
+    modelView.load(modelViewTransform_);
+    if (children_.empty())
+        draw(renderer, modelViewTransform_, transformUpdated);
+    else
+        visitChildrenAndDraw(renderer, transformUpdated);
     arrivalOrder_ = 0;
     modelView.pop();
 }
@@ -555,11 +567,16 @@ const Matrix4& Node::localTransform()
     float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
     if (rotationX_ != 0.0f || rotationY_ != 0.0f) {
         const float rx = -rotationX_ * degreesToRadians;
-        const float ry = -rotationY_ * degreesToRadians;
         cx = std::cos(rx);
         sx = std::sin(rx);
-        cy = std::cos(ry);
-        sy = std::sin(ry);
+        if (rotationY_ == rotationX_) {  // the usual case: one angle for both axes
+            cy = cx;
+            sy = sx;
+        } else {
+            const float ry = -rotationY_ * degreesToRadians;
+            cy = std::cos(ry);
+            sy = std::sin(ry);
+        }
     }
 
     const bool needsSkew = skewX_ != 0.0f || skewY_ != 0.0f;
@@ -571,27 +588,28 @@ const Matrix4& Node::localTransform()
         y = y - ax * sy * scaleX_ - ay * cx * scaleY_;
     }
 
-    Matrix4 m;
-    m.m[0] = cy * scaleX_;
-    m.m[1] = sy * scaleX_;
-    m.m[4] = -sx * scaleY_;
-    m.m[5] = cx * scaleY_;
-    m.m[12] = x;
-    m.m[13] = y;
+    // Only the 2-D affine elements and the z translation ever differ from the identity, so
+    // they are the only ones written (no temporary matrix on the common path).
+    float* m = localTransform_.m;
+    m[0] = cy * scaleX_;
+    m[1] = sy * scaleX_;
+    m[4] = -sx * scaleY_;
+    m[5] = cx * scaleY_;
+    m[12] = x;
+    m[13] = y;
 
     if (needsSkew) {
         Matrix4 skew;
         skew.m[1] = std::tan(skewY_ * degreesToRadians);
         skew.m[4] = std::tan(skewX_ * degreesToRadians);
-        m = m * skew;
+        localTransform_ = localTransform_ * skew;
         if (hasAnchor) {
-            m.m[12] -= m.m[0] * ax + m.m[4] * ay;
-            m.m[13] -= m.m[1] * ax + m.m[5] * ay;
+            m[12] -= m[0] * ax + m[4] * ay;
+            m[13] -= m[1] * ax + m[5] * ay;
         }
     }
 
-    m.m[14] = vertexZ_;
-    localTransform_ = m;
+    m[14] = vertexZ_;
     transformDirty_ = false;
     return localTransform_;
 }

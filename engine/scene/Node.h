@@ -237,6 +237,19 @@ protected:
 private:
     void enterChild(Node* child);
 
+    // Grouped by use rather than by meaning: what every visit reads shares the first cache
+    // line with the object header, each matrix has a line of its own, and the inputs of a
+    // local transform follow together.
+    bool visible_ = true;
+    bool transformDirty_ = true;
+    bool transformChangedSinceVisit_ = true;  // like transformDirty_, but only a visit clears it
+    bool reorderPending_ = false;
+    int32_t localZ_ = 0;
+    int32_t arrivalOrder_ = 0;
+    std::vector<Node*> children_;
+    alignas(64) Matrix4 localTransform_;
+    alignas(64) Matrix4 modelViewTransform_;
+
     float rotationX_ = 0.0f;
     float rotationY_ = 0.0f;
     float scaleX_ = 1.0f;
@@ -246,27 +259,19 @@ private:
     float skewX_ = 0.0f;
     float skewY_ = 0.0f;
     Point anchorInPoints_;
+    bool anchorIgnored_ = false;
     Point anchor_;
     Size contentSize_;
-    Matrix4 localTransform_;
-    Matrix4 modelViewTransform_;
-    bool transformDirty_ = true;
-    bool transformChangedSinceVisit_ = true;  // like transformDirty_, but only a visit clears it
-    int32_t localZ_ = 0;
-    std::vector<Node*> children_;
+
     Node* parent_ = nullptr;
     int32_t tag_ = noTag;
     void* userData_ = nullptr;
     Object* userObject_ = nullptr;
     GLProgram* shaderProgram_ = nullptr;
-    int32_t arrivalOrder_ = 0;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
     EventDispatcher* eventDispatcher_ = nullptr;
     bool running_ = false;
-    bool visible_ = true;
-    bool anchorIgnored_ = false;
-    bool reorderPending_ = false;
     bool entryFinished_ = false;
     uint8_t displayedOpacity_ = 255;
     uint8_t opacity_ = 255;
