@@ -198,7 +198,8 @@ void Director::setGLView(EGLView* view)
         return;
     if (view && view->isOpenGLReady())
         Configuration::instance()->gatherGPUInfo();
-    delete view_;  // the director deletes a view that it replaces
+    // A replaced view is forgotten, not deleted: the program owns its view (an automatic
+    // object of the entry), so deleting it here would free it twice.
     view_ = view;
     if (!view_)
         return;

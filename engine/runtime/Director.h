@@ -68,8 +68,9 @@ public:
     virtual void startFrames() = 0;
     virtual void frameStep() = 0;
 
-    // Binds the view (not reference-counted; a replaced view is deleted), takes its design
-    // resolution as the window size, builds the statistics labels and sets the GL defaults.
+    // Binds the view (not reference-counted and not owned: a replaced view is only
+    // forgotten), takes its design resolution as the window size, builds the statistics
+    // labels and sets the GL defaults.
     void setGLView(EGLView* view);
     EGLView* glView() const { return view_; }
     // The view's design resolution changed: take the new size, rebuild the statistics
