@@ -1,3 +1,5 @@
+// Sections: properties, children, life cycle, drawing (visit), collaborators (scheduler,
+// action manager, dispatcher and their forwarders), transforms, colour and opacity.
 #include "engine/scene/Node.h"
 
 #include <algorithm>
