@@ -1,9 +1,64 @@
+// Vennora's entry: the application delegate and the GL view live exactly as long as main.
+// It opens the 900 x 640 window and runs the application loop, which answers 1 once the
+// window has closed. A window or OpenGL that cannot be used ends the program before the
+// loop (the reason is already on stderr); a fatal value check of the emotion model ends
+// it with that check's status.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
-#include "engine/runtime/Log.h"
+#include "app/AppDelegate.h"
+#include "app/emotion/EmotionError.h"
+#include "engine/desktop/EGLView.h"
+#include "engine/runtime/Director.h"
+
+namespace {
+constexpr char windowTitle[] = "Vennora";
+constexpr float frameWidth = 900.0f;   // points
+constexpr float frameHeight = 640.0f;  // points
+constexpr float frameZoomFactor = 1.0f;
+constexpr int startupFailureStatus = 2;  // distinct from the 1 of a normal close
+
+// For start-up measurements and tests: with VENNORA_END_AFTER_FRAMES=N the program prints
+// "vennora: frame N presented at T ns" (T on the steady clock) once the N-th frame is on
+// screen, and then ends through the director, as the close button does.
+constexpr char endAfterFramesVariable[] = "VENNORA_END_AFTER_FRAMES";
+
+void installFrameLimit(vn::EGLView& view)
+{
+    const char* value = std::getenv(endAfterFramesVariable);
+    if (!value || !*value)
+        return;
+    char* rest = nullptr;
+    const long limit = std::strtol(value, &rest, 10);
+    if (*rest != '\0' || limit < 1) {
+        std::fprintf(stderr, "vennora: %s must be a positive number of frames, not \"%s\"; ignored\n",
+                     endAfterFramesVariable, value);
+        return;
+    }
+    view.setSwapHooks(nullptr, [limit, presented = 0L]() mutable {
+        if (++presented != limit)
+            return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("vennora: frame %ld presented at %lld ns\n", limit,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+        vn::Director::instance()->end();
+    });
+}
+}  // namespace
 
 int main(int, char**)
 {
-    vn::engineLog("Vennora: the window and the scenes are not built yet");
-    return 1;
+    try {
+        AppDelegate app;
+        vn::EGLView view;
+        if (!view.createWindow(windowTitle, frameWidth, frameHeight, frameZoomFactor))
+            return startupFailureStatus;
+        installFrameLimit(view);
+        return vn::Application::instance()->run();
+    } catch (const EmotionExit& exit) {
+        std::fprintf(stderr, "vennora: %s\n", exit.what());
+        return exit.status();
+    }
 }

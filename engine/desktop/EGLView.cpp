@@ -1,0 +1,340 @@
+#include "engine/desktop/EGLView.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+
+#include "engine/desktop/OpenGLChecks.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/EventKeyboard.h"
+#include "engine/runtime/Log.h"
+
+namespace vn {
+
+namespace {
+EGLView* registeredView = nullptr;
+
+constexpr char versionTooOldCaption[] = "OpenGL version too old";
+constexpr char openGLErrorCaption[] = "OpenGL error";
+constexpr char windowErrorCaption[] = "Window error";
+
+// The view's window callbacks do nothing while no view is registered.
+void mouseButtonCallback(GLFWwindow*, int button, int action, int)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onMouseButton(button, action);
+}
+void cursorPositionCallback(GLFWwindow*, double x, double y)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onCursorPosition(x, y);
+}
+void scrollCallback(GLFWwindow*, double x, double y)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onScroll(x, y);
+}
+void keyCallback(GLFWwindow*, int key, int scancode, int action, int mods)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onKey(key, scancode, action, mods);
+}
+void characterCallback(GLFWwindow*, unsigned int codePoint)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onCharacter(codePoint);
+}
+void windowPositionCallback(GLFWwindow*, int x, int y)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onWindowPosition(x, y);
+}
+
+// UTF-8 bytes of a Unicode scalar value; 0 for surrogates and values past U+10FFFF.
+std::size_t encodeUtf8(unsigned int c, char out[4])
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return 0;
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    if (c <= 0x10FFFF) {
+        out[0] = static_cast<char>(0xF0 | (c >> 18));
+        out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (c & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+
+// GLFW's description of its last error, for messages of our own.
+std::string lastGlfwError()
+{
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description ? description : "no reason given";
+}
+}  // namespace
+
+void showMessageBox(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    engineLog("%s: %s", caption.c_str(), text.c_str());
+}
+
+EGLView::EGLView()
+{
+    if (registeredView)
+        engineLog("EGLView: a second view replaces the registered one");
+    registeredView = this;
+    // Errors are reported where they matter (createWindow reads the last one itself).
+    glfwSetErrorCallback([](int, const char*) {});
+    glfwReady_ = glfwInit() == GLFW_TRUE;
+}
+
+EGLView::~EGLView()
+{
+    if (registeredView == this)
+        registeredView = nullptr;
+    window_ = nullptr;  // glfwTerminate destroys it
+    if (glfwReady_)
+        glfwTerminate();
+}
+
+EGLView* EGLView::instance() { return registeredView; }
+
+bool EGLView::createWindow(const std::string& title, float width, float height, float zoomFactor)
+{
+    if (window_)
+        return true;
+
+    setViewName(title);
+    setFrameSize(width, height);
+    frameZoomFactor_ = zoomFactor;
+
+    // The director's first use creates it; it has no view yet, so this projection is
+    // applied again once the view is bound.
+    Director* director = Director::instance();
+    director->setProjection(director->projection());
+
+    if (!glfwReady_) {
+        glfwReady_ = glfwInit() == GLFW_TRUE;  // the display may have appeared since
+        if (!glfwReady_) {
+            showMessageBox("Cannot open the window system (" + lastGlfwError() +
+                               "). Is an X display available (DISPLAY)?",
+                           windowErrorCaption);
+            return false;
+        }
+    }
+
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    const int pixelWidth = static_cast<int>(frameSize_.width * frameZoomFactor_);
+    const int pixelHeight = static_cast<int>(frameSize_.height * frameZoomFactor_);
+    window_ = glfwCreateWindow(pixelWidth, pixelHeight, viewName_.c_str(), nullptr, nullptr);
+    if (!window_) {
+        showMessageBox(formatString("Cannot create a window of %d x %d pixels with an OpenGL context (%s).",
+                                    pixelWidth, pixelHeight, lastGlfwError().c_str()),
+                       windowErrorCaption);
+        return false;
+    }
+    glfwMakeContextCurrent(window_);
+    glfwGetFramebufferSize(window_, &framebufferWidth_, &framebufferHeight_);
+    installCallbacks();
+
+    if (!checkOpenGL()) {
+        destroyWindow();
+        return false;
+    }
+    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    return true;
+}
+
+void EGLView::installCallbacks()
+{
+    glfwSetMouseButtonCallback(window_, mouseButtonCallback);
+    glfwSetCursorPosCallback(window_, cursorPositionCallback);
+    glfwSetScrollCallback(window_, scrollCallback);
+    glfwSetCharCallback(window_, characterCallback);
+    glfwSetKeyCallback(window_, keyCallback);
+    glfwSetWindowPosCallback(window_, windowPositionCallback);
+}
+
+bool EGLView::checkOpenGL()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!openGLVersionAtLeast(version, minimumGLVersion)) {
+        showMessageBox(formatString("OpenGL 1.5 or higher is required (your version is %s). Please upgrade the "
+                                    "driver of your video card.",
+                                    version ? version : "unknown"),
+                       versionTooOldCaption);
+        return false;
+    }
+
+    const GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK) {
+        showMessageBox(reinterpret_cast<const char*>(glewGetErrorString(glewStatus)), openGLErrorCaption);
+        return false;
+    }
+
+    engineLog(GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader ? "Ready for GLSL" : "Not totally ready :(");
+    engineLog(GLEW_VERSION_2_0 ? "Ready for OpenGL 2.0" : "OpenGL 2.0 not supported");
+
+    if (!ensureFramebufferSupport()) {
+        showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
+                       openGLErrorCaption);
+        return false;
+    }
+    return true;
+}
+
+void EGLView::destroyWindow()
+{
+    if (!window_)
+        return;
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(window_);
+    window_ = nullptr;
+    framebufferWidth_ = framebufferHeight_ = 0;
+}
+
+bool EGLView::windowShouldClose() const { return window_ ? glfwWindowShouldClose(window_) == GLFW_TRUE : true; }
+
+void EGLView::pollEvents()
+{
+    if (glfwReady_)
+        glfwPollEvents();
+}
+
+void EGLView::end()
+{
+    if (window_)
+        glfwSetWindowShouldClose(window_, GLFW_TRUE);
+}
+
+void EGLView::swapBuffers()
+{
+    if (beforeSwap_)
+        beforeSwap_();
+    if (window_)
+        glfwSwapBuffers(window_);
+    if (afterSwap_)
+        afterSwap_();
+}
+
+void EGLView::setSwapHooks(SwapHook before, SwapHook after)
+{
+    beforeSwap_ = std::move(before);
+    afterSwap_ = std::move(after);
+}
+
+void EGLView::setFrameSize(float width, float height) { EGLViewProtocol::setFrameSize(width, height); }
+
+void EGLView::setViewPortInPoints(float x, float y, float width, float height)
+{
+    // Frame points to drawable pixels; 1 until the window reports its drawable.
+    const float rx = frameSize_.width > 0.0f && framebufferWidth_ > 0 ? framebufferWidth_ / frameSize_.width : 1.0f;
+    const float ry = frameSize_.height > 0.0f && framebufferHeight_ > 0 ? framebufferHeight_ / frameSize_.height : 1.0f;
+    glViewport(static_cast<GLint>(x * scaleX_ * rx + viewPortRect_.origin.x * rx),
+               static_cast<GLint>(y * scaleY_ * ry + viewPortRect_.origin.y * ry),
+               static_cast<GLsizei>(width * scaleX_ * rx), static_cast<GLsizei>(height * scaleY_ * ry));
+}
+
+void EGLView::setScissorInPoints(float x, float y, float width, float height)
+{
+    const float rx = frameSize_.width > 0.0f && framebufferWidth_ > 0 ? framebufferWidth_ / frameSize_.width : 1.0f;
+    const float ry = frameSize_.height > 0.0f && framebufferHeight_ > 0 ? framebufferHeight_ / frameSize_.height : 1.0f;
+    glScissor(static_cast<GLint>(x * scaleX_ * rx + viewPortRect_.origin.x * rx),
+              static_cast<GLint>(y * scaleY_ * ry + viewPortRect_.origin.y * ry),
+              static_cast<GLsizei>(width * scaleX_ * rx), static_cast<GLsizei>(height * scaleY_ * ry));
+}
+
+void EGLView::onMouseButton(int button, int action)
+{
+    if (button == GLFW_MOUSE_BUTTON_LEFT) {
+        const intptr_t id = 0;  // the left button is touch 0
+        const bool inView = viewPortRect_ == Rect::zero || viewPortRect_.containsPoint(Point(mouseX_, mouseY_));
+        if (action == GLFW_PRESS) {
+            captured_ = true;
+            if (inView)
+                handleTouchesBegin(1, &id, &mouseX_, &mouseY_);
+        } else if (action == GLFW_RELEASE) {
+            captured_ = false;
+            // Released outside the view, the touch is cancelled rather than left open:
+            // a touch that never ends would keep slot 0 and block every later press.
+            if (inView)
+                handleTouchesEnd(1, &id, &mouseX_, &mouseY_);
+            else
+                handleTouchesCancel(1, &id, &mouseX_, &mouseY_);
+        }
+    }
+
+    if (action == GLFW_PRESS)
+        dispatchMouse(EventMouse::MouseEventType::down, button, 0.0f, 0.0f);
+    else if (action == GLFW_RELEASE)
+        dispatchMouse(EventMouse::MouseEventType::up, button, 0.0f, 0.0f);
+}
+
+void EGLView::onCursorPosition(double x, double y)
+{
+    mouseX_ = static_cast<float>(x / frameZoomFactor_);
+    mouseY_ = static_cast<float>(y / frameZoomFactor_);
+    if (captured_ && (viewPortRect_ == Rect::zero ||
+                      viewPortRect_.containsPoint(Point(mouseX_, frameSize_.height - mouseY_)))) {
+        const intptr_t id = 0;
+        handleTouchesMove(1, &id, &mouseX_, &mouseY_);
+    }
+    dispatchMouse(EventMouse::MouseEventType::move, 0, 0.0f, 0.0f);
+}
+
+void EGLView::onScroll(double xOffset, double yOffset)
+{
+    dispatchMouse(EventMouse::MouseEventType::scroll, 0, static_cast<float>(xOffset), -static_cast<float>(yOffset));
+}
+
+void EGLView::onKey(int key, int, int action, int)
+{
+    EventKeyboard event(keyTable_.keyCodeFor(key), action == GLFW_PRESS || action == GLFW_REPEAT);
+    dispatchToDirector(&event);
+}
+
+void EGLView::onCharacter(unsigned int codePoint)
+{
+    // The whole UTF-8 sequence: the text fields count characters by their lead bytes.
+    char bytes[4];
+    const std::size_t length = encodeUtf8(codePoint, bytes);
+    if (length > 0 && characterHandler_)
+        characterHandler_(bytes, length);
+}
+
+void EGLView::onWindowPosition(int, int)
+{
+    if (Director::exists())
+        Director::instance()->setViewport();
+}
+
+void EGLView::dispatchMouse(EventMouse::MouseEventType type, int button, float scrollX, float scrollY)
+{
+    EventMouse event(type);
+    event.setMouseButton(button);
+    event.setCursorPosition(mouseX_, viewPortRect_.size.height - mouseY_);
+    if (type == EventMouse::MouseEventType::scroll)
+        event.setScrollData(scrollX, scrollY);
+    dispatchToDirector(&event);
+}
+
+}  // namespace vn

@@ -1,0 +1,116 @@
+// vn::EGLView: the desktop GL view: the one GLFW window with its OpenGL context, the
+// OpenGL start-up checks, and the input callbacks that turn the mouse, the keyboard and
+// typed characters into engine events. A plain automatic object of main (not
+// reference-counted): constructing it registers it as instance() and initialises GLFW;
+// destroying it terminates GLFW. Main thread only; every callback runs inside pollEvents().
+//
+//     vn::EGLView view;
+//     if (!view.createWindow("Vennora", 900.0f, 640.0f, 1.0f))
+//         return 2;                             // the reason is on stderr and in the log
+//     vn::Director::instance()->setGLView(&view);
+//     view.setCharacterHandler(handler);        // where typed text goes
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "engine/desktop/EGLViewProtocol.h"
+#include "engine/desktop/KeyTable.h"
+#include "engine/runtime/EventMouse.h"
+
+struct GLFWwindow;
+
+namespace vn {
+
+class EGLView : public EGLViewProtocol {
+public:
+    // Receives the UTF-8 bytes of one typed character (1 to 4 bytes, not terminated).
+    using CharacterHandler = std::function<void(const char* text, std::size_t length)>;
+    // Called around every buffer swap.
+    using SwapHook = std::function<void()>;
+
+    static constexpr double minimumGLVersion = 1.5;
+
+    EGLView();
+    ~EGLView() override;
+
+    // The registered view, or null.
+    static EGLView* instance();
+
+    // Opens the window (width x height points, times zoomFactor pixels), makes its context
+    // current, installs the input callbacks and checks OpenGL: version 1.5 or later, GLEW,
+    // framebuffer objects. True at once if the window exists. On failure the reason goes
+    // to stderr and the log (as the desktop's message box would show it), no window is
+    // left open and the answer is false.
+    [[nodiscard]] bool createWindow(const std::string& title, float width, float height, float zoomFactor = 1.0f);
+
+    // GLFW's close flag; true while there is no window.
+    bool windowShouldClose() const;
+    // Runs the window system's pending events; the input callbacks run inside.
+    void pollEvents();
+
+    void end() override;
+    bool isOpenGLReady() override { return window_ != nullptr; }
+    void swapBuffers() override;
+    void setIMEKeyboardState(bool) override {}  // no on-screen keyboard on the desktop
+
+    void setFrameSize(float width, float height) override;
+    // As the base, scaled further from frame points to framebuffer pixels.
+    void setViewPortInPoints(float x, float y, float width, float height) override;
+    void setScissorInPoints(float x, float y, float width, float height) override;
+
+    GLFWwindow* window() const { return window_; }
+    float frameZoomFactor() const { return frameZoomFactor_; }
+    // The drawable's size in pixels as GLFW reported it when the window was made.
+    int framebufferWidth() const { return framebufferWidth_; }
+    int framebufferHeight() const { return framebufferHeight_; }
+    const KeyTable& keyTable() const { return keyTable_; }
+
+    // Last cursor position in frame units (y down), and whether the left button is held.
+    float mouseX() const { return mouseX_; }
+    float mouseY() const { return mouseY_; }
+    bool isCaptured() const { return captured_; }
+
+    // The one place typed characters go (the text-input dispatcher installs itself here).
+    // Without a handler characters are dropped.
+    void setCharacterHandler(CharacterHandler handler) { characterHandler_ = std::move(handler); }
+    // For tools and tests: before runs just ahead of the swap (the back buffer holds the
+    // finished frame), after once the frame is presented. Either may be empty.
+    void setSwapHooks(SwapHook before, SwapHook after);
+
+    // The window callbacks, public so that input can be replayed without a window system.
+    // Button and action numbers are GLFW's; positions are window pixels (y down).
+    void onMouseButton(int button, int action);
+    void onCursorPosition(double x, double y);
+    void onScroll(double xOffset, double yOffset);
+    void onKey(int key, int scancode, int action, int mods);
+    void onCharacter(unsigned int codePoint);
+    void onWindowPosition(int x, int y);
+
+private:
+    void installCallbacks();
+    // The GL checks after the context is current; false after reporting the failure.
+    bool checkOpenGL();
+    void dispatchMouse(EventMouse::MouseEventType type, int button, float scrollX, float scrollY);
+    void destroyWindow();
+
+    bool glfwReady_ = false;
+    int framebufferWidth_ = 0;
+    int framebufferHeight_ = 0;
+    float frameZoomFactor_ = 1.0f;
+    GLFWwindow* window_ = nullptr;
+    KeyTable keyTable_;
+    float mouseX_ = 0.0f;
+    float mouseY_ = 0.0f;
+    bool captured_ = false;
+    CharacterHandler characterHandler_;
+    SwapHook beforeSwap_;
+    SwapHook afterSwap_;
+};
+
+// The desktop's stand-in for a message box: one line "caption: text" on stderr and the
+// same line in the engine log.
+void showMessageBox(const std::string& text, const std::string& caption);
+
+}  // namespace vn

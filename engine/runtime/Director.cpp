@@ -1,0 +1,578 @@
+#include "engine/runtime/Director.h"
+
+#include <GL/glew.h>
+
+#include <chrono>
+#include <limits>
+
+#include "engine/desktop/Application.h"
+#include "engine/desktop/EGLView.h"
+#include "engine/runtime/ActionManager.h"
+#include "engine/runtime/AutoreleasePool.h"
+#include "engine/runtime/Configuration.h"
+#include "engine/runtime/EventCustom.h"
+#include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/MatrixStack.h"
+#include "engine/runtime/Scheduler.h"
+#include "engine/scene/Scene.h"
+
+namespace vn {
+
+namespace {
+
+DisplayLinkDirector* sharedDirector = nullptr;
+EngineClock installedClock = nullptr;
+
+constexpr double defaultFramesPerSecond = 60.0;
+constexpr float zEyeDivisor = 1.1566f;  // puts a 60 degree frustum's z = 0 plane at the window size
+constexpr float fieldOfViewDegrees = 60.0f;
+constexpr float orthographicDepth = 1024.0f;
+
+EngineTime steadyClockReading()
+{
+    using namespace std::chrono;
+    const int64_t micros = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    EngineTime t;
+    t.seconds = static_cast<uint32_t>(micros / 1000000);
+    t.microseconds = static_cast<uint32_t>(micros % 1000000);
+    return t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The single instance and the clock
+
+Director* Director::instance()
+{
+    if (!sharedDirector) {
+        sharedDirector = new DisplayLinkDirector();
+        sharedDirector->init();
+    }
+    return sharedDirector;
+}
+
+bool Director::exists() { return sharedDirector != nullptr; }
+
+EngineTime Director::readEngineClock() { return installedClock ? installedClock() : steadyClockReading(); }
+
+void Director::setEngineClock(EngineClock clock) { installedClock = clock; }
+
+float Director::secondsBetween(const EngineTime& a, const EngineTime& b)
+{
+    const auto seconds = static_cast<float>(static_cast<int64_t>(b.seconds) - static_cast<int64_t>(a.seconds));
+    const auto micros =
+        static_cast<float>(static_cast<int64_t>(b.microseconds) - static_cast<int64_t>(a.microseconds));
+    return seconds + micros / 1000000.0f;
+}
+
+Director::Director() = default;
+
+Director::~Director()
+{
+    releaseStatsLabels();
+    if (runningScene_)
+        runningScene_->release();
+    if (scheduler_)
+        scheduler_->release();
+    if (actionManager_)
+        actionManager_->release();
+    if (eventDispatcher_)
+        eventDispatcher_->release();
+    for (EventCustom* event : {projectionChangedEvent_, afterDrawEvent_, afterVisitEvent_, afterUpdateEvent_}) {
+        if (event)
+            event->release();
+    }
+    destroyRenderer();
+    if (AutoreleasePoolStack::exists()) {
+        AutoreleasePoolStack::instance().pop();
+        AutoreleasePoolStack::destroy();
+    }
+    if (sharedDirector == this)
+        sharedDirector = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Initialisation
+
+bool Director::init()
+{
+    readConfiguration();
+
+    runningScene_ = nullptr;
+    nextScene_ = nullptr;
+    sceneStack_.reserve(reservedScenes);
+    accumulatedDelta_ = 0.0f;
+    totalFrames_ = 0;
+    framesSinceStats_ = 0;
+    lastUpdate_ = EngineTime();
+    winSizeInPoints_ = Size::zero;
+    view_ = nullptr;
+    contentScaleFactor_ = 1.0f;
+
+    scheduler_ = new Scheduler();
+    actionManager_ = new ActionManager();
+    // Lowest priority: actions advance before every other per-frame update.
+    scheduler_->scheduleUpdate(actionManager_, Scheduler::lowestPriority, false);
+
+    eventDispatcher_ = new EventDispatcher();
+    auto makeEvent = [this](const char* name) {
+        auto* event = new EventCustom(name);
+        event->setUserData(this);
+        return event;
+    };
+    projectionChangedEvent_ = makeEvent("director_projection_changed");
+    afterDrawEvent_ = makeEvent("director_after_draw");
+    afterVisitEvent_ = makeEvent("director_after_visit");
+    afterUpdateEvent_ = makeEvent("director_after_udpate");
+
+    createTextureCache();
+    createRenderer();
+
+    AutoreleasePoolStack::instance().push();
+    return true;
+}
+
+void Director::readConfiguration()
+{
+    Configuration* config = Configuration::instance();
+
+    const double fps = config->valueForKey("vn.fps", Variant(defaultFramesPerSecond)).asDouble();
+    if (fps > 0.0) {
+        frameInterval_ = 1.0 / fps;
+    } else {
+        engineLog("Director: vn.fps must be positive (got %g); keeping %g frames per second", fps,
+                  defaultFramesPerSecond);
+        frameInterval_ = 1.0 / defaultFramesPerSecond;
+    }
+
+    statsShown_ = config->valueForKey("vn.display_fps", Variant(false)).asBool();
+
+    const std::string projection = config->valueForKey("vn.gl.projection", Variant("3d")).asString();
+    if (projection == "3d")
+        projection_ = Projection::threeD;
+    else if (projection == "2d")
+        projection_ = Projection::twoD;
+    else if (projection == "custom")
+        projection_ = Projection::custom;
+
+    configureTextures(config->valueForKey("vn.texture.pixel_format_for_png", Variant("rgba8888")).asString(),
+                      config->valueForKey("vn.texture.pvrv2_has_alpha_premultiplied", Variant(false)).asBool());
+}
+
+void Director::configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied)
+{
+    // Texture defaults: "rgba8888", "rgba4444" and "rgba5551" select the default pixel
+    // format of textures (any other text leaves it), and the flag says whether PVR v2
+    // images carry premultiplied alpha. Both are handed to the texture class once it is
+    // part of the engine; until then there are no textures to configure.
+    (void)pngPixelFormat;
+    (void)pvrImagesPremultiplied;
+}
+
+void Director::createTextureCache()
+{
+    // The texture cache is created here once the engine has one; textureCache_ stays null.
+}
+
+void Director::createRenderer()
+{
+    // The renderer is created here once the engine has one; renderer_ stays null, and
+    // nodes visited with a null renderer queue nothing.
+}
+
+void Director::setupRendererForView()
+{
+    // The renderer sets up its vertex and index buffers for the view here.
+}
+
+void Director::destroyRenderer() { renderer_ = nullptr; }
+
+// ---------------------------------------------------------------------------------------
+// View and projection
+
+void Director::setGLView(EGLView* view)
+{
+    if (view == view_)
+        return;
+    if (view && view->isOpenGLReady())
+        Configuration::instance()->gatherGPUInfo();
+    // A replaced view is forgotten, not deleted: the program owns its view (an automatic
+    // object of the entry), so deleting it here would free it twice.
+    view_ = view;
+    if (!view_)
+        return;
+    winSizeInPoints_ = view_->designResolutionSize();
+    createStatsLabels();
+    setGLDefaults();
+    setupRendererForView();
+}
+
+void Director::onDesignResolutionChanged()
+{
+    if (!view_)
+        return;
+    winSizeInPoints_ = view_->designResolutionSize();
+    createStatsLabels();
+    setGLDefaults();
+}
+
+void Director::setWinSizeInPoints(const Size& size) { winSizeInPoints_ = size; }
+
+bool Director::hasGLContext() const { return view_ && view_->isOpenGLReady(); }
+
+void Director::setGLDefaults()
+{
+    if (hasGLContext()) {
+        // Premultiplied alpha blending; the GL state cache takes these calls over once the
+        // engine has one.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+    }
+    setProjection(projection_);
+    if (hasGLContext())
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void Director::setViewport()
+{
+    if (view_)
+        view_->setViewPortInPoints(0.0f, 0.0f, winSizeInPoints_.width, winSizeInPoints_.height);
+}
+
+void Director::setProjection(Projection projection)
+{
+    const Size size = winSizeInPoints_;
+    setViewport();
+
+    MatrixStack& projectionStack = MatrixStack::get(MatrixMode::projection);
+    MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+    // A zero window size (before a view is bound) would divide by zero: the matrices wait
+    // for the view's size.
+    const bool hasSize = size.width > 0.0f && size.height > 0.0f;
+    switch (projection) {
+    case Projection::twoD:
+        if (hasSize) {
+            projectionStack.load(Matrix4::orthographic(0.0f, size.width, 0.0f, size.height, -orthographicDepth,
+                                                       orthographicDepth));
+            modelView.loadIdentity();
+        }
+        break;
+    case Projection::threeD:
+        if (hasSize) {
+            const float zEye = size.height / zEyeDivisor;
+            projectionStack.load(
+                Matrix4::perspective(fieldOfViewDegrees, size.width / size.height, 0.1f, zEye * 2.0f));
+            modelView.loadIdentity();
+            modelView.multiply(Matrix4::lookAt(Vec3{size.width / 2, size.height / 2, zEye},
+                                               Vec3{size.width / 2, size.height / 2, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}));
+        }
+        break;
+    case Projection::custom:
+        break;
+    }
+    projection_ = projection;
+    rootTransformChanged_ = true;
+    markProjectionChanged();
+    dispatchDirectorEvent(projectionChangedEvent_);
+}
+
+void Director::markProjectionChanged()
+{
+    // The GL state cache is told here that the projection matrix changed.
+}
+
+Size Director::visibleSize() const { return view_ ? view_->visibleSize() : Size::zero; }
+
+Point Director::visibleOrigin() const { return view_ ? view_->visibleOrigin() : Point::zero; }
+
+Point Director::convertToGL(const Point& point) const
+{
+    const Size design = view_ ? view_->designResolutionSize() : winSizeInPoints_;
+    if (design.width <= 0.0f || design.height <= 0.0f) {
+        engineLog("Director: convertToGL needs a window size; point (%g, %g) kept", point.x, point.y);
+        return point;
+    }
+    const Matrix4 transform =
+        MatrixStack::get(MatrixMode::projection).top() * MatrixStack::get(MatrixMode::modelView).top();
+    Matrix4 inverse;
+    if (!Matrix4::inverse(transform, inverse)) {
+        engineLog("Director: convertToGL on a singular projection; point (%g, %g) kept", point.x, point.y);
+        return point;
+    }
+    const float zClip = transform.m[14] / transform.m[15];
+    const Vec3 clip{point.x * 2.0f / design.width - 1.0f, 1.0f - point.y * 2.0f / design.height, zClip};
+    const Vec3 scene = inverse.transformPoint(clip);
+    return Point(scene.x, scene.y);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scenes
+
+void Director::startWithScene(Scene* scene)
+{
+    if (!scene) {
+        engineLog("Director: startWithScene needs a scene");
+        return;
+    }
+    scene->retain();
+    sceneStack_.push_back(scene);
+    cleanupOnReplace_ = false;
+    nextScene_ = scene;
+    startFrames();
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (!scene) {
+        engineLog("Director: replaceScene needs a scene");
+        return;
+    }
+    if (sceneStack_.empty()) {
+        engineLog("Director: replaceScene before startWithScene; use startWithScene first");
+        return;
+    }
+    cleanupOnReplace_ = true;
+    scene->retain();  // first, in case it is the top already
+    sceneStack_.back()->release();
+    sceneStack_.back() = scene;
+    nextScene_ = scene;  // held by the stack
+}
+
+void Director::end() { purgePending_ = true; }
+
+void Director::setNextScene()
+{
+    const bool runningIsTransition = runningScene_ && runningScene_->isTransition();
+    const bool nextIsTransition = nextScene_->isTransition();
+
+    if (!nextIsTransition && runningScene_) {
+        runningScene_->onExitStarting();
+        runningScene_->onExit();
+        if (cleanupOnReplace_)
+            runningScene_->cleanup();
+    }
+    nextScene_->retain();
+    if (runningScene_)
+        runningScene_->release();
+    runningScene_ = nextScene_;
+    nextScene_ = nullptr;
+
+    if (!runningIsTransition) {
+        runningScene_->onEnter();
+        runningScene_->onEnterFinished();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame
+
+void Director::computeDeltaTime()
+{
+    const EngineTime now = readEngineClock();
+    deltaTime_ = secondsBetween(lastUpdate_, now);
+    if (deltaTime_ < 0.0f)
+        deltaTime_ = 0.0f;  // a clock reading earlier than the last one never runs time backwards
+    lastUpdate_ = now;
+}
+
+void Director::drawScene()
+{
+    computeDeltaTime();
+    if (view_)
+        view_->pollInputEvents();
+
+    scheduler_->update(deltaTime_);
+    dispatchDirectorEvent(afterUpdateEvent_);
+
+    clearBuffers();
+    if (nextScene_)
+        setNextScene();
+
+    MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+    modelView.push();
+    if (runningScene_) {
+        runningScene_->visit(renderer_, rootTransformChanged_);
+        rootTransformChanged_ = false;
+        dispatchDirectorEvent(afterVisitEvent_);
+    }
+    if (statsShown_)
+        showStats();
+    renderQueuedCommands();
+    dispatchDirectorEvent(afterDrawEvent_);
+    modelView.pop();
+
+    ++totalFrames_;
+    swapBuffers();
+    if (statsShown_)
+        secondsPerFrame_ = secondsBetween(lastUpdate_, readEngineClock());
+}
+
+void Director::clearBuffers()
+{
+    if (hasGLContext())
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Director::renderQueuedCommands()
+{
+    // The renderer sorts and draws the commands queued during the visit here.
+}
+
+void Director::swapBuffers()
+{
+    if (view_)
+        view_->swapBuffers();
+}
+
+void Director::dispatchDirectorEvent(EventCustom* event)
+{
+    if (event && eventDispatcher_)
+        eventDispatcher_->dispatch(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Statistics
+
+void Director::showStats()
+{
+    accumulatedDelta_ += deltaTime_;
+    ++framesSinceStats_;
+    // The rate is kept up to date even when the labels could not be made.
+    if (accumulatedDelta_ > statsRefreshSeconds) {
+        frameRate_ = static_cast<float>(framesSinceStats_) / accumulatedDelta_;
+        framesSinceStats_ = 0;
+        accumulatedDelta_ = 0.0f;
+        updateStatsLabels();
+    }
+    if (fpsLabel_ && spfLabel_ && drawsLabel_)
+        visitStatsLabels();
+    resetDrawCallCounter();
+}
+
+void Director::updateStatsLabels()
+{
+    if (!(fpsLabel_ && spfLabel_ && drawsLabel_))
+        return;
+    // Each label's text is formatted into statsText_ and handed over here once the engine
+    // has atlas labels: spfLabel_ "%.3f" of secondsPerFrame_, fpsLabel_ "%.1f" of
+    // frameRate_, drawsLabel_ "%4lu" of the frame's draw calls.
+}
+
+void Director::visitStatsLabels()
+{
+    // drawsLabel_, fpsLabel_ and spfLabel_ are visited here, in that order, so that their
+    // commands follow the scene's.
+}
+
+void Director::resetDrawCallCounter()
+{
+    // The renderer's draw-call counter is set to 0 here once per frame.
+}
+
+void Director::createStatsLabels()
+{
+    // With atlas labels and the texture cache: release old labels and the "/vn_fps_images"
+    // texture, decode the built-in digits image at 16-bit RGBA 4-4-4-4, make the three
+    // labels scaled by design height / 320 and stack them from the visible origin.
+    // Without them there are no labels, and showStats draws nothing.
+}
+
+void Director::releaseStatsLabels()
+{
+    // The labels are released here once the engine has atlas labels; they are never made
+    // before that.
+    fpsLabel_ = nullptr;
+    spfLabel_ = nullptr;
+    drawsLabel_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The purge
+
+void Director::purgeDirector()
+{
+    scheduler_->unscheduleAll();
+
+    if (runningScene_) {
+        runningScene_->onExitStarting();
+        runningScene_->onExit();
+        runningScene_->cleanup();
+        runningScene_->release();
+    }
+    runningScene_ = nullptr;
+    nextScene_ = nullptr;
+    std::vector<Scene*> stack;
+    stack.swap(sceneStack_);
+    for (Scene* scene : stack)
+        scene->release();
+
+    stopFrames();
+    releaseStatsLabels();
+    purgeCaches();
+    purgeTextureCache();
+    endView();
+
+    release();  // the director's reference to itself: deletes it
+}
+
+void Director::purgeCaches()
+{
+    // In this order, as each cache joins the engine: the bitmap-font configurations, the
+    // draw primitives' shader, the animation cache, the sprite frame cache, the shader
+    // cache and the file utilities. Then the configuration store, then the GL state cache
+    // is reset.
+    Configuration::destroyInstance();
+}
+
+void Director::purgeTextureCache()
+{
+    // The texture cache's loader thread is told to quit and the cache released here.
+    textureCache_ = nullptr;
+}
+
+void Director::endView()
+{
+    if (view_)
+        view_->end();
+    view_ = nullptr;  // the program owns the view and destroys it after the run loop
+}
+
+// ---------------------------------------------------------------------------------------
+// DisplayLinkDirector
+
+void DisplayLinkDirector::setFrameInterval(double seconds)
+{
+    frameInterval_ = seconds;
+    if (invalid_)
+        return;
+    stopFrames();
+    startFrames();
+}
+
+void DisplayLinkDirector::stopFrames() { invalid_ = true; }
+
+void DisplayLinkDirector::startFrames()
+{
+    lastUpdate_ = readEngineClock();
+    invalid_ = false;
+    if (Application* application = Application::instance())
+        application->setFrameInterval(frameInterval_);
+}
+
+void DisplayLinkDirector::frameStep()
+{
+    if (purgePending_) {
+        purgePending_ = false;
+        purgeDirector();  // deletes this director
+        return;
+    }
+    if (invalid_)
+        return;
+    drawScene();
+    AutoreleasePoolStack::instance().pop();
+}
+
+}  // namespace vn

@@ -1,0 +1,43 @@
+#include "engine/runtime/EventListenerTouchAllAtOnce.h"
+
+#include <new>
+
+
+namespace vn {
+
+EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
+{
+    auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
+    if (listener == nullptr)
+        return nullptr;
+    if (!listener->init()) {
+        delete listener;
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+bool EventListenerTouchAllAtOnce::init()
+{
+    return EventListener::init(Type::touchAllAtOnce, groupId, nullptr);
+}
+
+bool EventListenerTouchAllAtOnce::isComplete() const
+{
+    return touchesBegan || touchesMoved || touchesEnded || touchesCancelled;
+}
+
+EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::clone() const
+{
+    EventListenerTouchAllAtOnce* copy = create();
+    if (copy == nullptr)
+        return nullptr;
+    copy->touchesBegan = touchesBegan;
+    copy->touchesMoved = touchesMoved;
+    copy->touchesEnded = touchesEnded;
+    copy->touchesCancelled = touchesCancelled;
+    return copy;
+}
+
+}  // namespace vn

@@ -1,0 +1,46 @@
+#include "engine/runtime/EventListenerTouchOneByOne.h"
+
+#include <new>
+
+
+namespace vn {
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
+{
+    auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
+    if (listener == nullptr)
+        return nullptr;
+    if (!listener->init()) {
+        delete listener;
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+bool EventListenerTouchOneByOne::init()
+{
+    // The dispatcher calls the four callbacks itself, so there is no onEvent.
+    return EventListener::init(Type::touchOneByOne, groupId, nullptr);
+}
+
+bool EventListenerTouchOneByOne::isComplete() const
+{
+    return static_cast<bool>(touchBegan);
+}
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone() const
+{
+    EventListenerTouchOneByOne* copy = create();
+    if (copy == nullptr)
+        return nullptr;
+    copy->touchBegan = touchBegan;
+    copy->touchMoved = touchMoved;
+    copy->touchEnded = touchEnded;
+    copy->touchCancelled = touchCancelled;
+    copy->claimedTouches_ = claimedTouches_;
+    copy->swallows_ = swallows_;
+    return copy;
+}
+
+}  // namespace vn

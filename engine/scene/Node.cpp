@@ -1,0 +1,749 @@
+// Sections: properties, children, life cycle, drawing (visit), collaborators (scheduler,
+// action manager, dispatcher and their forwarders), transforms, colour and opacity.
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/runtime/ActionManager.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/MatrixStack.h"
+#include "engine/runtime/Scheduler.h"
+#if __has_include("engine/render/GLProgram.h")
+#include "engine/render/GLProgram.h"
+#define VN_NODE_HAS_GLPROGRAM 1
+#endif
+
+namespace vn {
+
+namespace {
+
+int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
+
+constexpr float degreesToRadians = 0.017453292f;
+
+// Looked up once: visit uses it for every node of every frame.
+MatrixStack& modelViewStack()
+{
+    static MatrixStack& stack = MatrixStack::get(MatrixMode::modelView);
+    return stack;
+}
+
+template <class T>
+void retainIfSet(T* object)
+{
+    if (object)
+        object->retain();
+}
+
+template <class T>
+void releaseIfSet(T* object)
+{
+    if (object)
+        object->release();
+}
+
+uint8_t scaleByte(uint8_t own, uint8_t parent)
+{
+    return static_cast<uint8_t>(static_cast<double>(own) * parent / 255.0);
+}
+
+}  // namespace
+
+int32_t Node::globalArrivalCounter() { return arrivalCounter; }
+
+Node* Node::create()
+{
+    auto* node = new Node();
+    if (!node->init()) {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+Node::Node()
+{
+    Director* director = Director::instance();
+    scheduler_ = director->scheduler();
+    actionManager_ = director->actionManager();
+    eventDispatcher_ = director->eventDispatcher();
+    retainIfSet(scheduler_);
+    retainIfSet(actionManager_);
+    retainIfSet(eventDispatcher_);
+}
+
+Node::~Node()
+{
+    releaseIfSet(actionManager_);
+    releaseIfSet(scheduler_);
+    if (eventDispatcher_) {
+        eventDispatcher_->removeNodeListeners(this);
+        eventDispatcher_->release();
+    }
+#ifdef VN_NODE_HAS_GLPROGRAM
+    releaseIfSet(shaderProgram_);
+#endif
+    releaseIfSet(userObject_);
+    for (Node* child : children_)
+        child->parent_ = nullptr;
+    for (Node* child : children_)
+        child->release();
+}
+
+std::string Node::describe() const { return formatString("<Node | Tag = %d", tag_); }
+
+// ---------------------------------------------------------------------------------------
+// Properties
+
+void Node::setLocalZ(int32_t z)
+{
+    if (parent_)
+        parent_->reorderChild(this, z);
+    storeLocalZ(z);
+    if (eventDispatcher_)
+        eventDispatcher_->markNodeOrderDirty(this);
+}
+
+void Node::setScaleX(float s)
+{
+    scaleX_ = s;
+    markTransformDirty();
+}
+
+void Node::setScaleY(float s)
+{
+    scaleY_ = s;
+    markTransformDirty();
+}
+
+void Node::setScaleXY(float sx, float sy)
+{
+    scaleX_ = sx;
+    scaleY_ = sy;
+    markTransformDirty();
+}
+
+void Node::setScale(float s) { setScaleXY(s, s); }
+
+void Node::setPositionXY(float x, float y) { setPosition(Point(x, y)); }
+
+void Node::setPosition(const Point& position)
+{
+    position_ = position;
+    markTransformDirty();
+}
+
+void Node::positionXY(float* x, float* y) const
+{
+    if (x)
+        *x = position_.x;
+    if (y)
+        *y = position_.y;
+}
+
+void Node::setPositionX(float x) { setPosition(Point(x, position_.y)); }
+void Node::setPositionY(float y) { setPosition(Point(position_.x, y)); }
+
+void Node::setSkewX(float degrees)
+{
+    skewX_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float degrees)
+{
+    skewY_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setAnchor(const Point& anchor)
+{
+    if (anchor == anchor_)
+        return;
+    anchor_ = anchor;
+    anchorInPoints_ = Point(contentSize_.width * anchor_.x, contentSize_.height * anchor_.y);
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& size)
+{
+    if (size == contentSize_)
+        return;
+    contentSize_ = size;
+    anchorInPoints_ = Point(contentSize_.width * anchor_.x, contentSize_.height * anchor_.y);
+    markTransformDirty();
+}
+
+void Node::setRotation(float degrees)
+{
+    rotationX_ = degrees;
+    rotationY_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setRotationX(float degrees)
+{
+    rotationX_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setRotationY(float degrees)
+{
+    rotationY_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setAnchorIgnored(bool ignored)
+{
+    if (ignored == anchorIgnored_)
+        return;
+    anchorIgnored_ = ignored;
+    markTransformDirty();
+}
+
+void Node::setUserObject(Object* object)
+{
+    retainIfSet(object);  // first, in case it is the current one
+    releaseIfSet(userObject_);
+    userObject_ = object;
+}
+
+void Node::setShaderProgram(GLProgram* program)
+{
+#ifdef VN_NODE_HAS_GLPROGRAM
+    retainIfSet(program);
+    releaseIfSet(shaderProgram_);
+#endif
+    shaderProgram_ = program;
+}
+
+// ---------------------------------------------------------------------------------------
+// Children
+
+void Node::addChild(Node* child, int32_t localZ, int32_t tag)
+{
+    if (!child) {
+        engineLog("Node: addChild refused a null child (parent tag %d)", tag_);
+        return;
+    }
+    if (children_.empty() && children_.capacity() < reservedChildren)
+        children_.reserve(reservedChildren);
+    reorderPending_ = true;
+    children_.push_back(child);
+    child->retain();
+    child->storeLocalZ(localZ);
+    child->setTag(tag);
+    child->setParent(this);
+    child->setArrivalOrder(arrivalCounter++);
+    if (running_) {
+        child->onEnter();
+        if (entryFinished_)
+            child->onEnterFinished();
+    }
+    if (colorCascaded_)
+        updateCascadeColor();
+    if (opacityCascaded_)
+        updateCascadeOpacity();
+}
+
+void Node::addChild(Node* child, int32_t localZ)
+{
+    if (!child) {
+        addChild(child, localZ, noTag);
+        return;
+    }
+    addChild(child, localZ, child->tag());
+}
+
+void Node::addChild(Node* child)
+{
+    if (!child) {
+        addChild(child, 0, noTag);
+        return;
+    }
+    addChild(child, child->localZ(), child->tag());
+}
+
+Node* Node::childByTag(int32_t tag) const
+{
+    for (Node* child : children_) {
+        if (child->tag() == tag)
+            return child;
+    }
+    return nullptr;
+}
+
+void Node::removeFromParent() { removeFromParentWithCleanup(true); }
+
+void Node::removeFromParentWithCleanup(bool cleanup)
+{
+    if (parent_)
+        parent_->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (children_.empty() || std::find(children_.begin(), children_.end(), child) == children_.end())
+        return;
+    if (running_) {
+        child->onExitStarting();
+        child->onExit();
+    }
+    if (cleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+    // Found again: the notifications above may have changed the list. The entry goes
+    // before the reference, so a destructor running in release() never sees it listed.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end())
+        children_.erase(it);
+    child->release();
+}
+
+void Node::removeChildByTag(int32_t tag, bool cleanup)
+{
+    if (Node* child = childByTag(tag))
+        removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        Node* child = children_[i];
+        if (running_) {
+            child->onExitStarting();
+            child->onExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    std::vector<Node*> released;
+    released.swap(children_);
+    for (Node* child : released)
+        child->release();
+}
+
+void Node::reorderChild(Node* child, int32_t localZ)
+{
+    if (!child)
+        return;
+    reorderPending_ = true;
+    child->setArrivalOrder(arrivalCounter++);
+    child->storeLocalZ(localZ);
+}
+
+void Node::sortChildren()
+{
+    if (!reorderPending_)
+        return;
+    std::sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        return a->localZ_ < b->localZ_ || (a->localZ_ == b->localZ_ && a->arrivalOrder_ < b->arrivalOrder_);
+    });
+    reorderPending_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Life cycle. Children are walked by index: a child entered or left may add siblings,
+// which are then walked too (a running parent would otherwise enter them twice).
+
+void Node::onEnter()
+{
+    entryFinished_ = false;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->onEnter();
+    if (scheduler_)
+        scheduler_->resumeTarget(this);
+    if (actionManager_)
+        actionManager_->resumeTargetActions(this);
+    if (eventDispatcher_)
+        eventDispatcher_->resumeNodeListeners(this);
+    running_ = true;
+}
+
+void Node::onEnterFinished()
+{
+    entryFinished_ = true;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->onEnterFinished();
+}
+
+void Node::onExit()
+{
+    if (scheduler_)
+        scheduler_->pauseTarget(this);
+    if (actionManager_)
+        actionManager_->pauseTargetActions(this);
+    if (eventDispatcher_)
+        eventDispatcher_->pauseNodeListeners(this);
+    running_ = false;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->onExit();
+}
+
+void Node::onExitStarting()
+{
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->onExitStarting();
+}
+
+void Node::cleanup()
+{
+    if (actionManager_)
+        actionManager_->removeTargetActions(this);
+    if (scheduler_)
+        scheduler_->unscheduleAllForTarget(this);
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->cleanup();
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void Node::draw(Renderer*, const Matrix4&, bool) {}
+
+void Node::applyTransform()
+{
+    MatrixStack& modelView = modelViewStack();
+    modelView.multiply(localTransform());
+    modelViewTransform_ = modelView.top();
+}
+
+void Node::visit(Renderer* renderer, bool parentTransformUpdated)
+{
+    if (!visible_)
+        return;
+    const bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_;
+    transformChangedSinceVisit_ = false;
+    MatrixStack& modelView = modelViewStack();
+    // applyTransform, with the product written once into the node and then onto the stack.
+    modelViewTransform_ = Matrix4::multiply(modelView.top(), localTransform());
+    modelView.push();
+    modelView.load(modelViewTransform_);
+    if (children_.empty())
+        draw(renderer, modelViewTransform_, transformUpdated);
+    else
+        visitChildrenAndDraw(renderer, transformUpdated);
+    arrivalOrder_ = 0;
+    modelView.pop();
+}
+
+void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
+{
+    if (children_.empty()) {
+        draw(renderer, modelViewTransform_, transformUpdated);
+        return;
+    }
+    sortChildren();
+    std::size_t i = 0;
+    for (; i < children_.size(); ++i) {
+        Node* child = children_[i];
+        if (child->localZ_ >= 0)
+            break;
+        child->visit(renderer, transformUpdated);
+    }
+    draw(renderer, modelViewTransform_, transformUpdated);
+    for (; i < children_.size(); ++i)
+        children_[i]->visit(renderer, transformUpdated);
+}
+
+Scene* Node::scene() { return parent_ ? parent_->scene() : nullptr; }
+
+Rect Node::boundingBox()
+{
+    return localAffine().apply(Rect(0.0f, 0.0f, contentSize_.width, contentSize_.height));
+}
+
+void Node::syncTransform()
+{
+    for (Node* child : children_)
+        child->syncTransform();
+}
+
+// ---------------------------------------------------------------------------------------
+// Collaborators
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (dispatcher == eventDispatcher_)
+        return;
+    if (eventDispatcher_)
+        eventDispatcher_->removeNodeListeners(this);
+    retainIfSet(dispatcher);
+    releaseIfSet(eventDispatcher_);
+    eventDispatcher_ = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* manager)
+{
+    if (manager == actionManager_)
+        return;
+    if (actionManager_)
+        actionManager_->removeTargetActions(this);
+    retainIfSet(manager);
+    releaseIfSet(actionManager_);
+    actionManager_ = manager;
+}
+
+void Node::setScheduler(Scheduler* scheduler)
+{
+    if (scheduler == scheduler_)
+        return;
+    if (scheduler_)
+        scheduler_->unscheduleAllForTarget(this);
+    retainIfSet(scheduler);
+    releaseIfSet(scheduler_);
+    scheduler_ = scheduler;
+}
+
+Action* Node::runAction(Action* action)
+{
+    if (!action || !actionManager_)
+        return action;
+    actionManager_->addAction(action, this, !running_);
+    return action;
+}
+
+void Node::stopAction(Action* action)
+{
+    if (actionManager_)
+        actionManager_->removeAction(action);
+}
+
+void Node::stopAllActions()
+{
+    if (actionManager_)
+        actionManager_->removeTargetActions(this);
+}
+
+void Node::scheduleUpdate()
+{
+    if (scheduler_)
+        scheduler_->scheduleUpdate(this, 0, !running_);
+}
+
+void Node::unscheduleUpdate()
+{
+    if (scheduler_)
+        scheduler_->unscheduleUpdate(this);
+}
+
+void Node::schedule(ScheduleSelector callback, float interval, uint32_t repeat, float delay)
+{
+    if (scheduler_)
+        scheduler_->scheduleCallback(callback, this, interval, repeat, delay, !running_);
+}
+
+void Node::schedule(ScheduleSelector callback, float interval)
+{
+    schedule(callback, interval, Scheduler::repeatForever, 0.0f);
+}
+
+void Node::unschedule(ScheduleSelector callback)
+{
+    if (scheduler_)
+        scheduler_->unscheduleCallback(callback, this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Transforms
+
+const Matrix4& Node::localTransform()
+{
+    if (!transformDirty_)
+        return localTransform_;
+
+    float x = position_.x;
+    float y = position_.y;
+    if (anchorIgnored_) {
+        x += anchorInPoints_.x;
+        y += anchorInPoints_.y;
+    }
+
+    float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
+    if (rotationX_ != 0.0f || rotationY_ != 0.0f) {
+        const float rx = -rotationX_ * degreesToRadians;
+        cx = std::cos(rx);
+        sx = std::sin(rx);
+        if (rotationY_ == rotationX_) {  // the usual case: one angle for both axes
+            cy = cx;
+            sy = sx;
+        } else {
+            const float ry = -rotationY_ * degreesToRadians;
+            cy = std::cos(ry);
+            sy = std::sin(ry);
+        }
+    }
+
+    const bool needsSkew = skewX_ != 0.0f || skewY_ != 0.0f;
+    const float ax = anchorInPoints_.x;
+    const float ay = anchorInPoints_.y;
+    const bool hasAnchor = anchorInPoints_ != Point::zero;
+    if (!needsSkew && hasAnchor) {
+        x = x - ax * cy * scaleX_ + ay * sx * scaleY_;
+        y = y - ax * sy * scaleX_ - ay * cx * scaleY_;
+    }
+
+    // Only the 2-D affine elements and the z translation ever differ from the identity, so
+    // they are the only ones written (no temporary matrix on the common path).
+    float* m = localTransform_.m;
+    m[0] = cy * scaleX_;
+    m[1] = sy * scaleX_;
+    m[4] = -sx * scaleY_;
+    m[5] = cx * scaleY_;
+    m[12] = x;
+    m[13] = y;
+
+    if (needsSkew) {
+        Matrix4 skew;
+        skew.m[1] = std::tan(skewY_ * degreesToRadians);
+        skew.m[4] = std::tan(skewX_ * degreesToRadians);
+        localTransform_ = localTransform_ * skew;
+        if (hasAnchor) {
+            m[12] -= m[0] * ax + m[4] * ay;
+            m[13] -= m[1] * ax + m[5] * ay;
+        }
+    }
+
+    m[14] = vertexZ_;
+    transformDirty_ = false;
+    return localTransform_;
+}
+
+Affine2D Node::localAffine() { return Affine2D::fromMatrix(localTransform()); }
+
+Matrix4 Node::worldTransform()
+{
+    Matrix4 t = localTransform();
+    for (Node* p = parent_; p; p = p->parent_)
+        t = p->localTransform() * t;
+    return t;
+}
+
+Affine2D Node::worldAffine() { return Affine2D::fromMatrix(worldTransform()); }
+
+Matrix4 Node::inverseWorldTransform()
+{
+    Matrix4 inverse;
+    if (!Matrix4::inverse(worldTransform(), inverse))
+        return Matrix4::identity();
+    return inverse;
+}
+
+Affine2D Node::inverseWorldAffine() { return Affine2D::fromMatrix(inverseWorldTransform()); }
+
+Point Node::worldToLocal(const Point& worldPoint)
+{
+    Matrix4 inverse;
+    if (!Matrix4::inverse(worldTransform(), inverse)) {
+        engineLog("Node: worldToLocal on a singular transform (tag %d), point kept", tag_);
+        return worldPoint;
+    }
+    const Vec3 p = inverse.transformPoint(Vec3{worldPoint.x, worldPoint.y, 0.0f});
+    return Point(p.x, p.y);
+}
+
+Point Node::localToWorld(const Point& localPoint)
+{
+    const Vec3 p = worldTransform().transformPoint(Vec3{localPoint.x, localPoint.y, 0.0f});
+    return Point(p.x, p.y);
+}
+
+// ---------------------------------------------------------------------------------------
+// Colour and opacity
+
+void Node::setOpacity(uint8_t opacity)
+{
+    opacity_ = opacity;
+    displayedOpacity_ = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateCascadeOpacity()
+{
+    uint8_t parentOpacity = 255;
+    if (parent_ && parent_->isOpacityCascaded())
+        parentOpacity = parent_->displayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity)
+{
+    displayedOpacity_ = scaleByte(opacity_, parentOpacity);
+    updateColor();
+    if (opacityCascaded_) {
+        for (Node* child : children_)
+            child->updateDisplayedOpacity(displayedOpacity_);
+    }
+}
+
+void Node::setOpacityCascaded(bool cascaded)
+{
+    if (cascaded == opacityCascaded_)
+        return;
+    opacityCascaded_ = cascaded;
+    if (cascaded)
+        updateCascadeOpacity();
+    else
+        disableCascadeOpacity();
+}
+
+void Node::disableCascadeOpacity()
+{
+    displayedOpacity_ = opacity_;
+    for (Node* child : children_)
+        child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const ColorRGB& color)
+{
+    color_ = color;
+    displayedColor_ = color;
+    updateCascadeColor();
+}
+
+void Node::updateCascadeColor()
+{
+    ColorRGB parentColor = ColorRGB::white;
+    if (parent_ && parent_->isColorCascaded())
+        parentColor = parent_->displayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::updateDisplayedColor(const ColorRGB& parentColor)
+{
+    displayedColor_.r = scaleByte(color_.r, parentColor.r);
+    displayedColor_.g = scaleByte(color_.g, parentColor.g);
+    displayedColor_.b = scaleByte(color_.b, parentColor.b);
+    updateColor();
+    if (colorCascaded_) {
+        for (Node* child : children_)
+            child->updateDisplayedColor(displayedColor_);
+    }
+}
+
+void Node::setColorCascaded(bool cascaded)
+{
+    if (cascaded == colorCascaded_)
+        return;
+    colorCascaded_ = cascaded;
+    if (cascaded)
+        updateCascadeColor();
+    else
+        disableCascadeColor();
+}
+
+void Node::disableCascadeColor()
+{
+    // The node's own displayed colour stays as it is; only the children are reset.
+    for (Node* child : children_)
+        child->updateDisplayedColor(ColorRGB::white);
+}
+
+}  // namespace vn

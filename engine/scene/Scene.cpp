@@ -1,0 +1,37 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/runtime/Director.h"
+#include "engine/runtime/Log.h"
+
+namespace vn {
+
+Scene* Scene::create()
+{
+    auto* scene = new Scene();
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+Scene::Scene()
+{
+    setAnchor(Point(0.5f, 0.5f));
+    setAnchorIgnored(true);
+}
+
+bool Scene::init()
+{
+    if (!Director::exists()) {
+        engineLog("Scene: init needs a director");
+        return false;
+    }
+    setContentSize(Director::instance()->winSize());
+    return true;
+}
+
+std::string Scene::describe() const { return formatString("<Scene | tag = %d>", tag()); }
+
+}  // namespace vn

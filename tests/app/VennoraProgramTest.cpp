@@ -1,0 +1,126 @@
+// The real vennora executable under the X display, run from the resource folder as a user
+// runs it: its window, closing it, the director's end, and start-up failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/app/ChildProcess.h"
+#include "tests/app/X11Windows.h"
+
+namespace {
+
+constexpr double startSeconds = 30.0;  // generous: the sanitizer build starts slowly
+constexpr double exitSeconds = 30.0;
+
+std::string vennoraPath() { return VN_BINARY_DIR "/app/vennora"; }
+
+// The program runs from resources/; the tree may not have one yet.
+std::string workingDirectory()
+{
+    const std::string resources = VN_SOURCE_DIR "/resources";
+    struct stat info {};
+    if (stat(resources.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return resources;
+    return VN_SOURCE_DIR;
+}
+
+ChildProcess::EnvChanges softwareGL(ChildProcess::EnvChanges more = {})
+{
+    more["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    // Under the sanitizers: Mesa keeps a one-time allocation in a driver that is unloaded
+    // when the window system closes. The fast unwinder stops inside the driver, so the
+    // report would name no library; the full stack reaches the suppressed GLX and GLFW
+    // frames. Harmless in a build without sanitizers.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    more["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "fast_unwind_on_malloc=0";
+    return more;
+}
+
+class VennoraProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x11_.connected())
+            GTEST_FAIL() << "no X display: these tests run under Xvfb (DISPLAY)";
+    }
+    X11Windows x11_;
+};
+
+TEST_F(VennoraProgram, ClosingItsWindowEndsTheProgramWithStatusOne)
+{
+    ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL());
+    ASSERT_TRUE(vennora.started());
+    const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
+    ASSERT_TRUE(window) << "no window titled Vennora; stderr: " << vennora.standardError();
+    EXPECT_EQ(window->width, 900);
+    EXPECT_EQ(window->height, 640);
+    EXPECT_TRUE(window->acceptsDeleteWindow);
+    EXPECT_TRUE(vennora.running()) << "the program waits for the user";
+
+    ASSERT_TRUE(x11_.sendDeleteWindow(window->id));
+    EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
+    EXPECT_FALSE(x11_.exists(window->id));
+    EXPECT_NE(vennora.standardOutput().find("Ready for OpenGL 2.0"), std::string::npos);
+}
+
+TEST_F(VennoraProgram, TheDirectorsEndClosesTheWindowTheSameWay)
+{
+    // After 120 frames (2 s at 60 per second) the program ends through the director.
+    ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL({{"VENNORA_END_AFTER_FRAMES", "120"}}));
+    ASSERT_TRUE(vennora.started());
+    const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
+    ASSERT_TRUE(window) << vennora.standardError();
+
+    EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
+    EXPECT_FALSE(x11_.exists(window->id));
+    EXPECT_NE(vennora.standardOutput().find("vennora: frame 120 presented at "), std::string::npos);
+}
+
+TEST_F(VennoraProgram, WithoutUsableOpenGLItSaysWhyAndStopsBeforeTheLoop)
+{
+    struct Case {
+        const char* name;
+        ChildProcess::EnvChanges env;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no display", softwareGL({{"DISPLAY", std::nullopt}}),
+         "Window error: Cannot open the window system (X11: The DISPLAY environment variable is missing). "
+         "Is an X display available (DISPLAY)?\n"},
+        {"OpenGL 1.4", softwareGL({{"MESA_GL_VERSION_OVERRIDE", "1.4"}}),
+         "OpenGL version too old: OpenGL 1.5 or higher is required (your version is 1.4 Mesa "},
+        {"no framebuffer objects",
+         softwareGL({{"MESA_GL_VERSION_OVERRIDE", "2.1"},
+                     {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object"}}),
+         "OpenGL error: No OpenGL framebuffer support. Please upgrade the driver of your video card.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess vennora(vennoraPath(), workingDirectory(), c.env);
+        ASSERT_TRUE(vennora.started());
+        EXPECT_EQ(vennora.waitForExit(exitSeconds), 2);
+        const std::string err = vennora.standardError();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+TEST_F(VennoraProgram, OnlyTheExtFramebufferExtensionIsEnoughToRun)
+{
+    ChildProcess vennora(vennoraPath(), workingDirectory(),
+                         softwareGL({{"MESA_GL_VERSION_OVERRIDE", "2.1"},
+                                     {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object"},
+                                     {"VENNORA_END_AFTER_FRAMES", "2"}}));
+    ASSERT_TRUE(vennora.started());
+    EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
+    const std::string out = vennora.standardOutput();
+    EXPECT_NE(out.find("OpenGL: glGenFramebuffers is NULL, try to detect an extension\n"
+                       "OpenGL: EXT_framebuffer_object is supported\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("vennora: frame 2 presented at "), std::string::npos) << out;
+}
+
+}  // namespace

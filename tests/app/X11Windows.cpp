@@ -1,0 +1,127 @@
+#include "tests/app/X11Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+// A window's _NET_WM_PID, or 0.
+pid_t windowPid(Display* display, ::Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count == 1 && format == 32)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// Errors for windows that vanish while we look at them are expected, not fatal.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+X11Windows::X11Windows()
+{
+    display_ = XOpenDisplay(nullptr);
+    if (display_)
+        XSetErrorHandler(ignoreErrors);
+}
+
+X11Windows::~X11Windows()
+{
+    if (display_)
+        XCloseDisplay(display_);
+}
+
+std::optional<X11Windows::Window> X11Windows::find(unsigned long parent, const std::string& title, pid_t pid)
+{
+    ::Window root = 0, parentOut = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, parent, &root, &parentOut, &children, &count))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        const bool named = XFetchName(display_, children[i], &name) && name;
+        const bool match = named && title == name && windowPid(display_, children[i]) == pid;
+        if (name)
+            XFree(name);
+        if (match) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display_, children[i], &attributes))
+                continue;
+            Window w;
+            w.id = children[i];
+            w.width = attributes.width;
+            w.height = attributes.height;
+            w.viewable = attributes.map_state == IsViewable;
+            Atom* protocols = nullptr;
+            int protocolCount = 0;
+            const Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+            if (XGetWMProtocols(display_, children[i], &protocols, &protocolCount)) {
+                for (int p = 0; p < protocolCount; ++p)
+                    w.acceptsDeleteWindow = w.acceptsDeleteWindow || protocols[p] == deleteWindow;
+                XFree(protocols);
+            }
+            found = w;
+        } else {
+            found = find(children[i], title, pid);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::optional<X11Windows::Window> X11Windows::waitForWindow(const std::string& title, pid_t pid, double seconds)
+{
+    if (!display_)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XSync(display_, False);
+        std::optional<Window> w = find(DefaultRootWindow(display_), title, pid);
+        if (w && w->viewable)
+            return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+bool X11Windows::exists(unsigned long id)
+{
+    if (!display_)
+        return false;
+    XSync(display_, False);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, id, &attributes) != 0;
+}
+
+bool X11Windows::sendDeleteWindow(unsigned long id)
+{
+    if (!display_)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display_, id, False, NoEventMask, &event);
+    XFlush(display_);
+    return sent != 0;
+}

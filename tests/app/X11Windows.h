@@ -1,0 +1,43 @@
+// X11Windows: what a test needs of the X server to treat a program's window as a user
+// would: find the top-level window of a process by title, read its size and protocols, and
+// ask it to close with a WM_DELETE_WINDOW client message, which a window manager would
+// send for the close box (no window manager runs under Xvfb). One connection per object.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+class X11Windows {
+public:
+    struct Window {
+        unsigned long id = 0;
+        int width = 0;
+        int height = 0;
+        bool viewable = false;
+        bool acceptsDeleteWindow = false;  // WM_DELETE_WINDOW is among its WM_PROTOCOLS
+    };
+
+    X11Windows();  // connects to $DISPLAY
+    ~X11Windows();
+    X11Windows(const X11Windows&) = delete;
+    X11Windows& operator=(const X11Windows&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+
+    // The window titled exactly title whose _NET_WM_PID is pid, polled until it is
+    // viewable or the time is up.
+    std::optional<Window> waitForWindow(const std::string& title, pid_t pid, double seconds);
+    // Whether the window still exists.
+    bool exists(unsigned long id);
+    // The close box's message: WM_PROTOCOLS / WM_DELETE_WINDOW.
+    bool sendDeleteWindow(unsigned long id);
+
+private:
+    std::optional<Window> find(unsigned long parent, const std::string& title, pid_t pid);
+
+    Display* display_ = nullptr;
+};
