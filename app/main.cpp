@@ -58,7 +58,6 @@ int main(int, char**)
         installFrameLimit(view);
         return vn::Application::instance()->run();
     } catch (const EmotionExit& exit) {
-        std::fprintf(stderr, "vennora: %s\n", exit.what());
-        return exit.status();
+        return reportEmotionExit(exit);
     }
 }
