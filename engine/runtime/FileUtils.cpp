@@ -167,6 +167,9 @@ uint8_t* FileUtils::readZipEntry(const std::string& zipPath, const std::string& 
 
 std::string FileUtils::fullPathFor(const std::string& name)
 {
+    // An empty name would otherwise "resolve" to the first search directory itself.
+    if (name.empty())
+        return name;
     if (isAbsolute(name))
         return name;
     auto cached = fullPathCache_.find(name);

@@ -179,6 +179,7 @@ TEST_F(FileUtilsTest, FullPathTriesSearchPathsThenResolutionDirectories)
         {"backslashes searched as slashes", "zoUI\\DemoLogin\\DemoLogin.json", tree.path("zoUI/DemoLogin/DemoLogin.json")},
         {"absolute name unchanged", "/no/such/file.png", "/no/such/file.png"},
         {"missing name unchanged", "missing.png", "missing.png"},
+        {"empty name stays empty, not the search directory", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
