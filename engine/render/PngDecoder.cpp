@@ -1,0 +1,151 @@
+#include "engine/render/PngDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+#include "engine/runtime/Log.h"
+
+namespace vn {
+
+namespace {
+
+// Deflate cannot shrink data by more than about 1032:1, so a header whose raw pixel rows
+// exceed that multiple of the whole input cannot be backed by its data.
+constexpr uint64_t maxDeflateRatio = 1032;
+
+// Everything that changes while libpng runs lives here, outside the frame that calls
+// setjmp, so nothing with a destructor is skipped by the long jump.
+struct PngState {
+    const uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t offset = 0;
+    char message[200] = {};
+    DecodedImage* out = nullptr;
+    std::vector<png_bytep> rows;
+};
+
+void readFromMemory(png_structp png, png_bytep target, png_size_t length)
+{
+    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+    if (length > state->size - state->offset)
+        png_error(png, "data ends early");
+    std::memcpy(target, state->data + state->offset, length);
+    state->offset += length;
+}
+
+void raiseError(png_structp png, png_const_charp message)
+{
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+bool decodeWithLibpng(PngState& state)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, raiseError, ignoreWarning);
+    if (!png) {
+        std::snprintf(state.message, sizeof state.message, "cannot create the reader");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(state.message, sizeof state.message, "cannot create the reader");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &state, readFromMemory);
+    png_set_user_limits(png, maxImageSide, maxImageSide);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    const uint64_t rawBytes = (static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+    if (rawBytes > static_cast<uint64_t>(state.size) * maxDeflateRatio + 1024)
+        png_error(png, "the header asks for more pixels than the data can hold");
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (bitDepth < 8)
+        png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    PixelFormat format = PixelFormat::NONE;
+    unsigned channels = 0;
+    switch (png_get_color_type(png, info)) {
+    case PNG_COLOR_TYPE_GRAY:
+        format = PixelFormat::I8;
+        channels = 1;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        format = PixelFormat::AI88;
+        channels = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        format = PixelFormat::RGB888;
+        channels = 3;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        format = PixelFormat::RGBA8888;
+        channels = 4;
+        break;
+    default:
+        png_error(png, "unexpected colour type after expansion");
+    }
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != static_cast<std::size_t>(width) * channels)
+        png_error(png, "unexpected row size after expansion");
+    const std::size_t bytes = checkedImageBytes(width, height, channels * 8);
+    if (bytes == 0)
+        png_error(png, "the image is empty or larger than the size limits");
+
+    state.out->pixels = ByteBuffer(bytes);
+    state.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        state.rows[y] = state.out->pixels.bytes() + y * rowBytes;
+    png_read_image(png, state.rows.data());
+    png_read_end(png, nullptr);
+
+    state.out->width = static_cast<int>(width);
+    state.out->height = static_cast<int>(height);
+    state.out->format = format;
+    state.out->premultiplied = false;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool decodePng(const uint8_t* data, std::size_t size, DecodedImage& out)
+{
+    PngState state;
+    state.data = data;
+    state.size = size;
+    DecodedImage decoded;
+    state.out = &decoded;
+    if (!decodeWithLibpng(state)) {
+        engineLog("Image: cannot decode PNG data (%s)", state.message);
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+}  // namespace vn

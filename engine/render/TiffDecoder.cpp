@@ -1,0 +1,137 @@
+#include "engine/render/TiffDecoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <tiffio.h>
+
+#include "engine/runtime/Log.h"
+
+namespace vn {
+
+namespace {
+
+struct TiffSource {
+    const uint8_t* data = nullptr;
+    toff_t size = 0;
+    toff_t offset = 0;
+    char message[256] = {};
+};
+
+tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count)
+{
+    auto* source = static_cast<TiffSource*>(handle);
+    if (count <= 0 || source->offset >= source->size)
+        return 0;
+    const toff_t available = source->size - source->offset;
+    const toff_t n = static_cast<toff_t>(count) < available ? static_cast<toff_t>(count) : available;
+    std::memcpy(buffer, source->data + source->offset, static_cast<std::size_t>(n));
+    source->offset += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence)
+{
+    auto* source = static_cast<TiffSource*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = source->offset;
+    else if (whence == SEEK_END)
+        base = source->size;
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    // Offsets come from the file; treat the unsigned value as the signed one libtiff meant.
+    const int64_t target = static_cast<int64_t>(base) + static_cast<int64_t>(offset);
+    if (target < 0)
+        return static_cast<toff_t>(-1);
+    source->offset = static_cast<toff_t>(target);
+    return source->offset;
+}
+
+int closeProc(thandle_t) { return 0; }
+
+toff_t sizeProc(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+
+// No mapping: libtiff then copies what it reads and never looks at the caller's bytes in place.
+int mapProc(thandle_t, void**, toff_t*) { return 0; }
+
+void unmapProc(thandle_t, void*, toff_t) {}
+
+int keepFirstError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    auto* source = static_cast<TiffSource*>(userData);
+    if (source->message[0] == 0) {
+        char text[200];
+        std::vsnprintf(text, sizeof text, format, args);
+        std::snprintf(source->message, sizeof source->message, "%s: %s", module ? module : "libtiff", text);
+    }
+    return 1;  // handled: nothing is printed
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+}  // namespace
+
+bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
+{
+    TiffSource source;
+    source.data = data;
+    source.size = size;
+
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        engineLog("Image: cannot decode TIFF data (out of memory)");
+        return false;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(maxImageBytes));
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                   mapProc, unmapProc, options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) {
+        engineLog("Image: cannot decode TIFF data (%s)", source.message[0] ? source.message : "not a TIFF file");
+        return false;
+    }
+
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    const std::size_t bytes = checkedImageBytes(width, height, 32);
+    if (bytes == 0) {
+        logRefusedImageSize("TIFF", width, height);
+        TIFFClose(tiff);
+        return false;
+    }
+
+    DecodedImage decoded;
+    decoded.pixels = ByteBuffer(bytes);
+    // new[] blocks are aligned for any fundamental type, so the raster can be uint32_t.
+    auto* raster = reinterpret_cast<uint32_t*>(decoded.pixels.bytes());
+    const int stopOnError = 1;
+    const bool read = TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, stopOnError) == 1;
+    TIFFClose(tiff);
+    if (!read) {
+        engineLog("Image: cannot decode TIFF data (%s)", source.message[0] ? source.message : "unreadable pixels");
+        return false;
+    }
+    // libtiff packs A, B, G, R from the high byte down; lay the bytes out as R, G, B, A.
+    uint8_t* bytesOut = decoded.pixels.bytes();
+    for (std::size_t i = 0; i < bytes / 4; ++i) {
+        const uint32_t pixel = raster[i];
+        bytesOut[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(pixel));
+        bytesOut[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(pixel));
+        bytesOut[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(pixel));
+        bytesOut[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(pixel));
+    }
+    decoded.width = static_cast<int>(width);
+    decoded.height = static_cast<int>(height);
+    decoded.format = PixelFormat::RGBA8888;
+    decoded.premultiplied = true;
+    out = std::move(decoded);
+    return true;
+}
+
+}  // namespace vn

@@ -1,0 +1,14 @@
+// WebP decoding with libwebp from memory: the features first, then decoding straight into
+// the image's own RGBA buffer (row stride 4 x width). RGBA8888, not premultiplied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/render/ImageDecoding.h"
+
+namespace vn {
+
+bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out);
+
+}  // namespace vn
