@@ -76,38 +76,38 @@ TEST(ImagePng, EachColourTypeBecomesItsPixelFormat)
 {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngPicture picture;
         PixelFormat format;
         Bytes pixels;
     };
     const Case cases[] = {
-        {"RGBA", pngSpec(2, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40, 50, 60, 70, 80}), PixelFormat::RGBA8888,
+        {"RGBA", pngPicture(2, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40, 50, 60, 70, 80}), PixelFormat::RGBA8888,
          {10, 20, 30, 40, 50, 60, 70, 80}},
-        {"1x1 RGBA", pngSpec(1, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 128}), PixelFormat::RGBA8888, {255, 0, 0, 128}},
-        {"RGB", pngSpec(1, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), PixelFormat::RGB888, {1, 2, 3, 4, 5, 6}},
-        {"grey", pngSpec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}},
-        {"grey with alpha", pngSpec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 200, 90, 100}), PixelFormat::AI88,
+        {"1x1 RGBA", pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 128}), PixelFormat::RGBA8888, {255, 0, 0, 128}},
+        {"RGB", pngPicture(1, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), PixelFormat::RGB888, {1, 2, 3, 4, 5, 6}},
+        {"grey", pngPicture(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}},
+        {"grey with alpha", pngPicture(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 200, 90, 100}), PixelFormat::AI88,
          {9, 200, 90, 100}},
-        {"1-bit grey expands to 8", pngSpec(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}), PixelFormat::I8,
+        {"1-bit grey expands to 8", pngPicture(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}), PixelFormat::I8,
          {255, 0, 255, 0, 0, 255, 0, 255}},
-        {"16-bit RGB stripped to 8", pngSpec(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}),
+        {"16-bit RGB stripped to 8", pngPicture(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}),
          PixelFormat::RGB888, {0x12, 0xAB, 0xFF}},
-        {"palette", pngSpec(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{1, 2, 3}, {200, 100, 50}}), PixelFormat::RGB888,
+        {"palette", pngPicture(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{1, 2, 3}, {200, 100, 50}}), PixelFormat::RGB888,
          {200, 100, 50, 1, 2, 3}},
         {"2-bit palette with transparency",
-         pngSpec(4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B}, {{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {40, 40, 40}}, {0, 128}),
+         pngPicture(4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B}, {{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {40, 40, 40}}, {0, 128}),
          PixelFormat::RGBA8888, {10, 10, 10, 0, 20, 20, 20, 128, 30, 30, 30, 255, 40, 40, 40, 255}},
-        {"grey with transparent value", pngSpec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8}, {}, {}, 7), PixelFormat::AI88,
+        {"grey with transparent value", pngPicture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8}, {}, {}, 7), PixelFormat::AI88,
          {7, 0, 8, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Image image;
-        ASSERT_TRUE(load(image, encodePng(c.spec)));
+        ASSERT_TRUE(load(image, encodePng(c.picture)));
         EXPECT_EQ(image.fileFormat(), ImageFormat::PNG);
         EXPECT_EQ(image.renderFormat(), c.format);
-        EXPECT_EQ(image.width(), c.spec.width);
-        EXPECT_EQ(image.height(), c.spec.height);
+        EXPECT_EQ(image.width(), c.picture.width);
+        EXPECT_EQ(image.height(), c.picture.height);
         EXPECT_FALSE(image.hasPremultipliedAlpha());
         EXPECT_EQ(image.mipmapCount(), 0);
         EXPECT_EQ(pixelsOf(image), c.pixels);
@@ -116,21 +116,21 @@ TEST(ImagePng, EachColourTypeBecomesItsPixelFormat)
 
 TEST(ImagePng, InterlacedRowsComeOutInOrder)
 {
-    PngSpec spec = pngSpec(5, 5, PNG_COLOR_TYPE_RGB, 8, {});
+    PngPicture picture = pngPicture(5, 5, PNG_COLOR_TYPE_RGB, 8, {});
     for (int i = 0; i < 75; ++i)
-        spec.rows.push_back(static_cast<uint8_t>(i * 3));
-    spec.interlaced = true;
+        picture.rows.push_back(static_cast<uint8_t>(i * 3));
+    picture.interlaced = true;
     Image image;
-    ASSERT_TRUE(load(image, encodePng(spec)));
-    EXPECT_EQ(pixelsOf(image), spec.rows);
+    ASSERT_TRUE(load(image, encodePng(picture)));
+    EXPECT_EQ(pixelsOf(image), picture.rows);
 }
 
 TEST(ImagePng, BrokenFilesAreRefused)
 {
-    const Bytes png = encodePng(pngSpec(4, 4, PNG_COLOR_TYPE_RGBA, 8, Bytes(64, 77)));
+    const Bytes png = encodePng(pngPicture(4, 4, PNG_COLOR_TYPE_RGBA, 8, Bytes(64, 77)));
     Bytes badCrc = png;
     badCrc[20] ^= 0x01;  // inside the header chunk
-    Bytes hugeHeader = encodePng(pngSpec(1, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4}));
+    Bytes hugeHeader = encodePng(pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4}));
     putBE32(hugeHeader, 16, 16000);  // width and height of the header chunk, CRC fixed below
     putBE32(hugeHeader, 20, 16000);
     putBE32(hugeHeader, 29, static_cast<uint32_t>(crc32(0, hugeHeader.data() + 12, 17)));
@@ -299,7 +299,7 @@ TEST(ImageWebp, BrokenFilesAreRefused)
 
 TEST(ImageContainers, CompressedWrappersAreTakenOffFirst)
 {
-    const Bytes png = encodePng(pngSpec(1, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4}));
+    const Bytes png = encodePng(pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4}));
     Image plain;
     ASSERT_TRUE(load(plain, ccz(png)));
     EXPECT_EQ(plain.fileFormat(), ImageFormat::PNG);
@@ -371,7 +371,7 @@ TEST(ImageLoading, FilesAreFoundThroughTheFileUtilities)
 {
     char pattern[] = "/tmp/vn-image-XXXXXX";
     const std::string dir = ::mkdtemp(pattern);
-    const Bytes png = encodePng(pngSpec(1, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7}));
+    const Bytes png = encodePng(pngPicture(1, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7}));
     std::ofstream(dir + "/pic.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
     std::ofstream(dir + "/empty.png", std::ios::binary).flush();
     FileUtils::destroyInstance();

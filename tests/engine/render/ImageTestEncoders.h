@@ -45,7 +45,7 @@ inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin()
 
 // --- PNG ----------------------------------------------------------------------------------
 
-struct PngSpec {
+struct PngPicture {
     int width = 1;
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGBA;
@@ -57,19 +57,19 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-inline PngSpec pngSpec(int width, int height, int colorType, int bitDepth, Bytes rows,
+inline PngPicture pngPicture(int width, int height, int colorType, int bitDepth, Bytes rows,
                        std::vector<png_color> palette = {}, Bytes paletteAlpha = {}, int transparentGrey = -1)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.rows = std::move(rows);
-    spec.palette = std::move(palette);
-    spec.paletteAlpha = std::move(paletteAlpha);
-    spec.transparentGrey = transparentGrey;
-    return spec;
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colorType = colorType;
+    picture.bitDepth = bitDepth;
+    picture.rows = std::move(rows);
+    picture.palette = std::move(palette);
+    picture.paletteAlpha = std::move(paletteAlpha);
+    picture.transparentGrey = transparentGrey;
+    return picture;
 }
 
 inline void pngAppend(png_structp png, png_bytep data, png_size_t length)
@@ -79,7 +79,7 @@ inline void pngAppend(png_structp png, png_bytep data, png_size_t length)
 }
 inline void pngFlush(png_structp) {}
 
-inline Bytes encodePng(const PngSpec& spec)
+inline Bytes encodePng(const PngPicture& picture)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -89,23 +89,23 @@ inline Bytes encodePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, pngAppend, pngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.transparentGrey >= 0) {
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+    if (!picture.paletteAlpha.empty())
+        png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()), nullptr);
+    if (picture.transparentGrey >= 0) {
         png_color_16 grey{};
-        grey.gray = static_cast<png_uint_16>(spec.transparentGrey);
+        grey.gray = static_cast<png_uint_16>(picture.transparentGrey);
         png_set_tRNS(png, info, nullptr, 0, &grey);
     }
     png_write_info(png, info);
-    const std::size_t rowBytes = spec.rows.size() / static_cast<std::size_t>(spec.height);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(spec.height));
-    for (int y = 0; y < spec.height; ++y)
-        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(spec.rows.data()) + y * rowBytes;
+    const std::size_t rowBytes = picture.rows.size() / static_cast<std::size_t>(picture.height);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(picture.rows.data()) + y * rowBytes;
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
