@@ -20,7 +20,7 @@ std::string normalisedFamily(const char* name)
     return out;
 }
 
-// A name no font carries: what fontconfig adds to it is its last-resort fallback list.
+// A name no font carries: the families fontconfig adds to it are the fallback every name gets.
 constexpr const char* unknownFamilyProbe = "vn-no-such-face-8d1c4e";
 
 // Owns one FcPattern.
@@ -89,19 +89,16 @@ bool FontFaceCache::matchFamily(const std::string& family, std::vector<std::stri
     return true;
 }
 
-const std::set<std::string>& FontFaceCache::lastResortFamilies()
+const std::string& FontFaceCache::fallbackHead()
 {
-    if (!lastResort_) {
+    if (!fallbackHead_) {
         std::vector<std::string> tried;
         std::set<std::string> matchedFamilies;
         FontFileRef ignored;
         matchFamily(unknownFamilyProbe, tried, matchedFamilies, ignored);
-        std::set<std::string> families(tried.begin(), tried.end());
-        families.erase(normalisedFamily(unknownFamilyProbe));
-        families.insert(matchedFamilies.begin(), matchedFamilies.end());
-        lastResort_ = std::move(families);
+        fallbackHead_ = tried.size() > 1 ? tried[1] : std::string();
     }
-    return *lastResort_;
+    return *fallbackHead_;
 }
 
 bool FontFaceCache::findFace(const std::string& faceName, FontFileRef& found)
@@ -127,13 +124,16 @@ bool FontFaceCache::findFace(const std::string& faceName, FontFileRef& found)
             // "sans-serif" or an alias configured on this machine.
             known = true;
         } else {
-            // A substitute fontconfig's aliases name for this face (Liberation Sans for
-            // Arial) counts; one that every unknown name would get does not.
-            const std::set<std::string>& lastResort = lastResortFamilies();
-            const std::set<std::string> triedSet(tried.begin(), tried.end());
-            for (const std::string& family : matchedFamilies)
-                if (triedSet.count(family) && !lastResort.count(family))
+            // A substitute that fontconfig's aliases name for this face (Liberation Sans for
+            // Arial, Nimbus Sans for Helvetica) counts. Every name ends in the same fallback
+            // list, which an unknown name reaches at once; a match found only there does not.
+            const std::string& fallback = fallbackHead();
+            for (std::size_t i = 1; i < tried.size() && tried[i] != fallback; ++i) {
+                if (matchedFamilies.count(tried[i])) {
                     known = true;
+                    break;
+                }
+            }
         }
     }
     names_[faceName] = known ? std::optional<FontFileRef>(matched) : std::nullopt;

@@ -60,15 +60,15 @@ private:
     // Answers the families of the substituted pattern (normalised, in order) and the match.
     bool matchFamily(const std::string& family, std::vector<std::string>& familiesTried,
                      std::set<std::string>& matchedFamilies, FontFileRef& matched);
-    // Families every unknown name falls back to; a match among only these is no match.
-    const std::set<std::string>& lastResortFamilies();
+    // The first family fontconfig falls back to for any name (found once, by probing).
+    const std::string& fallbackHead();
 
     FT_Library library_ = nullptr;
     bool fontconfigReady_ = false;
     std::map<FontFileRef, FT_Face> faces_;  // null for files FreeType could not read
     std::unordered_map<std::string, std::optional<FontFileRef>> names_;
     std::unordered_map<char32_t, FT_Face> fallbacks_;
-    std::optional<std::set<std::string>> lastResort_;
+    std::optional<std::string> fallbackHead_;
     int facesOpened_ = 0;
     int fontLookups_ = 0;
 };

@@ -313,22 +313,27 @@ TEST_F(BitmapDCTest, AFontNamedByTrueTypeFileIsLoadedThroughTheResolver)
 
 TEST_F(BitmapDCTest, FaceNamesFindMetricCompatibleFacesAndUnknownOnesFallBack)
 {
+    // Which metric-compatible face answers depends on the fonts installed (fonts-liberation
+    // always is; URW's Nimbus faces come with Ghostscript and take Helvetica's place).
     struct KnownCase {
         const char* name;
-        const char* file;
+        std::vector<const char*> files;
     };
     const KnownCase known[] = {
-        {"Arial", "LiberationSans-Regular.ttf"},
-        {"Helvetica", "LiberationSans-Regular.ttf"},
-        {"Times New Roman", "LiberationSerif-Regular.ttf"},
-        {"Courier New", "LiberationMono-Regular.ttf"},
-        {"Liberation Sans", "LiberationSans-Regular.ttf"},
+        {"Arial", {"LiberationSans-Regular.ttf"}},
+        {"Helvetica", {"LiberationSans-Regular.ttf", "NimbusSans-Regular.otf", "NimbusSans-Regular.t1"}},
+        {"Times New Roman", {"LiberationSerif-Regular.ttf"}},
+        {"Courier New", {"LiberationMono-Regular.ttf"}},
+        {"Liberation Sans", {"LiberationSans-Regular.ttf"}},
     };
     for (const KnownCase& c : known) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(dc->selectFont(c.name, 24));
         EXPECT_EQ(dc->faceName(), c.name);
-        EXPECT_TRUE(endsWith(dc->fontFile(), c.file)) << dc->fontFile();
+        bool expectedFile = false;
+        for (const char* file : c.files)
+            expectedFile = expectedFile || endsWith(dc->fontFile(), file);
+        EXPECT_TRUE(expectedFile) << dc->fontFile();
     }
     EXPECT_TRUE(dc->selectFont("sans-serif", 24)) << "generic families are known";
     EXPECT_TRUE(dc->selectFont("monospace", 24));
@@ -400,9 +405,9 @@ TEST_F(BitmapDCTest, TheFaceCacheDoesNotReopenOrLookUpAFontAgain)
     EXPECT_EQ(dc->fontLookups(), lookups);
 
     // Another name for the same face looks the name up once but opens nothing new.
-    ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, "Helvetica", 24, out));
+    ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, "Liberation Sans", 24, out));
     ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, "Arial", 24, out));
-    ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, "Helvetica", 24, out));
+    ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, "Liberation Sans", 24, out));
     EXPECT_EQ(dc->facesOpened(), 1);
     EXPECT_EQ(dc->fontLookups(), lookups + 1);
 
