@@ -60,7 +60,7 @@ public:
     // configuration is unchanged.
     [[nodiscard]] bool initFromData(const uint8_t* data, std::size_t length, const std::string& fntFullPath);
 
-    // "<BMFontConfiguration | Glphys:%d Kernings:%d | Image = %s>".
+    // "<BMFontConfiguration | Glyphs = %d, Kernings = %d, Image = %s>".
     std::string describe() const;
 
     // Null for a character the font does not have.
