@@ -52,10 +52,6 @@ struct Agent {
 constexpr float agentSizes[] = {0.5f, 0.4f, 0.3f, 0.25f, 0.2f, 0.1f, 0.05f};
 float agentSizeFor(uint32_t objectIndex);
 
-// Physical constants of an agent (Chipmunk takes doubles; the floats are widened on purpose).
-constexpr double agentMass = 1.0;
-constexpr double agentElasticity = static_cast<double>(0.99f);
-constexpr double agentFriction = static_cast<double>(0.3f);
 constexpr int agentSpeedRange = 1000;  // each velocity component lies in -500 .. 499 points/s
 
 // Builds one agent on the batch node's texture at position (points): the entries of the

@@ -1,7 +1,6 @@
 #include "app/AgentLayout.h"
 
 #include <algorithm>
-#include <limits>
 
 AgentLayout::AgentLayout(uint32_t objectCount, uint32_t actorCount, const SpawnBounds& bounds)
     : objectCount_(std::max<uint32_t>(objectCount, 1)), actorCount_(std::max<uint32_t>(actorCount, 1)),
@@ -30,22 +29,4 @@ SpawnBounds AgentLayout::spawnBounds(float textureWidth, const vn::Point& origin
     bounds.xMax = std::max(bounds.xMax, bounds.xMin);
     bounds.yMax = std::max(bounds.yMax, bounds.yMin);
     return bounds;
-}
-
-int32_t AgentLayout::drawInclusive(std::mt19937& engine, int32_t low, int32_t high)
-{
-    // Unsigned arithmetic keeps the full 32-bit span well defined.
-    const uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);
-    if (span == std::numeric_limits<uint32_t>::max())
-        return static_cast<int32_t>(static_cast<uint32_t>(engine()));
-    const uint32_t count = span + 1;
-    if (count == 1)
-        return low;
-    constexpr uint32_t mask = std::numeric_limits<uint32_t>::max();
-    for (;;) {
-        const uint32_t value = static_cast<uint32_t>(engine());
-        // Outputs in the incomplete last block of `count` values would favour small results.
-        if (value / count < mask / count || mask % count == count - 1)
-            return static_cast<int32_t>(static_cast<uint32_t>(low) + value % count);
-    }
 }

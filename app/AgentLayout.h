@@ -41,8 +41,10 @@ public:
     // (a window narrower than the texture) is raised to it.
     static SpawnBounds spawnBounds(float textureWidth, const vn::Point& origin, const vn::Size& visible);
 
-    // A uniform integer in [low, high] (low <= high). A range of one value draws nothing.
-    static int32_t drawInclusive(std::mt19937& engine, int32_t low, int32_t high);
+    // A uniform integer in [low, high] (low <= high) from any engine of 32-bit outputs over
+    // the full range. A range of one value draws nothing.
+    template <class Engine>
+    static int32_t drawInclusive(Engine& engine, int32_t low, int32_t high);
 
 private:
     std::mt19937 engine_{seed};
@@ -50,3 +52,21 @@ private:
     uint32_t actorCount_;
     SpawnBounds bounds_;
 };
+
+template <class Engine>
+int32_t AgentLayout::drawInclusive(Engine& engine, int32_t low, int32_t high)
+{
+    // Unsigned arithmetic keeps the full 32-bit span well defined.
+    const uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);
+    if (span == UINT32_MAX)
+        return static_cast<int32_t>(static_cast<uint32_t>(engine()));
+    const uint32_t count = span + 1;
+    if (count == 1)
+        return low;
+    for (;;) {
+        const uint32_t value = static_cast<uint32_t>(engine());
+        // Outputs in the incomplete last block of `count` values would favour small results.
+        if (value / count < UINT32_MAX / count || UINT32_MAX % count == count - 1)
+            return static_cast<int32_t>(static_cast<uint32_t>(low) + value % count);
+    }
+}

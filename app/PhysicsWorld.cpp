@@ -48,6 +48,19 @@ cpShape* addEventArea(cpSpace* space, const vn::Size& visible)
     return area;
 }
 
+cpShape* addAgentCircle(cpSpace* space, double radius, const cpVect& position)
+{
+    cpBody* body = cpBodyNew(agentMass, cpMomentForCircle(agentMass, radius, radius, cpvzero));
+    cpBodySetPosition(body, position);
+    cpSpaceAddBody(space, body);
+    cpShape* shape = cpCircleShapeNew(body, radius, cpvzero);
+    cpShapeSetElasticity(shape, agentElasticity);
+    cpShapeSetFriction(shape, agentFriction);
+    cpShapeSetCollisionType(shape, agentCollisionType);
+    cpSpaceAddShape(space, shape);
+    return shape;
+}
+
 void addEventHandler(cpSpace* space)
 {
     cpCollisionHandler* handler = cpSpaceAddCollisionHandler(space, eventAreaCollisionType, agentCollisionType);

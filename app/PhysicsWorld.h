@@ -32,6 +32,9 @@ constexpr double eventAreaFriction = 1.0;
 constexpr uintptr_t eventAreaCollisionType = 10;
 constexpr uintptr_t agentCollisionType = 11;
 constexpr int physicsStepsPerFrame = 2;
+constexpr double agentMass = 1.0;
+constexpr double agentElasticity = static_cast<double>(0.99f);
+constexpr double agentFriction = static_cast<double>(0.3f);
 
 // A space with Chipmunk's defaults and gravity (0, 0).
 cpSpace* createPhysicsSpace();
@@ -43,6 +46,11 @@ std::array<cpShape*, 4> addWalls(cpSpace* space, const vn::Point& origin, const 
 // The square around (w / 2, h / 2) (the visible size halved, without the origin) on its own
 // static body, collision type 10.
 cpShape* addEventArea(cpSpace* space, const vn::Size& visible);
+
+// An agent's physical part: a body of mass 1 and moment radius squared at the position, and
+// a circle shape on it (elasticity 0.99 and friction 0.3 as floats widened, collision type
+// 11), both added to the space. Answers the shape; its body is cpShapeGetBody.
+cpShape* addAgentCircle(cpSpace* space, double radius, const cpVect& position);
 
 // The begin handler for collision types 10 and 11; no other callbacks.
 void addEventHandler(cpSpace* space);
