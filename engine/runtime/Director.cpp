@@ -6,15 +6,23 @@
 #include <limits>
 
 #include "engine/desktop/Application.h"
+#include "engine/desktop/BitmapDC.h"
 #include "engine/desktop/EGLView.h"
+#include "engine/render/GLCalls.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/ShaderCache.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/EventCustom.h"
 #include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/Scene.h"
 
 namespace vn {
@@ -129,6 +137,7 @@ bool Director::init()
 
     createTextureCache();
     createRenderer();
+    connectRenderHooks();
 
     AutoreleasePoolStack::instance().push();
     return true;
@@ -178,16 +187,39 @@ void Director::createTextureCache()
 
 void Director::createRenderer()
 {
-    // The renderer is created here once the engine has one; renderer_ stays null, and
-    // nodes visited with a null renderer queue nothing.
+    // Made without GL: its buffers wait for a view (setupRendererForView), and until then
+    // render() only forgets what was queued.
+    renderer_ = new Renderer();
+}
+
+void Director::connectRenderHooks()
+{
+    // Looked up through instance() on every call, so a director made after a purge is the
+    // one asked, and a program drawing without a director sees time 0.
+    GLProgram::setElapsedTimeSource([] {
+        if (!Director::exists())
+            return 0.0;
+        const Director* director = Director::instance();
+        return static_cast<double>(director->totalFrames()) * director->frameInterval();
+    });
+    // TrueType file names (".ttf") are found through the file utilities' search paths.
+    BitmapDC::instance()->setPathResolver(
+        [](const std::string& name) { return FileUtils::instance()->fullPathFor(name); });
 }
 
 void Director::setupRendererForView()
 {
-    // The renderer sets up its vertex and index buffers for the view here.
+    if (hasGLContext())
+        renderer_->initGLView();
 }
 
-void Director::destroyRenderer() { renderer_ = nullptr; }
+void Director::destroyRenderer()
+{
+    // The renderer's GL buffers go with it: the view's context still exists here, since
+    // the program closes the window only after the run loop.
+    delete renderer_;
+    renderer_ = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------
 // View and projection
@@ -225,11 +257,8 @@ bool Director::hasGLContext() const { return view_ && view_->isOpenGLReady(); }
 void Director::setGLDefaults()
 {
     if (hasGLContext()) {
-        // Premultiplied alpha blending; the GL state cache takes these calls over once the
-        // engine has one.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
+        GLStateCache::setBlendFactors(BlendFactors::alphaPremultiplied);
+        gl::disable(GL_DEPTH_TEST);
     }
     setProjection(projection_);
     if (hasGLContext())
@@ -279,10 +308,7 @@ void Director::setProjection(Projection projection)
     dispatchDirectorEvent(projectionChangedEvent_);
 }
 
-void Director::markProjectionChanged()
-{
-    // The GL state cache is told here that the projection matrix changed.
-}
+void Director::markProjectionChanged() { GLStateCache::setProjectionMatrixDirty(); }
 
 Size Director::visibleSize() const { return view_ ? view_->visibleSize() : Size::zero; }
 
@@ -416,10 +442,7 @@ void Director::clearBuffers()
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Director::renderQueuedCommands()
-{
-    // The renderer sorts and draws the commands queued during the visit here.
-}
+void Director::renderQueuedCommands() { renderer_->render(); }
 
 void Director::swapBuffers()
 {
@@ -467,10 +490,7 @@ void Director::visitStatsLabels()
     // commands follow the scene's.
 }
 
-void Director::resetDrawCallCounter()
-{
-    // The renderer's draw-call counter is set to 0 here once per frame.
-}
+void Director::resetDrawCallCounter() { drawCallCounter = 0; }
 
 void Director::createStatsLabels()
 {
@@ -520,11 +540,14 @@ void Director::purgeDirector()
 
 void Director::purgeCaches()
 {
-    // In this order, as each cache joins the engine: the bitmap-font configurations, the
-    // draw primitives' shader, the animation cache, the sprite frame cache, the shader
-    // cache and the file utilities. Then the configuration store, then the GL state cache
-    // is reset.
+    // Order matters: the users of programs let go before the shader cache deletes them.
+    // The bitmap-font configuration cache is purged first, here, once the engine has it.
+    DrawPrimitives::releaseShader();
+    // Then the animation cache and the sprite frame cache, here, once the engine has them.
+    ShaderCache::destroyInstance();
+    FileUtils::destroyInstance();
     Configuration::destroyInstance();
+    GLStateCache::invalidateState();
 }
 
 void Director::purgeTextureCache()

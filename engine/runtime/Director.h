@@ -145,6 +145,8 @@ private:
     void configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied);
     void createTextureCache();
     void createRenderer();
+    // The time uniforms' clock and the text rasteriser's file resolver.
+    void connectRenderHooks();
     void setupRendererForView();
     void destroyRenderer();
     void createStatsLabels();

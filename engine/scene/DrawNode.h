@@ -81,6 +81,7 @@ private:
     std::vector<Vertex2DColorTex> buffer_;  // bufferCapacity_ vertices
     BlendFactors blendFactors_ = BlendFactors::alphaPremultiplied;
     CustomCommand customCommand_;
+    Matrix4 drawTransform_;  // the model-view matrix of the last draw, for onDraw
     bool dirty_ = false;
 };
 
