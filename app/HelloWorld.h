@@ -67,6 +67,10 @@ public:
     // result. A std::exception is logged and leaves result null; EmotionExit passes through.
     void loadEmotionModel();
 
+    // One step of a mood channel towards its target: 1 unit along the shorter way round the
+    // 256 values (the byte wraps), nothing once it is there.
+    static uint8_t stepMoodChannel(uint8_t current, uint8_t target);
+
     // Evaluations run since init (for diagnostics and tests).
     uint32_t evaluationCount() const { return evaluationCount_; }
     vn::SpriteBatchNode* eventBatchNode() const;
@@ -88,7 +92,6 @@ protected:
 private:
     void createAgents();
     void walkMoodColor();
-    void freePhysics();
     void menuCloseCallback();
 
     uint32_t evaluationCount_ = 0;
