@@ -54,7 +54,7 @@ public:
     virtual void setLineBreakWithoutSpace(bool breakWithoutSpace);
 
     void setAnchor(const Point& anchor) override;
-    void setScale(float scale) override;
+    void setScaleXY(float sx, float sy) override;
     void setScaleX(float scale) override;
     void setScaleY(float scale) override;
     void setOpacityModifiesRGB(bool modifies) override;
