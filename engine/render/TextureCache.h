@@ -105,9 +105,12 @@ private:
     bool isCachedPath(const std::string& fullPath) const;  // any thread; takes texturesMutex_
     bool hasResultFor(const std::string& fullPath);         // loader thread; takes resultMutex_
     void storeTexture(const std::string& key, Texture2D* texture);
-    void eraseEntry(std::unordered_map<std::string, Texture2D*>::iterator it);
+    void removeWhere(const std::function<bool(Texture2D*)>& matches);
     void dropQueuedLoads();
+    void unscheduleDelivery();
     Scheduler* deliveryScheduler() const;
+    static void deleteRequest(LoadRequest* request);
+    static void deleteResult(LoadResult* result);
 
     std::thread loaderThread_;
     std::deque<LoadRequest*> requestQueue_;
@@ -124,6 +127,7 @@ private:
     mutable std::mutex texturesMutex_;
     Scheduler* scheduler_ = nullptr;  // not retained: the director's outlives its cache
     bool deliveryScheduled_ = false;
+    uint32_t stopGeneration_ = 0;  // counts stopLoader calls, so a callback that stops it is noticed
     std::atomic<std::size_t> asyncDecodes_{0};
 };
 

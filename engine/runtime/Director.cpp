@@ -13,6 +13,8 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/Configuration.h"
@@ -172,17 +174,20 @@ void Director::readConfiguration()
 
 void Director::configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied)
 {
-    // Texture defaults: "rgba8888", "rgba4444" and "rgba5551" select the default pixel
-    // format of textures (any other text leaves it), and the flag says whether PVR v2
-    // images carry premultiplied alpha. Both are handed to the texture class once it is
-    // part of the engine; until then there are no textures to configure.
-    (void)pngPixelFormat;
-    (void)pvrImagesPremultiplied;
+    // Any other text leaves the default pixel format as it is.
+    if (pngPixelFormat == "rgba8888")
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    else if (pngPixelFormat == "rgba4444")
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    else if (pngPixelFormat == "rgba5551")
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGB5A1);
+    Texture2D::setPVRImagesHavePremultipliedAlpha(pvrImagesPremultiplied);
 }
 
 void Director::createTextureCache()
 {
-    // The texture cache is created here once the engine has one; textureCache_ stays null.
+    // Its hand-over timer runs on this director's scheduler, made just before.
+    textureCache_ = new TextureCache(scheduler_);
 }
 
 void Director::createRenderer()
@@ -531,6 +536,7 @@ void Director::purgeDirector()
 
     stopFrames();
     releaseStatsLabels();
+    stopTextureLoader();  // before the caches go: the loader decodes with the configuration's facts
     purgeCaches();
     purgeTextureCache();
     endView();
@@ -550,9 +556,18 @@ void Director::purgeCaches()
     GLStateCache::invalidateState();
 }
 
+void Director::stopTextureLoader()
+{
+    if (textureCache_)
+        textureCache_->stopLoader();
+}
+
 void Director::purgeTextureCache()
 {
-    // The texture cache's loader thread is told to quit and the cache released here.
+    if (!textureCache_)
+        return;
+    textureCache_->stopLoader();  // already stopped by the purge; kept for any other caller
+    textureCache_->release();
     textureCache_ = nullptr;
 }
 

@@ -162,6 +162,7 @@ private:
     void swapBuffers();
     void dispatchDirectorEvent(EventCustom* event);
     void purgeCaches();
+    void stopTextureLoader();
     void purgeTextureCache();
     void endView();
 
