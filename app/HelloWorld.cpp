@@ -38,12 +38,15 @@ HelloWorld* HelloWorld::create()
     try {
         made = layer->init();
     } catch (...) {
-        // The condition file's fatal value checks end the program; the layer must not leak.
-        delete layer;
+        // The condition file's fatal value checks end the program. By then the scheduler
+        // holds the layer too, so it is released rather than deleted.
+        layer->unscheduleUpdate();
+        layer->release();
         throw;
     }
     if (!made) {
-        delete layer;
+        layer->unscheduleUpdate();
+        layer->release();
         return nullptr;
     }
     layer->autorelease();
