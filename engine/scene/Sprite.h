@@ -172,6 +172,8 @@ protected:
     void setQuadPositionsFromRect();
     // What every transform setter runs after the node's part.
     void markTransformChangedForBatch();
+    // Sorts the node's children by z-order and arrival, keeping ties in their order.
+    static void sortChildrenStably(Node* node);
 
 private:
     friend class SpriteBatchNode;
