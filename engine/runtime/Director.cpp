@@ -26,6 +26,7 @@
 #include "engine/runtime/Scheduler.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 namespace vn {
 
@@ -549,7 +550,8 @@ void Director::purgeCaches()
     // Order matters: the users of programs let go before the shader cache deletes them.
     // The bitmap-font configuration cache is purged first, here, once the engine has it.
     DrawPrimitives::releaseShader();
-    // Then the animation cache and the sprite frame cache, here, once the engine has them.
+    // Then the animation cache, here, once the engine has one.
+    SpriteFrameCache::destroyInstance();
     ShaderCache::destroyInstance();
     FileUtils::destroyInstance();
     Configuration::destroyInstance();
