@@ -78,6 +78,12 @@ bool Texture2D::initFromImage(Image* image, PixelFormat format)
         return false;
     }
     const int maxSize = Configuration::instance()->maxTextureSize();
+    if (maxSize <= 0) {
+        // No context has been asked for its facts, so there is nothing to upload into.
+        engineLog("Texture2D: image of %d x %d not uploaded: the OpenGL facts are not gathered yet (no context)",
+                  wide, high);
+        return false;
+    }
     if (wide > maxSize || high > maxSize) {
         engineLog("Texture2D: image of %d x %d is larger than the maximum texture size %d x %d", wide, high,
                   maxSize, maxSize);

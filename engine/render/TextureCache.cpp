@@ -230,6 +230,8 @@ void TextureCache::addImageAsync(const std::string& path, LoadCallback callback)
 void TextureCache::deliverLoadedImages(float dt)
 {
     (void)dt;
+    // The scheduler may hold the last reference, and unscheduling below lets go of it.
+    RefPtr<TextureCache> keepAlive(this);
     LoadResult* result = nullptr;
     Texture2D* texture = nullptr;
     {
@@ -254,21 +256,18 @@ void TextureCache::deliverLoadedImages(float dt)
         resultQueue_.pop_front();
     }
 
+    // Settled before the callback, which may queue new loads or stop the loader.
+    --pendingCount_;
+    if (pendingCount_ == 0)
+        unscheduleDelivery();
     if (texture) {
         // Lives through the frame even if the callback removes it from the cache.
         texture->retain();
         texture->autorelease();
     }
-    const uint32_t generation = stopGeneration_;
     if (result->request->callback)
         result->request->callback(texture);
     deleteResult(result);
-
-    if (generation != stopGeneration_)
-        return;  // the callback stopped the loader, which settled the count and the timer
-    --pendingCount_;
-    if (pendingCount_ == 0)
-        unscheduleDelivery();  // last: the scheduler may hold the last reference to this cache
 }
 
 void TextureCache::unscheduleDelivery()
@@ -318,7 +317,6 @@ void TextureCache::dropQueuedLoads()
     if (pendingCount_ != 0)
         engineLog("TextureCache: loader stopped; %d asynchronous loads dropped", pendingCount_);
     pendingCount_ = 0;
-    ++stopGeneration_;
     unscheduleDelivery();
 }
 

@@ -127,7 +127,6 @@ private:
     mutable std::mutex texturesMutex_;
     Scheduler* scheduler_ = nullptr;  // not retained: the director's outlives its cache
     bool deliveryScheduled_ = false;
-    uint32_t stopGeneration_ = 0;  // counts stopLoader calls, so a callback that stops it is noticed
     std::atomic<std::size_t> asyncDecodes_{0};
 };
 
