@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
 #include "engine/desktop/Application.h"
@@ -11,6 +12,7 @@
 #include "engine/render/GLCalls.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/render/Texture2D.h"
@@ -24,9 +26,12 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/DrawPrimitives.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/StatsDigitsImage.h"
 
 namespace vn {
 
@@ -39,6 +44,9 @@ constexpr double defaultFramesPerSecond = 60.0;
 constexpr float zEyeDivisor = 1.1566f;  // puts a 60 degree frustum's z = 0 plane at the window size
 constexpr float fieldOfViewDegrees = 60.0f;
 constexpr float orthographicDepth = 1024.0f;
+constexpr const char* statsTextureKey = "/vn_fps_images";
+constexpr float statsDesignHeight = 320.0f;  // the labels' scale is the design height over this
+constexpr float statsRowHeight = 17.0f;      // points between stacked labels before scaling: a digit's ink
 
 EngineTime steadyClockReading()
 {
@@ -485,34 +493,83 @@ void Director::updateStatsLabels()
 {
     if (!(fpsLabel_ && spfLabel_ && drawsLabel_))
         return;
-    // Each label's text is formatted into statsText_ and handed over here once the engine
-    // has atlas labels: spfLabel_ "%.3f" of secondsPerFrame_, fpsLabel_ "%.1f" of
-    // frameRate_, drawsLabel_ "%4lu" of the frame's draw calls.
+    // One small buffer for all three texts; snprintf cuts what does not fit.
+    if (std::snprintf(statsText_, sizeof statsText_, "%.3f", static_cast<double>(secondsPerFrame_)) > 0)
+        spfLabel_->setString(statsText_);
+    if (std::snprintf(statsText_, sizeof statsText_, "%.1f", static_cast<double>(frameRate_)) > 0)
+        fpsLabel_->setString(statsText_);
+    // The calls counted since the last reset: the previous frame's rendering.
+    if (std::snprintf(statsText_, sizeof statsText_, "%4lu", static_cast<unsigned long>(drawCallCounter)) > 0)
+        drawsLabel_->setString(statsText_);
 }
 
 void Director::visitStatsLabels()
 {
-    // drawsLabel_, fpsLabel_ and spfLabel_ are visited here, in that order, so that their
-    // commands follow the scene's.
+    // After the scene, so that their commands follow its commands and draw on top.
+    for (LabelAtlas* label : {drawsLabel_, fpsLabel_, spfLabel_})
+        label->visit(renderer_, true);
 }
 
 void Director::resetDrawCallCounter() { drawCallCounter = 0; }
 
 void Director::createStatsLabels()
 {
-    // With atlas labels and the texture cache: release old labels and the "/vn_fps_images"
-    // texture, decode the built-in digits image at 16-bit RGBA 4-4-4-4, make the three
-    // labels scaled by design height / 320 and stack them from the visible origin.
-    // Without them there are no labels, and showStats draws nothing.
+    if (fpsLabel_ && spfLabel_) {
+        releaseStatsLabels();
+        if (textureCache_)
+            textureCache_->removeTextureForKey(statsTextureKey);
+        if (FileUtils* files = FileUtils::instance())
+            files->purgeCachedPaths();
+    }
+    // Textures need a GL context; without one there are no labels and showStats draws none.
+    if (!textureCache_ || !hasGLContext())
+        return;
+
+    // The digits are white on transparent: 16 bits per pixel lose nothing that shows.
+    const PixelFormat previousFormat = Texture2D::defaultPixelFormat();
+    Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    Texture2D* digits = textureCache_->textureForKey(statsTextureKey);
+    if (!digits) {
+        RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
+        if (image->loadData(statsDigitsPng, static_cast<std::ptrdiff_t>(statsDigitsPngLength)))
+            digits = textureCache_->addImageFromImage(image.get(), statsTextureKey);
+    }
+    const float scale = winSizeInPoints_.height / statsDesignHeight;
+    auto makeLabel = [&](const char* text) -> LabelAtlas* {
+        LabelAtlas* label = digits ? LabelAtlas::createIgnoringContentScale(text, digits, statsDigitsCellWidth,
+                                                                           statsDigitsCellHeight,
+                                                                           statsDigitsFirstCharacter)
+                                   : nullptr;
+        if (!label)
+            return nullptr;
+        label->retain();
+        label->setScale(scale);
+        return label;
+    };
+    fpsLabel_ = makeLabel("00.0");
+    spfLabel_ = makeLabel("0.000");
+    drawsLabel_ = makeLabel("000");
+    Texture2D::setDefaultPixelFormat(previousFormat);
+
+    if (!(fpsLabel_ && spfLabel_ && drawsLabel_)) {
+        engineLog("Director: the statistics digits could not be made; statistics are not shown");
+        releaseStatsLabels();
+        return;
+    }
+    // From the bottom: frame rate, seconds per frame, draw calls.
+    const Point origin = visibleOrigin();
+    drawsLabel_->setPosition(Point(origin.x, origin.y + statsRowHeight * 2.0f * scale));
+    spfLabel_->setPosition(Point(origin.x, origin.y + statsRowHeight * scale));
+    fpsLabel_->setPosition(origin);
 }
 
 void Director::releaseStatsLabels()
 {
-    // The labels are released here once the engine has atlas labels; they are never made
-    // before that.
-    fpsLabel_ = nullptr;
-    spfLabel_ = nullptr;
-    drawsLabel_ = nullptr;
+    for (LabelAtlas** label : {&fpsLabel_, &spfLabel_, &drawsLabel_}) {
+        if (*label)
+            (*label)->release();
+        *label = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -548,7 +605,7 @@ void Director::purgeDirector()
 void Director::purgeCaches()
 {
     // Order matters: the users of programs let go before the shader cache deletes them.
-    // The bitmap-font configuration cache is purged first, here, once the engine has it.
+    BMFontConfiguration::purgeBMFontConfigurations();
     DrawPrimitives::releaseShader();
     // Then the animation cache, here, once the engine has one.
     SpriteFrameCache::destroyInstance();

@@ -107,6 +107,10 @@ public:
 
     void setStatsShown(bool shown) { statsShown_ = shown; }
     bool isStatsShown() const { return statsShown_; }
+    // The statistics labels: made when a view with a GL context is bound, else null.
+    LabelAtlas* fpsLabel() const { return fpsLabel_; }
+    LabelAtlas* spfLabel() const { return spfLabel_; }
+    LabelAtlas* drawsLabel() const { return drawsLabel_; }
 
     float deltaTime() const { return deltaTime_; }
     double frameInterval() const { return frameInterval_; }
