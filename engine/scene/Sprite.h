@@ -139,6 +139,7 @@ public:
 
     // --- children: inside a batch node they are batched too (sprites only)
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
+    using Node::addChild;  // the shorter forms end in the one above
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;

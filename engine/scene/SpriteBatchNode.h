@@ -50,6 +50,7 @@ public:
     // The node's addChild, then the child (a sprite) and its children join the atlas.
     // Children that are not sprites are refused with a log line.
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
+    using Node::addChild;  // the shorter forms end in the one above
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;
