@@ -114,8 +114,11 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
 
     ChildProcess::EnvChanges env;
     env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    // Under the sanitizers the picture is what counts here, not the program's leaks (its
+    // own tests look at those): the slow unwinder that would attribute Mesa's one-time
+    // allocation deadlocks in libgcc while the software renderer registers new shader code.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "fast_unwind_on_malloc=0";
+    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     ChildProcess vennora(VN_BINARY_DIR "/app/vennora", workingDirectory(), env);
     ASSERT_TRUE(vennora.started());
     const auto window = x11.waitForWindow("Vennora", vennora.pid(), startSeconds);
