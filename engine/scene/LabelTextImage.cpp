@@ -2,7 +2,6 @@
 
 #include "engine/desktop/BitmapDC.h"
 #include "engine/render/Image.h"
-#include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 
 namespace vn {
@@ -45,14 +44,10 @@ bool loadTextImage(Image& image, const char* text, int width, int height, uint8_
 {
     if (!text)
         return false;
-    BitmapDC* dc = BitmapDC::instance();
-    // Font files are named like every other resource: through the search paths.
-    dc->setPathResolver([](const std::string& name) {
-        FileUtils* files = FileUtils::instance();
-        return files ? files->fullPathFor(name) : name;
-    });
+    // Font files are found through the search paths: the director gives the rasteriser
+    // the file utilities' look-up.
     TextBitmap bitmap;
-    if (!dc->renderText(text, width, height, alignmentCode, fontName, fontSize, bitmap))
+    if (!BitmapDC::instance()->renderText(text, width, height, alignmentCode, fontName, fontSize, bitmap))
         return false;
     return image.loadRaw(bitmap.pixels.bytes(), static_cast<std::ptrdiff_t>(bitmap.pixels.size()), bitmap.width,
                          bitmap.height, 8, false);
