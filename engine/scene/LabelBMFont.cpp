@@ -1,5 +1,7 @@
 #include "engine/scene/LabelBMFont.h"
 
+#include <cmath>
+
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
@@ -282,7 +284,7 @@ std::u16string LabelBMFont::wrappedText()
 {
     // Extents are compared in the parent's units, so a scaled label wraps at the width it
     // takes on screen.
-    const float scale = scaleX();
+    const float scale = std::fabs(scaleX());
     std::u16string result;
     std::u16string word;
     bool lineStarted = false;  // the current line's first visible character is known

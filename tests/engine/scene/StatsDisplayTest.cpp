@@ -135,7 +135,17 @@ TEST_F(StatsDisplayTest, TheyAreDrawnInTheLowerLeftCornerOverTheScene)
 {
     Director* d = director();
     d->startWithScene(Scene::create());
-    for (int i = 0; i < 6; ++i)
+    // From the very first frame: "00.0", "0.000" and "000", one band each.
+    fakeMicros += 16000;
+    const vntest::FrameImage first = renderFrames(1);
+    ASSERT_FALSE(first.empty());
+    for (int band = 0; band < 3; ++band) {
+        SCOPED_TRACE(band);
+        EXPECT_FALSE(inkBox(first, 0, band * 34, 130, band * 34 + 34, 40).empty());
+    }
+    EXPECT_TRUE(inkBox(first, 0, 102, first.width, first.height, 40).empty());
+
+    for (int i = 0; i < 5; ++i)
         frame();  // the texts are refreshed once
     const vntest::FrameImage image = renderFrames(1);
     ASSERT_FALSE(image.empty());
