@@ -503,30 +503,31 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
         return;
     }
     sortChildren();
+    for (std::size_t k = 0; k < prefetchDistance; ++k)
+        prefetchChild(k);
     std::size_t i = 0;
     for (; i < children_.size(); ++i) {
         Node* child = children_[i];
         if (child->localZ_ >= 0)
             break;
-        prefetchSibling(i);
+        prefetchChild(i + prefetchDistance);
         child->visit(renderer, transformUpdated);
     }
     draw(renderer, modelViewTransform_, transformUpdated);
     for (; i < children_.size(); ++i) {
-        prefetchSibling(i);
+        prefetchChild(i + prefetchDistance);
         children_[i]->visit(renderer, transformUpdated);
     }
 }
 
-void Node::prefetchSibling(std::size_t visiting) const
+void Node::prefetchChild(std::size_t index) const
 {
-    const std::size_t ahead = visiting + prefetchDistance;
-    if (ahead >= children_.size())
+    if (index >= children_.size())
         return;
-    const Node* next = children_[ahead];
-    __builtin_prefetch(next);
-    __builtin_prefetch(&next->localTransform_);
-    __builtin_prefetch(&next->modelViewTransform_, 1);
+    const Node* child = children_[index];
+    __builtin_prefetch(child);
+    __builtin_prefetch(&child->localTransform_);
+    __builtin_prefetch(&child->modelViewTransform_, 1);
 }
 
 Scene* Node::scene() { return parent_ ? parent_->scene() : nullptr; }
