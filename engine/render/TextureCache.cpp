@@ -255,6 +255,19 @@ void TextureCache::deliverLoadedImages(float dt)
         }
         resultQueue_.pop_front();
     }
+    if (!texture && result->skipped) {
+        // The texture this request was to share was removed before it arrived: the file
+        // is decoded for it after all, rather than answering null for a file that loads.
+        LoadRequest* request = result->request;
+        request->mustDecode = true;  // once: the table may keep changing under it
+        delete result;
+        {
+            std::lock_guard<std::mutex> lock(requestMutex_);
+            requestQueue_.push_back(request);
+        }
+        sleepCondition_.notify_one();
+        return;
+    }
 
     // Settled before the callback, which may queue new loads or stop the loader.
     --pendingCount_;
@@ -347,7 +360,9 @@ void TextureCache::loaderLoop()
 
         // Results first, then the table: see deliverLoadedImages.
         bool decoded = false;
-        if (!hasResultFor(request->fullPath) && !isCachedPath(request->fullPath)) {
+        const bool skipped =
+            !request->mustDecode && (hasResultFor(request->fullPath) || isCachedPath(request->fullPath));
+        if (!skipped) {
             std::vector<uint8_t> bytes;
             if (!readWholeFile(request->fullPath, bytes)) {
                 engineLog("TextureCache: cannot read '%s' (missing, unreadable or empty)", request->fullPath.c_str());
@@ -362,6 +377,7 @@ void TextureCache::loaderLoop()
         auto* result = new LoadResult;
         result->request = request;
         result->decoded = decoded;
+        result->skipped = skipped;
         std::lock_guard<std::mutex> lock(resultMutex_);
         resultQueue_.push_back(result);
     }

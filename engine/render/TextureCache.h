@@ -95,10 +95,12 @@ private:
         std::string fullPath;
         LoadCallback callback;
         Image* image = nullptr;  // made on the main thread, filled by the loader; owned
+        bool mustDecode = false;  // the texture it was to share went away before it arrived
     };
     struct LoadResult {
         LoadRequest* request = nullptr;  // owned
         bool decoded = false;  // request->image holds pixels for a new texture
+        bool skipped = false;  // not decoded: the file's texture was cached or on its way
     };
 
     void loaderLoop();

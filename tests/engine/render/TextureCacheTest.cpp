@@ -196,6 +196,38 @@ TEST_F(TextureCaching, AsynchronousLoadsArriveInOrderOnePerFrameAndAFileIsDecode
     EXPECT_EQ(now, arrivals[0].texture);
 }
 
+// The loader looks into the table while the main thread adds and removes entries.
+TEST_F(TextureCaching, SynchronousAddsAndRemovalsWhileTheLoaderWorks)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(dir_.file("async" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(vntest::writeSolidPng(files.back(), 64, 64, static_cast<uint8_t>(i), 0, 0));
+    }
+    int answered = 0;
+    int withTexture = 0;
+    const int requests = 48;
+    for (int i = 0; i < requests; ++i)
+        cache()->addImageAsync(files[static_cast<std::size_t>(i) % files.size()], [&](Texture2D* texture) {
+            ++answered;
+            withTexture += texture ? 1 : 0;
+        });
+    for (int round = 0; answered < requests && round < maxFrames; ++round) {
+        const std::string& file = files[static_cast<std::size_t>(round) % files.size()];
+        if (round % 3 == 0)
+            cache()->removeTextureForKey(file);
+        else if (round % 3 == 1)
+            EXPECT_NE(cache()->addImage(file), nullptr);
+        else
+            cache()->removeUnusedTextures();
+        ++frame_;
+        director()->frameStep();
+    }
+    EXPECT_EQ(answered, requests);
+    EXPECT_EQ(withTexture, requests) << "a texture removed before a request for it arrived is made again";
+    EXPECT_EQ(cache()->pendingCount(), 0);
+}
+
 TEST_F(TextureCaching, AnAsynchronousLoadOfAMissingFileAnswersNull)
 {
     vn::ScopedLogCapture log;
