@@ -1,10 +1,15 @@
 // DrawPrimitives: immediate drawing of a filled polygon or rectangle in one colour, with the
-// program "ShaderPosition_uColor" and the current model-view matrix. Unlike nodes these do
+// program "ShaderPosition_uColor" and the top of the model-view stack. Unlike nodes these do
 // not queue commands: call them where OpenGL may be used (inside a custom command's
-// callback). The program and its uniform locations are looked up on first use and kept,
+// callback). NOTE: when the renderer runs a callback the visit is over, so the top is the
+// frame's root matrix; to draw in a node's space, push its modelViewTransform() first and
+// pop afterwards. The program and its uniform locations are looked up on first use and kept,
 // engine-wide, until the director's purge calls releaseShader(). Main thread only.
 //
+//     MatrixStack& mv = MatrixStack::get(MatrixMode::modelView);
+//     mv.push(node->modelViewTransform());   // inside the node's custom command callback
 //     DrawPrimitives::drawSolidRect(Point(0, 0), Point(100, 50), ColorRGBAF::red);
+//     mv.pop();
 //     const Point triangle[] = {{0, 0}, {50, 0}, {25, 40}};
 //     DrawPrimitives::drawSolidPoly(triangle, 3, ColorRGBAF::white);
 #pragma once

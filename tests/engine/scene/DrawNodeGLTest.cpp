@@ -11,6 +11,7 @@
 #include "engine/render/GLCalls.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
+#include "engine/runtime/MatrixStack.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/GLTestContext.h"
@@ -178,6 +179,25 @@ TEST_F(DrawNodeDrawing, TheRectanglesCornersMayComeInAnyOrder)
     const FrameImage frame = renderFrames(2);
     EXPECT_EQ(frame.pixel(200, 450), ColorRGBA::yellow);
     EXPECT_EQ(frame.pixel(200, 390), ColorRGBA::black);
+}
+
+TEST_F(DrawNodeDrawing, PrimitivesDrawInANodesSpaceWithItsMatrixPushed)
+{
+    ImmediateShape* shape = nullptr;
+    shape = ImmediateShape::create([&shape] {
+        vn::MatrixStack& modelView = vn::MatrixStack::get(vn::MatrixMode::modelView);
+        modelView.push(shape->modelViewTransform());
+        vn::DrawPrimitives::drawSolidRect(Point(0, 0), Point(100, 100), ColorRGBAF::red);
+        modelView.pop();
+    });
+    shape->setPosition(Point(400, 200));
+    shape->setScale(2);
+    show(shape);
+    const FrameImage frame = renderFrames(2);
+    EXPECT_EQ(frame.pixel(500, 300), ColorRGBA::red);   // (50, 50) in the node
+    EXPECT_EQ(frame.pixel(590, 390), ColorRGBA::red);   // scaled by 2
+    EXPECT_EQ(frame.pixel(50, 50), ColorRGBA::black);   // not at the root's origin
+    EXPECT_EQ(frame.pixel(610, 300), ColorRGBA::black);
 }
 
 }  // namespace
