@@ -3,19 +3,35 @@
 #include <GL/glew.h>
 
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
 #include "engine/desktop/Application.h"
+#include "engine/desktop/BitmapDC.h"
 #include "engine/desktop/EGLView.h"
+#include "engine/render/GLCalls.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/ShaderCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/EventCustom.h"
 #include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/DrawPrimitives.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/StatsDigitsImage.h"
 
 namespace vn {
 
@@ -28,6 +44,9 @@ constexpr double defaultFramesPerSecond = 60.0;
 constexpr float zEyeDivisor = 1.1566f;  // puts a 60 degree frustum's z = 0 plane at the window size
 constexpr float fieldOfViewDegrees = 60.0f;
 constexpr float orthographicDepth = 1024.0f;
+constexpr const char* statsTextureKey = "/vn_fps_images";
+constexpr float statsDesignHeight = 320.0f;  // the labels' scale is the design height over this
+constexpr float statsRowHeight = 17.0f;      // points between stacked labels before scaling: a digit's ink
 
 EngineTime steadyClockReading()
 {
@@ -129,6 +148,7 @@ bool Director::init()
 
     createTextureCache();
     createRenderer();
+    connectRenderHooks();
 
     AutoreleasePoolStack::instance().push();
     return true;
@@ -163,31 +183,57 @@ void Director::readConfiguration()
 
 void Director::configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied)
 {
-    // Texture defaults: "rgba8888", "rgba4444" and "rgba5551" select the default pixel
-    // format of textures (any other text leaves it), and the flag says whether PVR v2
-    // images carry premultiplied alpha. Both are handed to the texture class once it is
-    // part of the engine; until then there are no textures to configure.
-    (void)pngPixelFormat;
-    (void)pvrImagesPremultiplied;
+    // Any other text leaves the default pixel format as it is.
+    if (pngPixelFormat == "rgba8888")
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    else if (pngPixelFormat == "rgba4444")
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    else if (pngPixelFormat == "rgba5551")
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGB5A1);
+    Texture2D::setPVRImagesHavePremultipliedAlpha(pvrImagesPremultiplied);
 }
 
 void Director::createTextureCache()
 {
-    // The texture cache is created here once the engine has one; textureCache_ stays null.
+    // Its hand-over timer runs on this director's scheduler, made just before.
+    textureCache_ = new TextureCache(scheduler_);
 }
 
 void Director::createRenderer()
 {
-    // The renderer is created here once the engine has one; renderer_ stays null, and
-    // nodes visited with a null renderer queue nothing.
+    // Made without GL: its buffers wait for a view (setupRendererForView), and until then
+    // render() only forgets what was queued.
+    renderer_ = new Renderer();
+}
+
+void Director::connectRenderHooks()
+{
+    // Looked up through instance() on every call, so a director made after a purge is the
+    // one asked, and a program drawing without a director sees time 0.
+    GLProgram::setElapsedTimeSource([] {
+        if (!Director::exists())
+            return 0.0;
+        const Director* director = Director::instance();
+        return static_cast<double>(director->totalFrames()) * director->frameInterval();
+    });
+    // TrueType file names (".ttf") are found through the file utilities' search paths.
+    BitmapDC::instance()->setPathResolver(
+        [](const std::string& name) { return FileUtils::instance()->fullPathFor(name); });
 }
 
 void Director::setupRendererForView()
 {
-    // The renderer sets up its vertex and index buffers for the view here.
+    if (hasGLContext())
+        renderer_->initGLView();
 }
 
-void Director::destroyRenderer() { renderer_ = nullptr; }
+void Director::destroyRenderer()
+{
+    // The renderer's GL buffers go with it: the view's context still exists here, since
+    // the program closes the window only after the run loop.
+    delete renderer_;
+    renderer_ = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------
 // View and projection
@@ -225,11 +271,8 @@ bool Director::hasGLContext() const { return view_ && view_->isOpenGLReady(); }
 void Director::setGLDefaults()
 {
     if (hasGLContext()) {
-        // Premultiplied alpha blending; the GL state cache takes these calls over once the
-        // engine has one.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
+        GLStateCache::setBlendFactors(BlendFactors::alphaPremultiplied);
+        gl::disable(GL_DEPTH_TEST);
     }
     setProjection(projection_);
     if (hasGLContext())
@@ -279,10 +322,7 @@ void Director::setProjection(Projection projection)
     dispatchDirectorEvent(projectionChangedEvent_);
 }
 
-void Director::markProjectionChanged()
-{
-    // The GL state cache is told here that the projection matrix changed.
-}
+void Director::markProjectionChanged() { GLStateCache::setProjectionMatrixDirty(); }
 
 Size Director::visibleSize() const { return view_ ? view_->visibleSize() : Size::zero; }
 
@@ -416,10 +456,7 @@ void Director::clearBuffers()
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Director::renderQueuedCommands()
-{
-    // The renderer sorts and draws the commands queued during the visit here.
-}
+void Director::renderQueuedCommands() { renderer_->render(); }
 
 void Director::swapBuffers()
 {
@@ -456,37 +493,83 @@ void Director::updateStatsLabels()
 {
     if (!(fpsLabel_ && spfLabel_ && drawsLabel_))
         return;
-    // Each label's text is formatted into statsText_ and handed over here once the engine
-    // has atlas labels: spfLabel_ "%.3f" of secondsPerFrame_, fpsLabel_ "%.1f" of
-    // frameRate_, drawsLabel_ "%4lu" of the frame's draw calls.
+    // One small buffer for all three texts; snprintf cuts what does not fit.
+    if (std::snprintf(statsText_, sizeof statsText_, "%.3f", static_cast<double>(secondsPerFrame_)) > 0)
+        spfLabel_->setString(statsText_);
+    if (std::snprintf(statsText_, sizeof statsText_, "%.1f", static_cast<double>(frameRate_)) > 0)
+        fpsLabel_->setString(statsText_);
+    // The calls counted since the last reset: the previous frame's rendering.
+    if (std::snprintf(statsText_, sizeof statsText_, "%4lu", static_cast<unsigned long>(drawCallCounter)) > 0)
+        drawsLabel_->setString(statsText_);
 }
 
 void Director::visitStatsLabels()
 {
-    // drawsLabel_, fpsLabel_ and spfLabel_ are visited here, in that order, so that their
-    // commands follow the scene's.
+    // After the scene, so that their commands follow its commands and draw on top.
+    for (LabelAtlas* label : {drawsLabel_, fpsLabel_, spfLabel_})
+        label->visit(renderer_, true);
 }
 
-void Director::resetDrawCallCounter()
-{
-    // The renderer's draw-call counter is set to 0 here once per frame.
-}
+void Director::resetDrawCallCounter() { drawCallCounter = 0; }
 
 void Director::createStatsLabels()
 {
-    // With atlas labels and the texture cache: release old labels and the "/vn_fps_images"
-    // texture, decode the built-in digits image at 16-bit RGBA 4-4-4-4, make the three
-    // labels scaled by design height / 320 and stack them from the visible origin.
-    // Without them there are no labels, and showStats draws nothing.
+    if (fpsLabel_ && spfLabel_) {
+        releaseStatsLabels();
+        if (textureCache_)
+            textureCache_->removeTextureForKey(statsTextureKey);
+        if (FileUtils* files = FileUtils::instance())
+            files->purgeCachedPaths();
+    }
+    // Textures need a GL context; without one there are no labels and showStats draws none.
+    if (!textureCache_ || !hasGLContext())
+        return;
+
+    // The digits are white on transparent: 16 bits per pixel lose nothing that shows.
+    const PixelFormat previousFormat = Texture2D::defaultPixelFormat();
+    Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    Texture2D* digits = textureCache_->textureForKey(statsTextureKey);
+    if (!digits) {
+        RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
+        if (image->loadData(statsDigitsPng, static_cast<std::ptrdiff_t>(statsDigitsPngLength)))
+            digits = textureCache_->addImageFromImage(image.get(), statsTextureKey);
+    }
+    const float scale = winSizeInPoints_.height / statsDesignHeight;
+    auto makeLabel = [&](const char* text) -> LabelAtlas* {
+        LabelAtlas* label = digits ? LabelAtlas::createIgnoringContentScale(text, digits, statsDigitsCellWidth,
+                                                                           statsDigitsCellHeight,
+                                                                           statsDigitsFirstCharacter)
+                                   : nullptr;
+        if (!label)
+            return nullptr;
+        label->retain();
+        label->setScale(scale);
+        return label;
+    };
+    fpsLabel_ = makeLabel("00.0");
+    spfLabel_ = makeLabel("0.000");
+    drawsLabel_ = makeLabel("000");
+    Texture2D::setDefaultPixelFormat(previousFormat);
+
+    if (!(fpsLabel_ && spfLabel_ && drawsLabel_)) {
+        engineLog("Director: the statistics digits could not be made; statistics are not shown");
+        releaseStatsLabels();
+        return;
+    }
+    // From the bottom: frame rate, seconds per frame, draw calls.
+    const Point origin = visibleOrigin();
+    drawsLabel_->setPosition(Point(origin.x, origin.y + statsRowHeight * 2.0f * scale));
+    spfLabel_->setPosition(Point(origin.x, origin.y + statsRowHeight * scale));
+    fpsLabel_->setPosition(origin);
 }
 
 void Director::releaseStatsLabels()
 {
-    // The labels are released here once the engine has atlas labels; they are never made
-    // before that.
-    fpsLabel_ = nullptr;
-    spfLabel_ = nullptr;
-    drawsLabel_ = nullptr;
+    for (LabelAtlas** label : {&fpsLabel_, &spfLabel_, &drawsLabel_}) {
+        if (*label)
+            (*label)->release();
+        *label = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -511,6 +594,7 @@ void Director::purgeDirector()
 
     stopFrames();
     releaseStatsLabels();
+    stopTextureLoader();  // before the caches go: the loader decodes with the configuration's facts
     purgeCaches();
     purgeTextureCache();
     endView();
@@ -520,16 +604,29 @@ void Director::purgeDirector()
 
 void Director::purgeCaches()
 {
-    // In this order, as each cache joins the engine: the bitmap-font configurations, the
-    // draw primitives' shader, the animation cache, the sprite frame cache, the shader
-    // cache and the file utilities. Then the configuration store, then the GL state cache
-    // is reset.
+    // Order matters: the users of programs let go before the shader cache deletes them.
+    BMFontConfiguration::purgeBMFontConfigurations();
+    DrawPrimitives::releaseShader();
+    // Then the animation cache, here, once the engine has one.
+    SpriteFrameCache::destroyInstance();
+    ShaderCache::destroyInstance();
+    FileUtils::destroyInstance();
     Configuration::destroyInstance();
+    GLStateCache::invalidateState();
+}
+
+void Director::stopTextureLoader()
+{
+    if (textureCache_)
+        textureCache_->stopLoader();
 }
 
 void Director::purgeTextureCache()
 {
-    // The texture cache's loader thread is told to quit and the cache released here.
+    if (!textureCache_)
+        return;
+    textureCache_->stopLoader();  // already stopped by the purge; kept for any other caller
+    textureCache_->release();
     textureCache_ = nullptr;
 }
 

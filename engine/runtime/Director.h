@@ -107,6 +107,10 @@ public:
 
     void setStatsShown(bool shown) { statsShown_ = shown; }
     bool isStatsShown() const { return statsShown_; }
+    // The statistics labels: made when a view with a GL context is bound, else null.
+    LabelAtlas* fpsLabel() const { return fpsLabel_; }
+    LabelAtlas* spfLabel() const { return spfLabel_; }
+    LabelAtlas* drawsLabel() const { return drawsLabel_; }
 
     float deltaTime() const { return deltaTime_; }
     double frameInterval() const { return frameInterval_; }
@@ -145,6 +149,8 @@ private:
     void configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied);
     void createTextureCache();
     void createRenderer();
+    // The time uniforms' clock and the text rasteriser's file resolver.
+    void connectRenderHooks();
     void setupRendererForView();
     void destroyRenderer();
     void createStatsLabels();
@@ -160,6 +166,7 @@ private:
     void swapBuffers();
     void dispatchDirectorEvent(EventCustom* event);
     void purgeCaches();
+    void stopTextureLoader();
     void purgeTextureCache();
     void endView();
 

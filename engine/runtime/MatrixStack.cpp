@@ -26,21 +26,14 @@ MatrixStack::MatrixStack()
     stack_.emplace_back();
 }
 
-void MatrixStack::push()
+void MatrixStack::growAndPush(const Matrix4& m)
 {
-    if (stack_.size() == stack_.capacity())
-        stack_.reserve(stack_.capacity() + growth);
-    stack_.push_back(stack_.back());
+    const Matrix4 copy = m;  // m may live in the block that reserve frees
+    stack_.reserve(stack_.capacity() + growth);
+    stack_.push_back(copy);
 }
 
-void MatrixStack::pop()
-{
-    if (stack_.size() <= 1) {
-        engineLog("MatrixStack: pop refused, only the bottom matrix is left");
-        return;
-    }
-    stack_.pop_back();
-}
+void MatrixStack::refusePop() { engineLog("MatrixStack: pop refused, only the bottom matrix is left"); }
 
 void MatrixStack::loadIdentity() { stack_.back() = Matrix4::identity(); }
 

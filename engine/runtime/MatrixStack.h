@@ -26,8 +26,25 @@ public:
 
     MatrixStack();
 
-    void push();              // duplicates the top
-    void pop();               // refuses (with a log line) to pop the last matrix
+    // push, push(m), pop and top run for every node of every visit, so they are inline.
+    void push() { push(stack_.back()); }  // duplicates the top
+    // Pushes m as the new top: what push() followed by load(m) does, with one copy.
+    void push(const Matrix4& m)
+    {
+        if (stack_.size() == stack_.capacity())
+            growAndPush(m);
+        else
+            stack_.push_back(m);
+    }
+    // Refuses (with a log line) to pop the last matrix.
+    void pop()
+    {
+        if (stack_.size() <= 1) {
+            refusePop();
+            return;
+        }
+        stack_.pop_back();
+    }
     void loadIdentity();
     void load(const Matrix4& m);
     void multiply(const Matrix4& m);  // top = top × m
@@ -39,6 +56,10 @@ public:
     void reset();
 
 private:
+    // Makes room for `growth` more matrices, then pushes m (which may be the old top).
+    void growAndPush(const Matrix4& m);
+    void refusePop();   // logs the refused pop
+
     std::vector<Matrix4> stack_;
 };
 

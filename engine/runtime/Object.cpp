@@ -2,13 +2,17 @@
 
 #include "engine/runtime/AutoreleasePool.h"
 
+#include <atomic>
+
 namespace vn {
 
 namespace {
-uint32_t lastObjectId = 0;  // incremented before use: the first object gets 1
+// Images are made on the texture cache's loader thread too, so ids are taken atomically.
+// Incremented before use: the first object gets 1.
+std::atomic<uint32_t> lastObjectId{0};
 }
 
-Object::Object() : objectId_(++lastObjectId) {}
+Object::Object() : objectId_(lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 Object::~Object()
 {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Director.h"
@@ -24,6 +27,11 @@ int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
 
 constexpr float degreesToRadians = 0.017453292f;
 
+// Siblings ahead of the one being visited whose first lines are fetched early: a visit
+// reads a node's flags, its local transform and writes its model-view matrix, each on a
+// line of its own, and waiting for those lines is most of a small subtree's cost.
+constexpr std::size_t prefetchDistance = 2;
+
 // Looked up once: visit uses it for every node of every frame.
 MatrixStack& modelViewStack()
 {
@@ -43,6 +51,58 @@ void releaseIfSet(T* object)
 {
     if (object)
         object->release();
+}
+
+#if defined(__SSE__)
+// Element i of v in all four lanes.
+template <int i>
+inline __m128 lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+}
+#endif
+
+// r = a x b for visit, inline and four lanes at a time, so that it costs no call and no
+// temporary. The sums are those of Matrix4::multiply in the same order, (((a0 b0 + a1 b1) +
+// a2 b2) + a3 b3) per column. When b is known to be a node's own local transform (2-D affine
+// plus a z translation: column 2 is (0, 0, 1, 0), columns 0 and 1 end in two zeros, column 3
+// in a one), the terms with those zeros and ones are left out: they add nothing, so the
+// result is the same apart from the sign of zero elements. Both inputs are read before r is
+// written, so r may be either of them.
+inline void visitProduct(const Matrix4& a, const Matrix4& b, bool bIsLocalTransform, Matrix4& r)
+{
+#if defined(__SSE__)
+    const __m128 a0 = _mm_loadu_ps(a.m + 0);
+    const __m128 a1 = _mm_loadu_ps(a.m + 4);
+    const __m128 a2 = _mm_loadu_ps(a.m + 8);
+    const __m128 a3 = _mm_loadu_ps(a.m + 12);
+    const __m128 b0 = _mm_loadu_ps(b.m + 0);
+    const __m128 b1 = _mm_loadu_ps(b.m + 4);
+    const __m128 b2 = _mm_loadu_ps(b.m + 8);
+    const __m128 b3 = _mm_loadu_ps(b.m + 12);
+    if (bIsLocalTransform) {
+        const __m128 c0 = _mm_add_ps(_mm_mul_ps(a0, lane<0>(b0)), _mm_mul_ps(a1, lane<1>(b0)));
+        const __m128 c1 = _mm_add_ps(_mm_mul_ps(a0, lane<0>(b1)), _mm_mul_ps(a1, lane<1>(b1)));
+        __m128 c3 = _mm_add_ps(_mm_mul_ps(a0, lane<0>(b3)), _mm_mul_ps(a1, lane<1>(b3)));
+        c3 = _mm_add_ps(_mm_add_ps(c3, _mm_mul_ps(a2, lane<2>(b3))), a3);
+        _mm_storeu_ps(r.m + 0, c0);
+        _mm_storeu_ps(r.m + 4, c1);
+        _mm_storeu_ps(r.m + 8, a2);
+        _mm_storeu_ps(r.m + 12, c3);
+        return;
+    }
+    __m128 col[4] = {b0, b1, b2, b3};
+    for (__m128& c : col) {
+        __m128 sum = _mm_add_ps(_mm_mul_ps(a0, lane<0>(c)), _mm_mul_ps(a1, lane<1>(c)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a2, lane<2>(c)));
+        c = _mm_add_ps(sum, _mm_mul_ps(a3, lane<3>(c)));
+    }
+    for (int i = 0; i < 4; ++i)
+        _mm_storeu_ps(r.m + 4 * i, col[i]);
+#else
+    (void)bIsLocalTransform;
+    r = Matrix4::multiply(a, b);
+#endif
 }
 
 uint8_t scaleByte(uint8_t own, uint8_t parent)
@@ -422,10 +482,12 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     const bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_;
     transformChangedSinceVisit_ = false;
     MatrixStack& modelView = modelViewStack();
-    // applyTransform, with the product written once into the node and then onto the stack.
-    modelViewTransform_ = Matrix4::multiply(modelView.top(), localTransform());
-    modelView.push();
-    modelView.load(modelViewTransform_);
+    // Push, then applyTransform: the parent's top times the local transform, written into the
+    // node and pushed as the new top in one step. An override of localTransform may answer a
+    // matrix of any shape; only the node's own cached one is known to be affine.
+    const Matrix4& local = localTransform();
+    visitProduct(modelView.top(), local, &local == &localTransform_, modelViewTransform_);
+    modelView.push(modelViewTransform_);
     if (children_.empty())
         draw(renderer, modelViewTransform_, transformUpdated);
     else
@@ -441,16 +503,31 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
         return;
     }
     sortChildren();
+    for (std::size_t k = 0; k < prefetchDistance; ++k)
+        prefetchChild(k);
     std::size_t i = 0;
     for (; i < children_.size(); ++i) {
         Node* child = children_[i];
         if (child->localZ_ >= 0)
             break;
+        prefetchChild(i + prefetchDistance);
         child->visit(renderer, transformUpdated);
     }
     draw(renderer, modelViewTransform_, transformUpdated);
-    for (; i < children_.size(); ++i)
+    for (; i < children_.size(); ++i) {
+        prefetchChild(i + prefetchDistance);
         children_[i]->visit(renderer, transformUpdated);
+    }
+}
+
+void Node::prefetchChild(std::size_t index) const
+{
+    if (index >= children_.size())
+        return;
+    const Node* child = children_[index];
+    __builtin_prefetch(child);
+    __builtin_prefetch(&child->localTransform_);
+    __builtin_prefetch(&child->modelViewTransform_, 1);
 }
 
 Scene* Node::scene() { return parent_ ? parent_->scene() : nullptr; }

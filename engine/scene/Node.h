@@ -236,6 +236,8 @@ protected:
 
 private:
     void enterChild(Node* child);
+    // Asks for the lines that a visit of the child at `index` touches, if there is one.
+    void prefetchChild(std::size_t index) const;
 
     // Grouped by use rather than by meaning: what every visit reads shares the first cache
     // line with the object header, each matrix has a line of its own, and the inputs of a

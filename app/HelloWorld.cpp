@@ -1,0 +1,239 @@
+#include "app/HelloWorld.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "app/AgentLayout.h"
+#include "app/PhysicsWorld.h"
+#include "app/emotion/AppraisalResult.h"
+#include "app/emotion/Datapool.h"
+#include "app/emotion/EmotionColors.h"
+#include "app/emotion/EmotionLoader.h"
+#include "engine/render/Texture2D.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/LabelTTF.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItemImage.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
+
+namespace {
+constexpr char closeNormalImage[] = "CloseNormal.png";
+constexpr char closeSelectedImage[] = "CloseSelected.png";
+constexpr char iconImage[] = "Icon.png";
+constexpr char eventImage[] = "Event.png";
+constexpr char titleText[] = "Vennora";
+constexpr char titleFont[] = "Arial";
+constexpr char conditionFile[] = "vnr.svc";
+constexpr char patternFile[] = "vnr_pattern.svp";
+constexpr char situationText[] = " ";
+}  // namespace
+
+HelloWorld* HelloWorld::create()
+{
+    auto* layer = new HelloWorld();
+    bool made = false;
+    try {
+        made = layer->init();
+    } catch (...) {
+        // The condition file's fatal value checks end the program. By then the scheduler
+        // holds the layer too, so it is released rather than deleted.
+        layer->unscheduleUpdate();
+        layer->release();
+        throw;
+    }
+    if (!made) {
+        layer->unscheduleUpdate();
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+HelloWorld::~HelloWorld()
+{
+    agents.clear();
+    freePhysicsSpace(space);
+    space = nullptr;
+}
+
+bool HelloWorld::init()
+{
+    if (!vn::Layer::init())
+        return false;
+    vn::Director* director = vn::Director::instance();
+    const vn::Size visible = director->visibleSize();
+    const vn::Point origin = director->visibleOrigin();
+    const float w = visible.width, h = visible.height, ox = origin.x, oy = origin.y;
+
+    // A missing close or icon image, or a title that cannot be drawn, leaves that node out;
+    // the world itself needs only the event image.
+    vn::MenuItemImage* closeItem =
+        vn::MenuItemImage::create(closeNormalImage, closeSelectedImage, [this](vn::Object*) { menuCloseCallback(); });
+    vn::Menu* menu = closeItem ? vn::Menu::createWithItems({closeItem}) : nullptr;
+    if (menu) {
+        const vn::Size item = closeItem->contentSize();
+        closeItem->setPosition(vn::Point(ox + w - item.width / 2, oy + item.height / 2));
+        menu->setPosition(vn::Point(0, 0));
+        addChild(menu, menuZ);
+    } else {
+        vn::engineLog("HelloWorld: no close button");
+    }
+
+    if (vn::LabelTTF* title = vn::LabelTTF::create(titleText, titleFont, titleFontSize)) {
+        title->setPosition(vn::Point(ox + w / 2, oy + h - title->contentSize().height));
+        addChild(title, titleZ);
+    } else {
+        vn::engineLog("HelloWorld: no title label");
+    }
+
+    if (vn::Sprite* icon = vn::Sprite::create(iconImage)) {
+        icon->setPosition(vn::Point(ox + w / 2, oy + h / 2));
+        addChild(icon, iconZ, iconTag);
+    } else {
+        vn::engineLog("HelloWorld: no icon ('%s' cannot be loaded)", iconImage);
+    }
+
+    vn::SpriteBatchNode* batch = vn::SpriteBatchNode::create(eventImage, batchNodeCapacity);
+    vn::Sprite* mood = batch ? vn::Sprite::create(batch->texture()) : nullptr;
+    if (!mood) {
+        vn::engineLog("HelloWorld: the world needs '%s', which cannot be loaded", eventImage);
+        return false;
+    }
+    eventTexture = batch->texture();
+    mood->setPosition(vn::Point(ox + w / 2, oy + h / 2));
+    mood->setScale(moodImageScale);
+    targetColor = mood->color();
+    batch->addChild(mood, moodImageZ, moodImageTag);
+    addChild(batch, batchNodeZ, batchNodeTag);
+
+    scheduleUpdate();
+    loadEmotionModel();
+    initPhysics();
+    agents.clear();
+    createAgents();
+    return true;
+}
+
+void HelloWorld::loadEmotionModel()
+{
+    try {
+        const EmotionModel model = loadEmotionModelFiles(conditionFile, patternFile);
+        datacenter = model.datacenter;
+        patternId = model.patternId;
+        result = model.result;
+    } catch (const std::exception& error) {
+        // EmotionExit is no std::exception: the fatal value checks still end the program.
+        vn::engineLog("HelloWorld: the emotion model could not be loaded: %s (the world runs without evaluations)",
+                      error.what());
+        result = nullptr;
+    }
+}
+
+bool HelloWorld::initPhysics()
+{
+    vn::Director* director = vn::Director::instance();
+    const vn::Size visible = director->visibleSize();
+    space = createPhysicsSpace();
+    walls = addWalls(space, director->visibleOrigin(), visible);
+    eventArea = addEventArea(space, visible);
+    addEventHandler(space);
+    return true;
+}
+
+void HelloWorld::createAgents()
+{
+    if (agentCount == 0)
+        return;
+    const Datapool* pool = Datapool::instance();
+    if (!pool || pool->objects.empty() || pool->akteurs.empty()) {
+        vn::engineLog("HelloWorld: no agents: the emotion model has no actors or no objects");
+        return;
+    }
+    vn::Director* director = vn::Director::instance();
+    const SpawnBounds bounds = AgentLayout::spawnBounds(static_cast<float>(eventTexture->pixelsWide()),
+                                                        director->visibleOrigin(), director->visibleSize());
+    AgentLayout layout(static_cast<uint32_t>(pool->objects.size()), static_cast<uint32_t>(pool->akteurs.size()),
+                       bounds);
+    vn::SpriteBatchNode* batch = eventBatchNode();
+    agents.reserve(agentCount);
+    for (uint32_t i = 0; i < agentCount; ++i) {
+        const AgentPlacement p = layout.next();
+        agents.push_back(createAgent(space, result, p.objectIndex, p.actorIndex,
+                                     vn::Point(static_cast<float>(p.x), static_cast<float>(p.y)), batch));
+    }
+}
+
+void HelloWorld::update(float)
+{
+    if (eventPending) {
+        handleEvent();
+        if (result) {
+            if (const std::optional<EmotionColor> target = moodTargetColor(*result))
+                targetColor = vn::ColorRGB{target->r, target->g, target->b};
+        }
+    }
+    walkMoodColor();
+    stepPhysics(space, vn::Director::instance()->frameInterval());
+    for (Agent& agent : agents)
+        syncAgent(agent.body);
+}
+
+void HelloWorld::handleEvent()
+{
+    const auto found = std::find_if(agents.begin(), agents.end(),
+                                    [](const Agent& agent) { return agent.body.shape == eventShape; });
+    if (eventShape && found != agents.end()) {
+        // The evaluation needs a result whose mood gives a colour; otherwise it is skipped.
+        if (result && moodTargetColor(*result)) {
+            const Situation situation{situationText, found->info.actor, found->info.object};
+            try {
+                result->evaluateSituation(situation);
+                ++evaluationCount_;
+            } catch (const std::exception& error) {
+                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s", found->info.actor->name.c_str(),
+                              found->info.object->name.c_str(), error.what());
+            }
+        }
+        if (found->body.sprite)
+            if (vn::SpriteBatchNode* batch = eventBatchNode())
+                batch->removeChild(found->body.sprite, true);
+        agents.erase(found);
+    }
+    discardEventShape(space);
+}
+
+uint8_t HelloWorld::stepMoodChannel(uint8_t current, uint8_t target)
+{
+    if (current == target)
+        return current;
+    // The signed 8-bit difference picks the shorter way round the 256 values.
+    const auto difference = static_cast<int8_t>(static_cast<uint8_t>(target - current));
+    return static_cast<uint8_t>(difference < 0 ? current - 1 : current + 1);
+}
+
+void HelloWorld::walkMoodColor()
+{
+    vn::Sprite* mood = moodImage();
+    if (!mood)
+        return;
+    const vn::ColorRGB& now = mood->color();
+    mood->setColor(vn::ColorRGB{stepMoodChannel(now.r, targetColor.r), stepMoodChannel(now.g, targetColor.g),
+                                stepMoodChannel(now.b, targetColor.b)});
+}
+
+vn::SpriteBatchNode* HelloWorld::eventBatchNode() const
+{
+    return dynamic_cast<vn::SpriteBatchNode*>(childByTag(batchNodeTag));
+}
+
+vn::Sprite* HelloWorld::moodImage() const
+{
+    vn::SpriteBatchNode* batch = eventBatchNode();
+    return batch ? dynamic_cast<vn::Sprite*>(batch->childByTag(moodImageTag)) : nullptr;
+}
+
+void HelloWorld::menuCloseCallback() { vn::Director::instance()->end(); }

@@ -1,0 +1,98 @@
+// HelloWorld: the layer of the simulation scene. It shows the mood image (whose colour walks
+// towards the emotion model's mood), the icon, the title and a close button, and runs the
+// agents in a Chipmunk space: an agent that reaches the event area in the middle is
+// evaluated by the emotion model on the next frame and leaves the world. Made by create()
+// (autoreleased) and owned by its scene; it owns its agents, the space and everything in it.
+// Main thread only.
+//
+//     agentCount = 60;
+//     vn::Scene* scene = vn::Scene::create();
+//     scene->addChild(HelloWorld::create());   // null when an image or the layer failed
+//     vn::Director::instance()->replaceScene(scene);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/Agent.h"
+#include "engine/scene/Layer.h"
+
+class AppraisalResult;
+class Datacenter;
+struct cpShape;
+struct cpSpace;
+
+namespace vn {
+class SpriteBatchNode;
+class Sprite;
+class Texture2D;
+}  // namespace vn
+
+class HelloWorld : public vn::Layer {
+public:
+    static constexpr int32_t menuZ = 2;
+    static constexpr int32_t titleZ = 1;
+    static constexpr int32_t iconZ = 100;
+    static constexpr int32_t iconTag = 123;
+    static constexpr int32_t batchNodeZ = 1;
+    static constexpr int32_t batchNodeTag = 1337;
+    static constexpr int32_t moodImageZ = 0;
+    static constexpr int32_t moodImageTag = 7331;
+    static constexpr float moodImageScale = 10.0f;
+    static constexpr int32_t batchNodeCapacity = 100;  // sprites; the batch node grows past it
+    static constexpr float titleFontSize = 24.0f;
+
+    // Null when the layer or one of its images could not be made (logged). An EmotionExit
+    // from the condition file's value checks passes through: it ends the program.
+    static HelloWorld* create();
+
+    ~HelloWorld() override;
+
+    // Builds the nodes, schedules update, loads the emotion model (a model that fails to
+    // load is logged and the scene runs without evaluations), builds the physics world and
+    // creates agentCount agents.
+    bool init() override;
+    // Handles a pending event, walks the mood colour one unit per channel towards
+    // targetColor, steps the space twice by half the frame interval, syncs the agents.
+    // dt is not used: the physics step is fixed.
+    void update(float dt) override;
+    // Builds the space, the walls, the event area and its collision handler; always true.
+    virtual bool initPhysics();
+
+    // The agent whose shape reached the event area is evaluated (when there is a result
+    // with a mood) and removed; the recorded shape leaves the space either way.
+    void handleEvent();
+    // loadEmotionModelFiles("vnr.svc", "vnr_pattern.svp") into datacenter, patternId and
+    // result. A std::exception is logged and leaves result null; EmotionExit passes through.
+    void loadEmotionModel();
+
+    // One step of a mood channel towards its target: 1 unit along the shorter way round the
+    // 256 values (the byte wraps), nothing once it is there.
+    static uint8_t stepMoodChannel(uint8_t current, uint8_t target);
+
+    // Evaluations run since init (for diagnostics and tests).
+    uint32_t evaluationCount() const { return evaluationCount_; }
+    vn::SpriteBatchNode* eventBatchNode() const;
+    vn::Sprite* moodImage() const;
+
+    vn::Texture2D* eventTexture = nullptr;  // the batch node's texture (the batch node holds it)
+    cpSpace* space = nullptr;
+    std::array<cpShape*, 4> walls{};  // bottom, top, left, right
+    cpShape* eventArea = nullptr;
+    vn::ColorRGB targetColor{0, 0, 0};  // the mood image's colour after init
+    int32_t patternId = 0;
+    AppraisalResult* result = nullptr;  // null: no model, or the appraisal refused the pattern
+    std::vector<Agent> agents;          // in creation order
+    Datacenter* datacenter = nullptr;
+
+protected:
+    HelloWorld() = default;
+
+private:
+    void createAgents();
+    void walkMoodColor();
+    void menuCloseCallback();
+
+    uint32_t evaluationCount_ = 0;
+};

@@ -1,0 +1,326 @@
+// The simulation scene with N agents: whole director frames of HelloWorld ("ours": the
+// scheduler, the event handling, the mood colour, two physics half steps, the agents' sync,
+// the visit, the batch node's quads, the renderer, the swap) against a reference in the same
+// process and window that steps a bare Chipmunk space holding the same bodies and shapes
+// twice per frame, writes the same quads into one vertex buffer and draws them with one
+// glDrawElements, then swaps. Both start from the same state (the reference copies the
+// scene's bodies right after it was made) and run the same frames; each round ends with
+// glFinish before the clock stops. Prints one JSON line per N:
+//   {"bench": "simulation_scene", "n": N, "ours_ms": x, "reference_ms": y, "ratio": x / y}
+// with milliseconds per frame (the best of several rounds), and the resident memory with
+// the largest scene on stderr. Needs an X display; runs from resources/. With arguments
+// N [frames] it runs that one size only.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <chipmunk/chipmunk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Agent.h"
+#include "app/HelloWorld.h"
+#include "app/PhysicsWorld.h"
+#include "engine/desktop/Application.h"
+#include "engine/desktop/EGLView.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/ShaderCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/runtime/AutoreleasePool.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/MatrixStack.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int rounds = 3;  // the best round counts: the machine is shared
+
+class BenchApplication : public vn::Application {
+public:
+    bool onLaunchFinished() override { return true; }
+    void onEnterBackground() override {}
+    void onEnterForeground() override {}
+};
+
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+
+// A fresh scene with n agents, made the running scene by one frame.
+HelloWorld* startScene(uint32_t n)
+{
+    agentCount = n;
+    std::srand(1);
+    HelloWorld* layer = HelloWorld::create();
+    if (!layer)
+        return nullptr;
+    vn::Scene* scene = vn::Scene::create();
+    scene->addChild(layer);
+    vn::Director* director = vn::Director::instance();
+    if (director->runningScene())
+        director->replaceScene(scene);
+    else
+        director->startWithScene(scene);
+    return layer;
+}
+
+// The reference: the same bodies and shapes in a bare space, the same quads in one buffer.
+class ReferenceWorld {
+public:
+    ReferenceWorld(HelloWorld& scene, const vn::Size& visible, const vn::Point& origin)
+    {
+        space_ = createPhysicsSpace();
+        addWalls(space_, origin, visible);
+        addEventArea(space_, visible);
+        cpCollisionHandler* handler = cpSpaceAddCollisionHandler(space_, eventAreaCollisionType, agentCollisionType);
+        handler->beginFunc = [](cpArbiter* arbiter, cpSpace*, cpDataPointer data) -> cpBool {
+            cpShape* area = nullptr;
+            cpShape* agent = nullptr;
+            cpArbiterGetShapes(arbiter, &area, &agent);
+            *static_cast<cpShape**>(data) = agent;
+            return cpFalse;
+        };
+        handler->userData = &recorded_;
+
+        texture_ = scene.eventTexture->name();
+        textureWidth_ = static_cast<float>(scene.eventTexture->pixelsWide());
+        blend_ = scene.eventBatchNode()->blendFunc();
+        mood_ = scene.moodImage();
+        for (const Agent& agent : scene.agents) {
+            cpShape* shape = addAgentCircle(space_, agent.body.radius, cpBodyGetPosition(agent.body.body));
+            cpBody* body = cpShapeGetBody(shape);
+            cpBodySetVelocity(body, cpBodyGetVelocity(agent.body.body));
+            cpBodySetAngle(body, cpBodyGetAngle(agent.body.body));
+            cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(agent.body.body));
+            const vn::ColorRGB c = agent.body.color;
+            bodies_.push_back({shape, agentSizeFor(agent.info.objectIndex), vn::ColorRGBA(c.r, c.g, c.b, 255)});
+        }
+
+        const std::size_t quads = bodies_.size() + 1;
+        quads_.resize(quads);
+        std::vector<GLuint> indices(quads * 6);
+        for (std::size_t i = 0; i < quads; ++i) {
+            const auto base = static_cast<GLuint>(i * 4);
+            const GLuint quadIndices[6] = {base, base + 1, base + 2, base + 3, base + 2, base + 1};
+            std::copy(quadIndices, quadIndices + 6, &indices[i * 6]);
+        }
+        glGenBuffers(2, buffers_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(vn::TexturedQuad) * quads), nullptr,
+                     GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        program_ = vn::ShaderCache::instance()->programForKey(vn::GLProgram::shaderPositionTextureColor);
+        mvpLocation_ = glGetUniformLocation(program_->program(), "VN_MVPMatrix");
+    }
+
+    ~ReferenceWorld()
+    {
+        glDeleteBuffers(2, buffers_);
+        freePhysicsSpace(space_);
+    }
+
+    void frame(double frameInterval, GLFWwindow* window)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (recorded_) {
+            // The scene's event handling: the agent leaves the world, its body stays.
+            const auto found = std::find_if(bodies_.begin(), bodies_.end(),
+                                            [this](const Body& b) { return b.shape == recorded_; });
+            if (found != bodies_.end())
+                bodies_.erase(found);
+            cpSpaceRemoveShape(space_, recorded_);
+            cpShapeFree(recorded_);
+            recorded_ = nullptr;
+        }
+        const double half = static_cast<float>(frameInterval) * 0.5;
+        cpSpaceStep(space_, half);
+        cpSpaceStep(space_, half);
+
+        const vn::ColorRGB moodColor = mood_->color();
+        quads_[0] = quadAt(mood_->position().x, mood_->position().y, 1, 0, 10.0f,
+                           vn::ColorRGBA(moodColor.r, moodColor.g, moodColor.b, 255));
+        std::size_t count = 1;
+        for (const Body& b : bodies_) {
+            cpBody* body = cpShapeGetBody(b.shape);
+            const cpVect p = cpBodyGetPosition(body);
+            const cpVect r = cpvnormalize(cpBodyGetRotation(body));
+            quads_[count++] = quadAt(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(r.x),
+                                     static_cast<float>(r.y), b.scale, b.color);
+        }
+
+        const vn::Matrix4& projection = vn::MatrixStack::get(vn::MatrixMode::projection).top();
+        glUseProgram(program_->program());
+        glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, projection.m);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glEnable(GL_BLEND);
+        glBlendFunc(blend_.src, blend_.dst);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(vn::TexturedQuad) * count), quads_.data());
+        for (GLuint i = 0; i < 3; ++i)
+            glEnableVertexAttribArray(i);
+        const GLsizei stride = sizeof(vn::TexturedVertex);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glfwSwapBuffers(window);
+    }
+
+    std::size_t agents() const { return bodies_.size(); }
+
+private:
+    struct Body {
+        cpShape* shape;
+        float scale;
+        vn::ColorRGBA color;
+    };
+
+    // The texture's square around (x, y), scaled and turned by the unit vector (cx, cy).
+    vn::TexturedQuad quadAt(float x, float y, float cx, float cy, float scale, vn::ColorRGBA color) const
+    {
+        const float h = textureWidth_ * 0.5f * scale;
+        auto corner = [&](float dx, float dy, float u, float v) {
+            return vn::TexturedVertex{{x + dx * cx - dy * cy, y + dx * cy + dy * cx, 0}, color, {u, v}};
+        };
+        vn::TexturedQuad q;
+        q.tl = corner(-h, h, 0, 0);
+        q.bl = corner(-h, -h, 0, 1);
+        q.tr = corner(h, h, 1, 0);
+        q.br = corner(h, -h, 1, 1);
+        return q;
+    }
+
+    cpSpace* space_ = nullptr;
+    cpShape* recorded_ = nullptr;
+    std::vector<Body> bodies_;
+    std::vector<vn::TexturedQuad> quads_;
+    GLuint texture_ = 0;
+    float textureWidth_ = 0;
+    vn::BlendFactors blend_;
+    vn::Sprite* mood_ = nullptr;
+    vn::GLProgram* program_ = nullptr;
+    GLuint buffers_[2] = {0, 0};
+    GLint mvpLocation_ = -1;
+};
+
+struct Timing {
+    double oursMs = 1e30;
+    double referenceMs = 1e30;
+    std::size_t oursLeft = 0, referenceLeft = 0;  // agents still in the world at the end
+};
+
+Timing measure(uint32_t n, int frames, vn::EGLView& view)
+{
+    Timing best;
+    vn::Director* director = vn::Director::instance();
+    for (int round = 0; round < rounds; ++round) {
+        HelloWorld* scene = startScene(n);
+        if (!scene) {
+            std::fprintf(stderr, "bench_simulation: the scene could not be made\n");
+            std::exit(1);
+        }
+        scene->retain();
+        director->frameStep();  // the switch: the scene runs from the next frame
+        director->frameStep();  // one update, so the scene's state is what a frame leaves
+
+        ReferenceWorld reference(*scene, director->visibleSize(), director->visibleOrigin());
+        glFinish();
+        Clock::time_point start = Clock::now();
+        for (int f = 0; f < frames; ++f)
+            director->frameStep();
+        glFinish();
+        best.oursMs = std::min(best.oursMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames);
+        best.oursLeft = scene->agents.size();
+
+        vn::GLStateCache::invalidateState();
+        start = Clock::now();
+        for (int f = 0; f < frames; ++f)
+            reference.frame(director->frameInterval(), view.window());
+        glFinish();
+        vn::GLStateCache::invalidateState();
+        best.referenceMs =
+            std::min(best.referenceMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames);
+        best.referenceLeft = reference.agents();
+        scene->release();
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string resources = VN_SOURCE_DIR "/resources";
+    if (::chdir(resources.c_str()) != 0) {
+        std::fprintf(stderr, "bench_simulation: cannot enter %s\n", resources.c_str());
+        return 1;
+    }
+    BenchApplication application;
+    vn::EGLView view;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    if (!view.createWindow("bench_simulation", 900, 640, 1.0f)) {
+        std::fprintf(stderr, "bench_simulation: no window (is DISPLAY set?)\n");
+        return 1;
+    }
+    glfwSwapInterval(0);
+    vn::Director* director = vn::Director::instance();
+    director->setGLView(&view);
+    director->setStatsShown(false);
+    std::fprintf(stderr, "bench_simulation: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
+
+    // Resident memory with the largest scene running, before any timing.
+    const double before = residentMiB();
+    if (HelloWorld* scene = argc > 1 ? nullptr : startScene(10000)) {
+        director->frameStep();
+        director->frameStep();
+        std::fprintf(stderr, "bench_simulation: resident memory with %zu agents: %.1f MiB (%.1f MiB before the scene)\n",
+                     scene->agents.size(), residentMiB(), before);
+    }
+
+    struct Size {
+        uint32_t n;
+        int frames;
+    };
+    std::vector<Size> sizes{{1000, 240}, {10000, 60}};
+    if (argc > 1) {  // bench_simulation N [frames]: one size only, e.g. for a profiler
+        sizes = {{static_cast<uint32_t>(std::atoi(argv[1])), argc > 2 ? std::atoi(argv[2]) : 120}};
+    }
+    for (const Size& size : sizes) {
+        const Timing t = measure(size.n, size.frames, view);
+        std::printf("{\"bench\": \"simulation_scene\", \"n\": %u, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
+                    "\"ratio\": %.3f}\n",
+                    size.n, t.oursMs, t.referenceMs, t.oursMs / t.referenceMs);
+        std::fflush(stdout);
+        std::fprintf(stderr, "bench_simulation: n = %u, agents left after %d frames: scene %zu, reference %zu\n",
+                     size.n, size.frames, t.oursLeft, t.referenceLeft);
+    }
+
+    director->end();
+    director->frameStep();
+    return 0;
+}

@@ -1,0 +1,157 @@
+// The real vennora under the X display shows the statistics from its first frames: a
+// picture of its window, read back from the X server as a user would see it, holds the
+// three labels' digits in the lower left corner.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/Image.h"
+#include "engine/scene/StatsDigitsImage.h"
+#include "tests/app/ChildProcess.h"
+#include "tests/app/X11Windows.h"
+
+namespace {
+
+constexpr double startSeconds = 30.0;    // generous: the sanitizer build starts slowly
+constexpr double pictureSeconds = 20.0;  // until the digits are on screen
+constexpr int scale = 2;                 // 640-point design / 320
+constexpr int cell = 12 * scale;         // one character on screen
+constexpr int band = 17 * scale;         // the labels stand this far apart
+
+std::string workingDirectory()
+{
+    const std::string resources = VN_SOURCE_DIR "/resources";
+    struct stat info {};
+    if (stat(resources.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return resources;
+    return VN_SOURCE_DIR;
+}
+
+// The window's pixels as the X server holds them: rows from the top, RGB.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    // Brightness at (x, y) counted from the bottom-left corner, like the scene.
+    int brightnessFromBottom(int x, int y) const
+    {
+        const std::size_t at = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+        return std::max({rgb[at], rgb[at + 1], rgb[at + 2]});
+    }
+};
+
+bool takePicture(unsigned long window, int width, int height, WindowPicture& picture)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    bool ok = image != nullptr;
+    if (ok) {
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<uint8_t>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+        };
+        picture.width = width;
+        picture.height = height;
+        picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+                out[0] = channel(pixel, image->red_mask);
+                out[1] = channel(pixel, image->green_mask);
+                out[2] = channel(pixel, image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+// Share of the digit's solid ink (its opaque texels in the map) that shows bright in the
+// cell whose bottom-left corner is at (left, bottom) on screen. The labels draw over the
+// scene, so solid ink is bright whatever lies beneath; magnified twice and filtered, a
+// texel keeps at least half its brightness next to transparent ones.
+double solidInkShown(const WindowPicture& picture, const vn::Image& digits, char character, int left, int bottom)
+{
+    const int mapCell = character - vn::statsDigitsFirstCharacter;
+    int solid = 0, shown = 0;
+    for (int y = 0; y < 32 * scale; ++y) {
+        for (int x = 0; x < cell; ++x) {
+            const int mapX = mapCell * 12 + x / scale;
+            const int mapRow = 31 - y / scale;
+            if (digits.data()[(mapRow * 256 + mapX) * 4 + 3] < 250)
+                continue;
+            ++solid;
+            if (picture.brightnessFromBottom(left + x, bottom + y) >= 120)
+                ++shown;
+        }
+    }
+    return solid == 0 ? 0.0 : double(shown) / solid;
+}
+
+TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
+{
+    X11Windows x11;
+    ASSERT_TRUE(x11.connected()) << "no X display: this test runs under Xvfb (DISPLAY)";
+    vn::Image digits;
+    ASSERT_TRUE(digits.loadData(vn::statsDigitsPng, static_cast<std::ptrdiff_t>(vn::statsDigitsPngLength)));
+
+    ChildProcess::EnvChanges env;
+    env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    // Under the sanitizers the picture is what counts here, not the program's leaks (its
+    // own tests look at those): the slow unwinder that would attribute Mesa's one-time
+    // allocation deadlocks in libgcc while the software renderer registers new shader code.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    ChildProcess vennora(VN_BINARY_DIR "/app/vennora", workingDirectory(), env);
+    ASSERT_TRUE(vennora.started());
+    const auto window = x11.waitForWindow("Vennora", vennora.pid(), startSeconds);
+    ASSERT_TRUE(window) << "no window titled Vennora; stderr: " << vennora.standardError();
+
+    // The seconds per frame always begin "0." (a frame takes less than a second), on the
+    // middle row; the frame rate and the draw calls change, so only their ink is looked for.
+    WindowPicture picture;
+    double zero = 0.0, point = 0.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(pictureSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(takePicture(window->id, window->width, window->height, picture));
+        zero = solidInkShown(picture, digits, '0', 0, band);
+        point = solidInkShown(picture, digits, '.', cell, band);
+        if (zero > 0.9 && point > 0.9)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GT(zero, 0.9) << "the '0' of the seconds per frame";
+    EXPECT_GT(point, 0.9) << "the '.' of the seconds per frame";
+
+    auto whiteIn = [&picture](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += picture.brightnessFromBottom(x, y) >= 200;
+        return count;
+    };
+    EXPECT_GT(whiteIn(0, 0, 4 * cell, band), 100) << "the frame rate at the bottom";
+    EXPECT_GT(whiteIn(3 * cell, 2 * band, 4 * cell, 3 * band), 30) << "the draw calls' last digit on top";
+
+    EXPECT_TRUE(x11.sendDeleteWindow(window->id));
+    EXPECT_EQ(vennora.waitForExit(30.0), 1) << vennora.standardError();
+}
+
+}  // namespace
