@@ -50,7 +50,7 @@ inline bool writeBytes(const std::string& path, const Bytes& bytes)
 // rows packed without padding.
 inline bool writePng(const std::string& path, int width, int height, int colorType, const Bytes& pixels)
 {
-    return writeBytes(path, encodePng(pngSpec(width, height, colorType, 8, pixels)));
+    return writeBytes(path, encodePng(pngPicture(width, height, colorType, 8, pixels)));
 }
 
 // A width x height RGBA PNG of one colour.

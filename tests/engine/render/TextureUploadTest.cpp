@@ -219,7 +219,7 @@ TEST_F(TextureUpload, PngFilesBecomeTexturesOfTheirOwnOrTheDefaultFormat)
     // 1 x 1 with alpha: RGBA8888, not premultiplied.
     RefPtr<Texture2D> rgba = newTexture();
     ASSERT_TRUE(rgba->initFromImage(
-        decodedImage(vntest::encodePng(vntest::pngSpec(1, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40}))).get()));
+        decodedImage(vntest::encodePng(vntest::pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40}))).get()));
     EXPECT_EQ(rgba->pixelFormat(), PixelFormat::RGBA8888);
     EXPECT_FALSE(rgba->hasPremultipliedAlpha());
     EXPECT_EQ(readTexture(*rgba, GL_RGBA, GL_UNSIGNED_BYTE, 4), Bytes({10, 20, 30, 40}));
@@ -228,7 +228,7 @@ TEST_F(TextureUpload, PngFilesBecomeTexturesOfTheirOwnOrTheDefaultFormat)
     Texture2D::setDefaultPixelFormat(PixelFormat::RGBA8888);
     RefPtr<Texture2D> grey = newTexture();
     ASSERT_TRUE(grey->initFromImage(
-        decodedImage(vntest::encodePng(vntest::pngSpec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 200}))).get()));
+        decodedImage(vntest::encodePng(vntest::pngPicture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 200}))).get()));
     EXPECT_EQ(grey->pixelFormat(), PixelFormat::RGBA8888);
     EXPECT_EQ(readTexture(*grey, GL_RGBA, GL_UNSIGNED_BYTE, 8), Bytes({7, 7, 7, 255, 200, 200, 200, 255}));
 
@@ -236,7 +236,7 @@ TEST_F(TextureUpload, PngFilesBecomeTexturesOfTheirOwnOrTheDefaultFormat)
     Texture2D::setDefaultPixelFormat(PixelFormat::AUTO);
     RefPtr<Texture2D> rgb = newTexture();
     ASSERT_TRUE(rgb->initFromImage(
-        decodedImage(vntest::encodePng(vntest::pngSpec(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}))).get()));
+        decodedImage(vntest::encodePng(vntest::pngPicture(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}))).get()));
     EXPECT_EQ(rgb->pixelFormat(), PixelFormat::RGB888);
 }
 
@@ -255,7 +255,7 @@ TEST_F(TextureUpload, RowsOfEveryWidthUploadWithTheLargestAlignmentDividingThem)
             rgb.push_back(static_cast<uint8_t>(i * 7 + 1));
         RefPtr<Texture2D> texture = newTexture();
         ASSERT_TRUE(texture->initFromImage(
-            decodedImage(vntest::encodePng(vntest::pngSpec(c.width, height, PNG_COLOR_TYPE_RGB, 8, rgb))).get()));
+            decodedImage(vntest::encodePng(vntest::pngPicture(c.width, height, PNG_COLOR_TYPE_RGB, 8, rgb))).get()));
         ASSERT_EQ(texture->pixelFormat(), PixelFormat::RGB888);
         GLint alignment = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);

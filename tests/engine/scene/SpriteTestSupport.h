@@ -55,7 +55,7 @@ inline bool writePng(const std::string& path, const Picture& picture)
         rows.push_back(c.b);
         rows.push_back(c.a);
     }
-    return writeFile(path, vntest::encodePng(vntest::pngSpec(picture.width, picture.height, PNG_COLOR_TYPE_RGBA, 8,
+    return writeFile(path, vntest::encodePng(vntest::pngPicture(picture.width, picture.height, PNG_COLOR_TYPE_RGBA, 8,
                                                              std::move(rows))));
 }
 
