@@ -24,32 +24,22 @@ GLProgram* builtinProgram(const char* key)
     return ShaderCache::instance()->programForKey(key);
 }
 
-template <class Init>
-LayerColor* makeLayer(LayerColor* layer, Init init)
-{
-    if (!init(layer)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
-
 }  // namespace
 
 LayerColor* LayerColor::create()
 {
-    return makeLayer(new LayerColor(), [](LayerColor* l) { return l->init(); });
+    return initAndAutorelease(new LayerColor(), [](LayerColor* l) { return l->init(); });
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color)
 {
-    return makeLayer(new LayerColor(), [&](LayerColor* l) { return l->initWithColor(color); });
+    return initAndAutorelease(new LayerColor(), [&](LayerColor* l) { return l->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color, float width, float height)
 {
-    return makeLayer(new LayerColor(), [&](LayerColor* l) { return l->initWithColorAndSize(color, width, height); });
+    return initAndAutorelease(new LayerColor(),
+                              [&](LayerColor* l) { return l->initWithColorAndSize(color, width, height); });
 }
 
 LayerColor::LayerColor()
@@ -59,15 +49,7 @@ LayerColor::LayerColor()
 
 LayerColor::~LayerColor() = default;
 
-bool LayerColor::init()
-{
-    if (!Director::exists()) {
-        engineLog("LayerColor: init needs a director");
-        return false;
-    }
-    const Size size = Director::instance()->winSize();
-    return initWithColorAndSize(ColorRGBA(0, 0, 0, 0), size.width, size.height);
-}
+bool LayerColor::init() { return initWithColor(ColorRGBA(0, 0, 0, 0)); }
 
 bool LayerColor::initWithColor(const ColorRGBA& color)
 {
