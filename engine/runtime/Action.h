@@ -57,21 +57,6 @@ public:
 protected:
     Action() = default;
 
-    // The end of a subclass's create(): the freshly made action autoreleased when its init
-    // succeeded, else deleted; null when it failed or was never made.
-    template <class T>
-    static T* finishCreate(T* action, bool initialised)
-    {
-        if (action == nullptr)
-            return nullptr;
-        if (!initialised) {
-            delete action;
-            return nullptr;
-        }
-        action->autorelease();
-        return action;
-    }
-
     Node* initialTarget_ = nullptr;  // not retained
     Node* target_ = nullptr;         // not retained; null while not running
     int32_t tag_ = invalidTag;

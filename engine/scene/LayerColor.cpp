@@ -28,18 +28,20 @@ GLProgram* builtinProgram(const char* key)
 
 LayerColor* LayerColor::create()
 {
-    return initAndAutorelease(new LayerColor(), [](LayerColor* l) { return l->init(); });
+    auto* layer = new LayerColor();
+    return finishCreate(layer, layer->init());
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color)
 {
-    return initAndAutorelease(new LayerColor(), [&](LayerColor* l) { return l->initWithColor(color); });
+    auto* layer = new LayerColor();
+    return finishCreate(layer, layer->initWithColor(color));
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color, float width, float height)
 {
-    return initAndAutorelease(new LayerColor(),
-                              [&](LayerColor* l) { return l->initWithColorAndSize(color, width, height); });
+    auto* layer = new LayerColor();
+    return finishCreate(layer, layer->initWithColorAndSize(color, width, height));
 }
 
 LayerColor::LayerColor()

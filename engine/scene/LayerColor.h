@@ -63,19 +63,6 @@ public:
 protected:
     LayerColor();
 
-    // The end of create() for this class and its subclasses: the new layer autoreleased when
-    // init(layer) succeeds, else deleted and null.
-    template <class L, class Init>
-    static L* initAndAutorelease(L* layer, Init init)
-    {
-        if (!init(layer)) {
-            delete layer;
-            return nullptr;
-        }
-        layer->autorelease();
-        return layer;
-    }
-
     ColorRGBAF squareColors_[4];
 
 private:

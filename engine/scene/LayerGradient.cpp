@@ -9,7 +9,8 @@ namespace vn {
 
 LayerGradient* LayerGradient::create()
 {
-    return initAndAutorelease(new LayerGradient(), [](LayerGradient* l) { return l->init(); });
+    auto* layer = new LayerGradient();
+    return finishCreate(layer, layer->init());
 }
 
 LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& end)
@@ -19,8 +20,8 @@ LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& en
 
 LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& end, const Point& direction)
 {
-    return initAndAutorelease(new LayerGradient(),
-                              [&](LayerGradient* l) { return l->initWithColors(start, end, direction); });
+    auto* layer = new LayerGradient();
+    return finishCreate(layer, layer->initWithColors(start, end, direction));
 }
 
 bool LayerGradient::init()
