@@ -9,11 +9,10 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/QuadCommand.h"
 #include "engine/render/Renderer.h"
@@ -26,7 +25,6 @@ using vn::ColorRGBA;
 using vn::GLProgram;
 using vn::Matrix4;
 using vn::TexturedQuad;
-using vn::TexturedVertex;
 
 constexpr int windowWidth = 800;
 constexpr int windowHeight = 600;
@@ -118,32 +116,14 @@ private:
     TexturedQuad local_;
 };
 
-// The reference: every quad written straight into one buffer in window pixels, the
-// projection applied by the GPU, one draw call with 32-bit indices. Plain OpenGL calls.
+// The reference: every quad written straight into one buffer in window pixels and drawn
+// with one call (bench::ReferenceQuadDraw).
 class ReferencePath {
 public:
     ReferencePath(GLuint texture, int n)
-        : texture_(texture), quads_(static_cast<std::size_t>(n)),
-          program_(vn::ShaderCache::instance()->programForKey(GLProgram::shaderPositionTextureColor))
+        : texture_(texture), quads_(static_cast<std::size_t>(n)), draw_(quads_.size(), GL_ONE)
     {
-        std::vector<GLuint> indices(static_cast<std::size_t>(n) * 6);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-            const auto base = static_cast<GLuint>(i * 4);
-            const GLuint quadIndices[6] = {base, base + 1, base + 2, base + 3, base + 2, base + 1};
-            std::copy(quadIndices, quadIndices + 6, &indices[i * 6]);
-        }
-        glGenBuffers(2, buffers_);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(TexturedQuad) * quads_.size()), nullptr,
-                     GL_DYNAMIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()), indices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        mvpLocation_ = glGetUniformLocation(program_->program(), "VN_MVPMatrix");
     }
-    ~ReferencePath() { glDeleteBuffers(2, buffers_); }
 
     void frame(std::vector<Sprite>& sprites, bool moving = true)
     {
@@ -153,60 +133,14 @@ public:
                 move(s);
             quads_[i] = spriteQuad(s.x, s.y);
         }
-        const Matrix4& projection = vn::MatrixStack::get(vn::MatrixMode::projection).top();
-        glUseProgram(program_->program());
-        glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, projection.m);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(TexturedQuad) * quads_.size()),
-                        quads_.data());
-        for (GLuint i = 0; i < 3; ++i)
-            glEnableVertexAttribArray(i);
-        const GLsizei stride = sizeof(TexturedVertex);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads_.size() * 6), GL_UNSIGNED_INT, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        draw_.draw(texture_, quads_.data());
     }
 
 private:
     GLuint texture_;
     std::vector<TexturedQuad> quads_;
-    GLProgram* program_;
-    GLuint buffers_[2] = {0, 0};
-    GLint mvpLocation_ = -1;
+    bench::ReferenceQuadDraw draw_;
 };
-
-template <class Path>
-double millisecondsPerFrame(Path& path, std::vector<Sprite>& sprites, int frames)
-{
-    using Clock = std::chrono::steady_clock;
-    glClear(GL_COLOR_BUFFER_BIT);
-    path.frame(sprites);  // warm-up: buffers, driver caches
-    glFinish();
-    const Clock::time_point start = Clock::now();
-    for (int f = 0; f < frames; ++f) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        path.frame(sprites);
-    }
-    glFinish();
-    const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    return elapsed.count() / frames;
-}
-
-std::vector<uint8_t> readFrame()
-{
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(windowWidth) * windowHeight * 4);
-    glFinish();
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
 
 // Both paths must draw the same picture, or the comparison means nothing.
 void checkSamePicture(vn::Renderer& renderer, GLuint texture, int n)
@@ -218,19 +152,13 @@ void checkSamePicture(vn::Renderer& renderer, GLuint texture, int n)
     vn::MatrixStack::get(vn::MatrixMode::projection).load(projection);
     glClear(GL_COLOR_BUFFER_BIT);
     ours.frame(sprites, false);
-    const std::vector<uint8_t> a = readFrame();
+    const std::vector<uint8_t> a = bench::readFrame(windowWidth, windowHeight);
     vn::GLStateCache::invalidateState();
     vn::MatrixStack::get(vn::MatrixMode::projection).load(projection);
     glClear(GL_COLOR_BUFFER_BIT);
     reference.frame(sprites, false);
-    const std::vector<uint8_t> b = readFrame();
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a[i + c] - b[i + c]) > 2) {
-                ++differing;
-                break;
-            }
+    const std::vector<uint8_t> b = bench::readFrame(windowWidth, windowHeight);
+    const std::size_t differing = bench::differingPixels(a, b);
     std::fprintf(stderr, "bench_renderer: n = %d, pixels differing between the paths: %zu of %zu\n", n, differing,
                  a.size() / 4);
 }
@@ -282,9 +210,9 @@ int main()
                 std::vector<Sprite> sprites = makeSprites(size.n);
                 vn::GLStateCache::invalidateState();
                 vn::MatrixStack::get(vn::MatrixMode::projection).load(projection);
-                bestOurs = std::min(bestOurs, millisecondsPerFrame(ours, sprites, size.frames));
+                bestOurs = std::min(bestOurs, bench::millisecondsPerFrame(ours, sprites, size.frames));
                 sprites = makeSprites(size.n);
-                bestReference = std::min(bestReference, millisecondsPerFrame(reference, sprites, size.frames));
+                bestReference = std::min(bestReference, bench::millisecondsPerFrame(reference, sprites, size.frames));
             }
             std::printf("{\"bench\": \"renderer_moving_quads\", \"n\": %d, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
                         "\"ratio\": %.3f}\n",

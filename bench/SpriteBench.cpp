@@ -12,19 +12,17 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/desktop/Application.h"
 #include "engine/desktop/EGLView.h"
-#include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/ShaderCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/AutoreleasePool.h"
@@ -38,7 +36,6 @@ namespace {
 
 using vn::ColorRGBA;
 using vn::TexturedQuad;
-using vn::TexturedVertex;
 
 constexpr int windowWidth = 900;
 constexpr int windowHeight = 640;
@@ -156,32 +153,14 @@ private:
 };
 
 // The reference: every quad written straight into one buffer in window pixels with its
-// tint, the projection applied by the GPU, one draw call with 32-bit indices. Plain OpenGL
-// calls, the same texture and blend factors as the sprites.
+// tint and drawn with one call (bench::ReferenceQuadDraw), the same texture and blend
+// factors as the sprites.
 class ReferencePath {
 public:
     ReferencePath(GLuint texture, int n)
-        : texture_(texture), quads_(static_cast<std::size_t>(n)),
-          program_(vn::ShaderCache::instance()->programForKey(vn::GLProgram::shaderPositionTextureColor))
+        : texture_(texture), quads_(static_cast<std::size_t>(n)), draw_(quads_.size(), GL_SRC_ALPHA)
     {
-        std::vector<GLuint> indices(static_cast<std::size_t>(n) * 6);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-            const auto base = static_cast<GLuint>(i * 4);
-            const GLuint quadIndices[6] = {base, base + 1, base + 2, base + 3, base + 2, base + 1};
-            std::copy(quadIndices, quadIndices + 6, &indices[i * 6]);
-        }
-        glGenBuffers(2, buffers_);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(TexturedQuad) * quads_.size()), nullptr,
-                     GL_DYNAMIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()), indices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        mvpLocation_ = glGetUniformLocation(program_->program(), "VN_MVPMatrix");
     }
-    ~ReferencePath() { glDeleteBuffers(2, buffers_); }
 
     void frame(std::vector<Mover>& movers, bool moving = true)
     {
@@ -196,60 +175,14 @@ public:
             q.tr = {{x2, y2, 0}, m.color, {1, 0}};
             q.br = {{x2, y1, 0}, m.color, {1, 1}};
         }
-        const vn::Matrix4& projection = vn::MatrixStack::get(vn::MatrixMode::projection).top();
-        glUseProgram(program_->program());
-        glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, projection.m);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(TexturedQuad) * quads_.size()),
-                        quads_.data());
-        for (GLuint i = 0; i < 3; ++i)
-            glEnableVertexAttribArray(i);
-        const GLsizei stride = sizeof(TexturedVertex);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads_.size() * 6), GL_UNSIGNED_INT, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        draw_.draw(texture_, quads_.data());
     }
 
 private:
     GLuint texture_;
     std::vector<TexturedQuad> quads_;
-    vn::GLProgram* program_;
-    GLuint buffers_[2] = {0, 0};
-    GLint mvpLocation_ = -1;
+    bench::ReferenceQuadDraw draw_;
 };
-
-template <class Path>
-double millisecondsPerFrame(Path& path, std::vector<Mover>& movers, int frames)
-{
-    using Clock = std::chrono::steady_clock;
-    glClear(GL_COLOR_BUFFER_BIT);
-    path.frame(movers);  // warm-up: buffers, driver caches, the batch node's first sort
-    glFinish();
-    const Clock::time_point start = Clock::now();
-    for (int f = 0; f < frames; ++f) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        path.frame(movers);
-    }
-    glFinish();
-    const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    return elapsed.count() / frames;
-}
-
-std::vector<uint8_t> readFrame()
-{
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(windowWidth) * windowHeight * 4);
-    glFinish();
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
 
 // The cache and the reference's raw calls must not disagree about the GL state.
 void resetState()
@@ -268,18 +201,12 @@ void checkSamePicture(vn::Texture2D* texture, int n, bool batched)
     resetState();
     glClear(GL_COLOR_BUFFER_BIT);
     ours.frame(movers, false);
-    const std::vector<uint8_t> a = readFrame();
+    const std::vector<uint8_t> a = bench::readFrame(windowWidth, windowHeight);
     resetState();
     glClear(GL_COLOR_BUFFER_BIT);
     reference.frame(movers, false);
-    const std::vector<uint8_t> b = readFrame();
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a[i + c] - b[i + c]) > 2) {
-                ++differing;
-                break;
-            }
+    const std::vector<uint8_t> b = bench::readFrame(windowWidth, windowHeight);
+    const std::size_t differing = bench::differingPixels(a, b);
     std::fprintf(stderr, "bench_sprites: %s, n = %d, pixels differing between the paths: %zu of %zu\n",
                  batched ? "batched" : "standalone", n, differing, a.size() / 4);
 }
@@ -334,10 +261,11 @@ int main()
                     std::vector<Mover> movers = makeMovers(size.n);
                     ours.tint(movers);
                     resetState();
-                    bestOurs = std::min(bestOurs, millisecondsPerFrame(ours, movers, size.frames));
+                    bestOurs = std::min(bestOurs, bench::millisecondsPerFrame(ours, movers, size.frames));
                     movers = makeMovers(size.n);
                     resetState();
-                    bestReference = std::min(bestReference, millisecondsPerFrame(reference, movers, size.frames));
+                    bestReference =
+                        std::min(bestReference, bench::millisecondsPerFrame(reference, movers, size.frames));
                 }
             }
             vn::AutoreleasePoolStack::instance().currentPool()->clear();  // the sprites of this size go

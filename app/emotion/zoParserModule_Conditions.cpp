@@ -84,6 +84,23 @@ bool applyValues(const std::string& line, std::vector<Entry>& list)
     return true;
 }
 
+// Reads the "name:feelings:index" entries of ":attitudes" or ":standards" into out, the index
+// naming an entry of targets (the actors or the objects); false at an entry without both ':'.
+template <typename Entry, typename Target, typename FeelingsOf>
+bool readLinkedEntries(const std::string& line, const std::vector<Target>& targets, FeelingsOf feelingsOf,
+                       std::vector<Entry>& out)
+{
+    for (const std::string& entry : splitEntries(line)) {
+        ThreeFields fields;
+        if (!splitThreeFields(entry, fields))
+            return false;
+        FeelingList list = feelingsOf(fields.feelings);
+        const Target& target = elementAt(targets, toInt(fields.third));
+        out.push_back(Entry{std::move(fields.name), std::move(list), &target});
+    }
+    return true;
+}
+
 }  // namespace
 
 zoParserModule_Conditions::zoParserModule_Conditions(std::string sourceName) : sourceName_(std::move(sourceName)) {}
@@ -168,15 +185,8 @@ bool zoParserModule_Conditions::parseAttitudes(const EmotionLines& lines)
     std::size_t at = findSection(lines, ":attitudes");
     if (at == noSection)
         return false;
-    for (const std::string& entry : splitEntries(dataLine(lines, at))) {
-        ThreeFields fields;
-        if (!splitThreeFields(entry, fields))
-            return false;
-        FeelingList list = feelingList(fields.feelings);
-        const ActorEntry& actor = elementAt(akteurs, toInt(fields.third));
-        attitudes.push_back(AttitudeEntry{std::move(fields.name), std::move(list), &actor});
-    }
-    return true;
+    return readLinkedEntries(
+        dataLine(lines, at), akteurs, [this](const std::string& indices) { return feelingList(indices); }, attitudes);
 }
 
 bool zoParserModule_Conditions::parseStandards(const EmotionLines& lines)
@@ -184,15 +194,8 @@ bool zoParserModule_Conditions::parseStandards(const EmotionLines& lines)
     std::size_t at = findSection(lines, ":standards");
     if (at == noSection)
         return false;
-    for (const std::string& entry : splitEntries(dataLine(lines, at))) {
-        ThreeFields fields;
-        if (!splitThreeFields(entry, fields))
-            return false;
-        FeelingList list = feelingList(fields.feelings);
-        const ObjectEntry& object = elementAt(objects, toInt(fields.third));
-        standards.push_back(StandardEntry{std::move(fields.name), std::move(list), &object});
-    }
-    return true;
+    return readLinkedEntries(
+        dataLine(lines, at), objects, [this](const std::string& indices) { return feelingList(indices); }, standards);
 }
 
 bool zoParserModule_Conditions::parseNeedCategory(const EmotionLines& lines)

@@ -73,32 +73,10 @@ struct KtxReader {
 
 void decodeAtitcLevel(const uint8_t* blocks, PixelFormat format, int width, int height, uint8_t* rgba)
 {
-    const int blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
-    const std::size_t stride = blockBytes(format);
-    uint8_t pixels[16][4];
-    for (int by = 0; by < blocksHigh; ++by) {
-        for (int bx = 0; bx < blocksWide; ++bx) {
-            const uint8_t* block = blocks + (static_cast<std::size_t>(by) * blocksWide + bx) * stride;
-            if (format == PixelFormat::ATC_RGB) {
-                decodeAtcColourBlock(block, pixels);
-            } else {
-                decodeAtcColourBlock(block + 8, pixels);
-                uint8_t alpha[16];
-                if (format == PixelFormat::ATC_EXPLICIT_ALPHA) {
-                    for (int i = 0; i < 16; ++i)
-                        alpha[i] = static_cast<uint8_t>(((block[i / 2] >> (4 * (i % 2))) & 0xF) * 17);
-                } else {
-                    decodeInterpolatedAlpha(block, alpha);
-                }
-                for (int i = 0; i < 16; ++i)
-                    pixels[i][3] = alpha[i];
-            }
-            for (int y = 0; y < 4 && by * 4 + y < height; ++y)
-                for (int x = 0; x < 4 && bx * 4 + x < width; ++x)
-                    std::memcpy(rgba + ((static_cast<std::size_t>(by) * 4 + y) * width + bx * 4 + x) * 4,
-                                pixels[y * 4 + x], 4);
-        }
-    }
+    const BlockAlpha alpha = format == PixelFormat::ATC_RGB              ? BlockAlpha::none
+                             : format == PixelFormat::ATC_EXPLICIT_ALPHA ? BlockAlpha::explicit4Bit
+                                                                         : BlockAlpha::interpolated;
+    decodeBlockLevel(blocks, decodeAtcColourBlock, alpha, width, height, rgba);
 }
 
 bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& support, DecodedImage& out)

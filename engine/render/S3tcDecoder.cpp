@@ -49,6 +49,10 @@ void decodeColourBlock(const uint8_t* block, bool allowThreeColour, uint8_t pixe
         std::memcpy(pixels[i], colours[(indices >> (2 * i)) & 3], 4);
 }
 
+void decodeDxt1ColourBlock(const uint8_t* block, uint8_t pixels[16][4]) { decodeColourBlock(block, true, pixels); }
+
+void decodeFourColourBlock(const uint8_t* block, uint8_t pixels[16][4]) { decodeColourBlock(block, false, pixels); }
+
 }  // namespace
 
 void expandRgb565(uint16_t value, uint8_t rgb[3])
@@ -79,27 +83,28 @@ void decodeInterpolatedAlpha(const uint8_t* block, uint8_t alpha[16])
         alpha[i] = static_cast<uint8_t>(values[(bits >> (3 * i)) & 7]);
 }
 
-void decodeS3tcLevel(const uint8_t* blocks, PixelFormat format, int width, int height, uint8_t* rgba)
+void decodeBlockLevel(const uint8_t* blocks, ColourBlockDecoder decodeColour, BlockAlpha alpha, int width,
+                      int height, uint8_t* rgba)
 {
     const int blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
-    const std::size_t stride = blockBytes(format);
+    const std::size_t stride = alpha == BlockAlpha::none ? 8 : 16;
     uint8_t pixels[16][4];
     for (int by = 0; by < blocksHigh; ++by) {
         for (int bx = 0; bx < blocksWide; ++bx) {
             const uint8_t* block = blocks + (static_cast<std::size_t>(by) * blocksWide + bx) * stride;
-            if (format == PixelFormat::S3TC_DXT1) {
-                decodeColourBlock(block, true, pixels);
+            if (alpha == BlockAlpha::none) {
+                decodeColour(block, pixels);
             } else {
-                decodeColourBlock(block + 8, false, pixels);
-                uint8_t alpha[16];
-                if (format == PixelFormat::S3TC_DXT3) {
+                decodeColour(block + 8, pixels);
+                uint8_t values[16];
+                if (alpha == BlockAlpha::explicit4Bit) {
                     for (int i = 0; i < 16; ++i)
-                        alpha[i] = static_cast<uint8_t>(((block[i / 2] >> (4 * (i % 2))) & 0xF) * 17);
+                        values[i] = static_cast<uint8_t>(((block[i / 2] >> (4 * (i % 2))) & 0xF) * 17);
                 } else {
-                    decodeInterpolatedAlpha(block, alpha);
+                    decodeInterpolatedAlpha(block, values);
                 }
                 for (int i = 0; i < 16; ++i)
-                    pixels[i][3] = alpha[i];
+                    pixels[i][3] = values[i];
             }
             for (int y = 0; y < 4 && by * 4 + y < height; ++y)
                 for (int x = 0; x < 4 && bx * 4 + x < width; ++x)
@@ -107,6 +112,16 @@ void decodeS3tcLevel(const uint8_t* blocks, PixelFormat format, int width, int h
                                 pixels[y * 4 + x], 4);
         }
     }
+}
+
+void decodeS3tcLevel(const uint8_t* blocks, PixelFormat format, int width, int height, uint8_t* rgba)
+{
+    if (format == PixelFormat::S3TC_DXT1)
+        decodeBlockLevel(blocks, decodeDxt1ColourBlock, BlockAlpha::none, width, height, rgba);
+    else
+        decodeBlockLevel(blocks, decodeFourColourBlock,
+                         format == PixelFormat::S3TC_DXT3 ? BlockAlpha::explicit4Bit : BlockAlpha::interpolated,
+                         width, height, rgba);
 }
 
 bool decodeS3tc(const uint8_t* data, std::size_t size, const DecoderSupport& support, DecodedImage& out)

@@ -22,4 +22,12 @@ void expandRgb565(uint16_t value, uint8_t rgb[3]);
 // DXT5 / interpolated-alpha block: two end points and 16 3-bit indices; 16 alpha values.
 void decodeInterpolatedAlpha(const uint8_t* block, uint8_t alpha[16]);
 
+// The level walk shared by the S3TC and ATITC decoders: 4 x 4 blocks row by row, 8 bytes
+// each without alpha, else 16 (the alpha block first, then the 8-byte colour block, which
+// decodeColour turns into 16 RGBA pixels row by row). Pixels past width x height are dropped.
+enum class BlockAlpha { none, explicit4Bit, interpolated };
+using ColourBlockDecoder = void (*)(const uint8_t* block, uint8_t pixels[16][4]);
+void decodeBlockLevel(const uint8_t* blocks, ColourBlockDecoder decodeColour, BlockAlpha alpha, int width,
+                      int height, uint8_t* rgba);
+
 }  // namespace vn

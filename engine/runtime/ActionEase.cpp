@@ -16,19 +16,6 @@ constexpr float backOvershoot = 1.70158f;
 constexpr float backInOutOvershoot = backOvershoot * 1.525f;  // 2.5949094
 constexpr float elasticInOutDefaultPeriod = 0.45f;  // used when the period is 0
 
-template <class T>
-T* finishCreate(T* ease, bool initialised)
-{
-    if (ease == nullptr)
-        return nullptr;
-    if (!initialised) {
-        delete ease;
-        return nullptr;
-    }
-    ease->autorelease();
-    return ease;
-}
-
 // An elastic curve divides by its period: 0 would make every position NaN.
 float checkedPeriod(const char* className, float period)
 {

@@ -13,20 +13,6 @@ namespace vn {
 
 namespace {
 
-// Autoreleases a freshly made action whose init succeeded; deletes it otherwise.
-template <class T>
-T* finishCreate(T* action, bool initialised)
-{
-    if (action == nullptr)
-        return nullptr;
-    if (!initialised) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-
 // Truncates like the integer conversion of the colour and opacity channels.
 uint8_t lerpByte(uint8_t from, uint8_t to, float t)
 {

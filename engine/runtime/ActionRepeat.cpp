@@ -7,21 +7,6 @@
 
 namespace vn {
 
-namespace {
-template <class T>
-T* finishCreate(T* action, bool initialised)
-{
-    if (action == nullptr)
-        return nullptr;
-    if (!initialised) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Repeat
 

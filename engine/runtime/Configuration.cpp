@@ -73,22 +73,26 @@ void Configuration::storeExtensionFacts(const char* extensions)
     extensionsKnown_ = extensions != nullptr;
     glExtensions_ = extensions ? extensions : "";
 
-    supportsETC1_ = hasExtension("GL_OES_compressed_ETC1_RGB8_texture");
-    valueDict_["gl.supports_ETC1"] = supportsETC1_;
-    supportsS3TC_ = hasExtension("GL_EXT_texture_compression_s3tc");
-    valueDict_["gl.supports_S3TC"] = supportsS3TC_;
-    supportsATITC_ = hasExtension("GL_AMD_compressed_ATC_texture");
-    valueDict_["gl.supports_ATITC"] = supportsATITC_;
-    supportsPVRTC_ = hasExtension("GL_IMG_texture_compression_pvrtc");
-    valueDict_["gl.supports_PVRTC"] = supportsPVRTC_;
+    // Each fact: its flag, the key it is published under and the extension that grants it.
+    const struct {
+        bool Configuration::*flag;
+        const char* key;
+        const char* extension;
+    } facts[] = {
+        {&Configuration::supportsETC1_, "gl.supports_ETC1", "GL_OES_compressed_ETC1_RGB8_texture"},
+        {&Configuration::supportsS3TC_, "gl.supports_S3TC", "GL_EXT_texture_compression_s3tc"},
+        {&Configuration::supportsATITC_, "gl.supports_ATITC", "GL_AMD_compressed_ATC_texture"},
+        {&Configuration::supportsPVRTC_, "gl.supports_PVRTC", "GL_IMG_texture_compression_pvrtc"},
+        {&Configuration::supportsBGRA8888_, "gl.supports_BGRA8888", "GL_IMG_texture_format_BGRA888"},
+        {&Configuration::supportsDiscardFramebuffer_, "gl.supports_discard_framebuffer", "GL_EXT_discard_framebuffer"},
+        {&Configuration::supportsVertexArrayObject_, "gl.supports_vertex_array_object", "vertex_array_object"},
+    };
+    for (const auto& fact : facts) {
+        this->*fact.flag = hasExtension(fact.extension);
+        valueDict_[fact.key] = this->*fact.flag;
+    }
     supportsNPOT_ = true;
     valueDict_["gl.supports_NPOT"] = supportsNPOT_;
-    supportsBGRA8888_ = hasExtension("GL_IMG_texture_format_BGRA888");
-    valueDict_["gl.supports_BGRA8888"] = supportsBGRA8888_;
-    supportsDiscardFramebuffer_ = hasExtension("GL_EXT_discard_framebuffer");
-    valueDict_["gl.supports_discard_framebuffer"] = supportsDiscardFramebuffer_;
-    supportsVertexArrayObject_ = hasExtension("vertex_array_object");
-    valueDict_["gl.supports_vertex_array_object"] = supportsVertexArrayObject_;
 }
 
 }  // namespace vn

@@ -7,14 +7,7 @@ namespace vn {
 EventListenerAcceleration* EventListenerAcceleration::create()
 {
     auto* listener = new (std::nothrow) EventListenerAcceleration();
-    if (listener == nullptr)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return finishCreate(listener, listener != nullptr && listener->init());
 }
 
 EventListenerAcceleration* EventListenerAcceleration::create(AccelerationCallback callback)

@@ -14,14 +14,7 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName, C
         return nullptr;
     }
     auto* listener = new (std::nothrow) EventListenerCustom();
-    if (listener == nullptr)
-        return nullptr;
-    if (!listener->init(eventName, std::move(callback))) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return finishCreate(listener, listener != nullptr && listener->init(eventName, std::move(callback)));
 }
 
 bool EventListenerCustom::init(const std::string& eventName, CustomCallback callback)

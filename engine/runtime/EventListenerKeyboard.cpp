@@ -2,20 +2,12 @@
 
 #include <new>
 
-
 namespace vn {
 
 EventListenerKeyboard* EventListenerKeyboard::create()
 {
     auto* listener = new (std::nothrow) EventListenerKeyboard();
-    if (listener == nullptr)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return finishCreate(listener, listener != nullptr && listener->init());
 }
 
 bool EventListenerKeyboard::init()

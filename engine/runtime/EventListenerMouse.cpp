@@ -9,14 +9,7 @@ namespace vn {
 EventListenerMouse* EventListenerMouse::create()
 {
     auto* listener = new (std::nothrow) EventListenerMouse();
-    if (listener == nullptr)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return finishCreate(listener, listener != nullptr && listener->init());
 }
 
 bool EventListenerMouse::init()

@@ -2,20 +2,12 @@
 
 #include <new>
 
-
 namespace vn {
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {
     auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (listener == nullptr)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return finishCreate(listener, listener != nullptr && listener->init());
 }
 
 bool EventListenerTouchAllAtOnce::init()

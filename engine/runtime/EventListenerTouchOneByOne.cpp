@@ -2,20 +2,12 @@
 
 #include <new>
 
-
 namespace vn {
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
     auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (listener == nullptr)
-        return nullptr;
-    if (!listener->init()) {
-        delete listener;
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return finishCreate(listener, listener != nullptr && listener->init());
 }
 
 bool EventListenerTouchOneByOne::init()

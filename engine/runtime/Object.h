@@ -49,6 +49,22 @@ public:
     uint32_t referenceCount() const { return referenceCount_; }
     uint32_t autoreleaseCount() const { return autoreleaseCount_; }
 
+protected:
+    // The end of a create() factory: the freshly made object autoreleased when its init
+    // succeeded, else deleted; null when it failed or was never made.
+    template <class T>
+    static T* finishCreate(T* object, bool initialised)
+    {
+        if (object == nullptr)
+            return nullptr;
+        if (!initialised) {
+            delete object;
+            return nullptr;
+        }
+        object->autorelease();
+        return object;
+    }
+
 private:
     friend class AutoreleasePool;
 

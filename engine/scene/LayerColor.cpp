@@ -24,32 +24,24 @@ GLProgram* builtinProgram(const char* key)
     return ShaderCache::instance()->programForKey(key);
 }
 
-template <class Init>
-LayerColor* makeLayer(LayerColor* layer, Init init)
-{
-    if (!init(layer)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
-
 }  // namespace
 
 LayerColor* LayerColor::create()
 {
-    return makeLayer(new LayerColor(), [](LayerColor* l) { return l->init(); });
+    auto* layer = new LayerColor();
+    return finishCreate(layer, layer->init());
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color)
 {
-    return makeLayer(new LayerColor(), [&](LayerColor* l) { return l->initWithColor(color); });
+    auto* layer = new LayerColor();
+    return finishCreate(layer, layer->initWithColor(color));
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color, float width, float height)
 {
-    return makeLayer(new LayerColor(), [&](LayerColor* l) { return l->initWithColorAndSize(color, width, height); });
+    auto* layer = new LayerColor();
+    return finishCreate(layer, layer->initWithColorAndSize(color, width, height));
 }
 
 LayerColor::LayerColor()
@@ -59,15 +51,7 @@ LayerColor::LayerColor()
 
 LayerColor::~LayerColor() = default;
 
-bool LayerColor::init()
-{
-    if (!Director::exists()) {
-        engineLog("LayerColor: init needs a director");
-        return false;
-    }
-    const Size size = Director::instance()->winSize();
-    return initWithColorAndSize(ColorRGBA(0, 0, 0, 0), size.width, size.height);
-}
+bool LayerColor::init() { return initWithColor(ColorRGBA(0, 0, 0, 0)); }
 
 bool LayerColor::initWithColor(const ColorRGBA& color)
 {

@@ -7,24 +7,10 @@
 
 namespace vn {
 
-namespace {
-
-template <class Init>
-LayerGradient* makeGradient(LayerGradient* layer, Init init)
-{
-    if (!init(layer)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
-
-}  // namespace
-
 LayerGradient* LayerGradient::create()
 {
-    return makeGradient(new LayerGradient(), [](LayerGradient* l) { return l->init(); });
+    auto* layer = new LayerGradient();
+    return finishCreate(layer, layer->init());
 }
 
 LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& end)
@@ -34,7 +20,8 @@ LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& en
 
 LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& end, const Point& direction)
 {
-    return makeGradient(new LayerGradient(), [&](LayerGradient* l) { return l->initWithColors(start, end, direction); });
+    auto* layer = new LayerGradient();
+    return finishCreate(layer, layer->initWithColors(start, end, direction));
 }
 
 bool LayerGradient::init()

@@ -53,6 +53,20 @@ void releaseIfSet(T* object)
         object->release();
 }
 
+// Swaps the retained collaborator in slot for next; detach(old) first undoes what the node
+// left with the old one (its listeners, actions or timers).
+template <class T, class Detach>
+void replaceCollaborator(T*& slot, T* next, Detach detach)
+{
+    if (next == slot)
+        return;
+    if (slot)
+        detach(slot);
+    retainIfSet(next);
+    releaseIfSet(slot);
+    slot = next;
+}
+
 #if defined(__SSE__)
 // Element i of v in all four lanes.
 template <int i>
@@ -548,35 +562,17 @@ void Node::syncTransform()
 
 void Node::setEventDispatcher(EventDispatcher* dispatcher)
 {
-    if (dispatcher == eventDispatcher_)
-        return;
-    if (eventDispatcher_)
-        eventDispatcher_->removeNodeListeners(this);
-    retainIfSet(dispatcher);
-    releaseIfSet(eventDispatcher_);
-    eventDispatcher_ = dispatcher;
+    replaceCollaborator(eventDispatcher_, dispatcher, [this](EventDispatcher* old) { old->removeNodeListeners(this); });
 }
 
 void Node::setActionManager(ActionManager* manager)
 {
-    if (manager == actionManager_)
-        return;
-    if (actionManager_)
-        actionManager_->removeTargetActions(this);
-    retainIfSet(manager);
-    releaseIfSet(actionManager_);
-    actionManager_ = manager;
+    replaceCollaborator(actionManager_, manager, [this](ActionManager* old) { old->removeTargetActions(this); });
 }
 
 void Node::setScheduler(Scheduler* scheduler)
 {
-    if (scheduler == scheduler_)
-        return;
-    if (scheduler_)
-        scheduler_->unscheduleAllForTarget(this);
-    retainIfSet(scheduler);
-    releaseIfSet(scheduler_);
-    scheduler_ = scheduler;
+    replaceCollaborator(scheduler_, scheduler, [this](Scheduler* old) { old->unscheduleAllForTarget(this); });
 }
 
 Action* Node::runAction(Action* action)

@@ -50,6 +50,18 @@ std::string defaultTextureName(const std::string& sheet)
     return sheet.substr(0, dot) + ".png";
 }
 
+// The texture a sheet's frames are cut from, through the director's texture cache; null
+// (and a log line) when it cannot be had.
+Texture2D* sheetTexture(const std::string& textureFile, const std::string& sheet)
+{
+    TextureCache* textures = Director::instance()->textureCache();
+    Texture2D* texture = textures ? textures->addImage(textureFile) : nullptr;
+    if (!texture)
+        engineLog("SpriteFrameCache: no texture \"%s\" for the sheet \"%s\"; no frames added", textureFile.c_str(),
+                  sheet.c_str());
+    return texture;
+}
+
 }  // namespace
 
 SpriteFrameCache* SpriteFrameCache::instance()
@@ -98,13 +110,9 @@ void SpriteFrameCache::addFramesFromFile(const std::string& sheet)
     if (textureFile.empty())
         textureFile = defaultTextureName(sheet);
 
-    TextureCache* textures = Director::instance()->textureCache();
-    Texture2D* texture = textures ? textures->addImage(textureFile) : nullptr;
-    if (!texture) {
-        engineLog("SpriteFrameCache: no texture \"%s\" for the sheet \"%s\"; no frames added", textureFile.c_str(),
-                  sheet.c_str());
+    Texture2D* texture = sheetTexture(textureFile, sheet);
+    if (!texture)
         return;
-    }
     addFramesFromDictionary(dictionary, texture);
     loadedSheets_.insert(sheet);
 }
@@ -119,13 +127,9 @@ void SpriteFrameCache::addFramesFromFile(const std::string& sheet, const std::st
         engineLog("SpriteFrameCache: \"%s\" is not a readable sprite sheet", sheet.c_str());
         return;
     }
-    TextureCache* textures = Director::instance()->textureCache();
-    Texture2D* texture = textures ? textures->addImage(textureFile) : nullptr;
-    if (!texture) {
-        engineLog("SpriteFrameCache: no texture \"%s\" for the sheet \"%s\"; no frames added", textureFile.c_str(),
-                  sheet.c_str());
+    Texture2D* texture = sheetTexture(textureFile, sheet);
+    if (!texture)
         return;
-    }
     addFramesFromDictionary(dictionary, texture);
     loadedSheets_.insert(sheet);
 }

@@ -12,29 +12,19 @@
 #include "engine/render/ImageDecoding.h"
 #include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
-#include "tests/engine/render/ImageTestEncoders.h"
+#include "tests/engine/render/ImageTestSupport.h"
 
 using namespace vn;
 using namespace vntest;
 
 namespace {
 
-Bytes pixelsOf(const Image& image) { return Bytes(image.data(), image.data() + image.dataLength()); }
-
-bool load(Image& image, const Bytes& bytes)
-{
-    return image.loadData(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
-}
-
 // The answer to bad data: false, one log line at least, and the image left as it was.
 void expectRefused(const Bytes& bytes, const char* what)
 {
     SCOPED_TRACE(what);
     Image image;
-    ScopedLogCapture log;
-    EXPECT_FALSE(load(image, bytes));
-    EXPECT_FALSE(log.lines().empty()) << "a refusal is logged";
-    EXPECT_EQ(image.data(), nullptr);
+    expectRefusedInto(image, bytes);
     EXPECT_EQ(image.renderFormat(), PixelFormat::NONE);
 }
 

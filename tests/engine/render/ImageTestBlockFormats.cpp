@@ -8,19 +8,12 @@
 #include "engine/render/PvrDecoder.h"
 #include "engine/render/S3tcDecoder.h"
 #include "engine/runtime/Log.h"
-#include "tests/engine/render/ImageTestEncoders.h"
+#include "tests/engine/render/ImageTestSupport.h"
 
 using namespace vn;
 using namespace vntest;
 
 namespace {
-
-Bytes pixelsOf(const Image& image) { return Bytes(image.data(), image.data() + image.dataLength()); }
-
-bool load(Image& image, const Bytes& bytes)
-{
-    return image.loadData(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
-}
 
 Bytes levelOf(const Image& image, int level)
 {
@@ -96,10 +89,7 @@ void expectRefused(const Bytes& bytes, const char* what)
 {
     SCOPED_TRACE(what);
     Image image;
-    ScopedLogCapture log;
-    EXPECT_FALSE(load(image, bytes));
-    EXPECT_FALSE(log.lines().empty()) << "a refusal is logged";
-    EXPECT_EQ(image.data(), nullptr);
+    expectRefusedInto(image, bytes);
 }
 
 // Every cut of a valid file before its end is refused.

@@ -1,6 +1,5 @@
-// The fixture of the label suites that draw: a running scene on the real GL view with a
-// two-dimensional projection (one scene unit is one framebuffer pixel), a fresh director
-// for every test (purged at its end), and ink measurements of a drawn frame.
+// The fixture of the label suites that draw (a running scene on the real GL view with a
+// two-dimensional projection, see RunningSceneTest.h) and ink measurements of a drawn frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/runtime/Director.h"
-#include "engine/scene/Scene.h"
-#include "tests/support/GLTestContext.h"
+#include "engine/runtime/Types.h"
+#include "tests/engine/scene/RunningSceneTest.h"
 
 namespace vn::testing {
 
@@ -48,35 +46,7 @@ inline InkBox inkBox(const vntest::FrameImage& frame, int x0, int y0, int x1, in
     return box;
 }
 
-class LabelSceneTest : public vntest::GLTest {
-protected:
-    void SetUp() override
-    {
-        vntest::GLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        director()->setProjection(Projection::twoD);
-        scene_ = Scene::create();
-        director()->startWithScene(scene_);
-    }
-    void TearDown() override
-    {
-        if (Director::exists()) {
-            Director::instance()->end();
-            Director::instance()->frameStep();  // the purge: every cache goes with the director
-        }
-    }
-
-    Scene* scene() { return scene_; }
-    // Adds the node to the running scene and answers the frame it is drawn in.
-    vntest::FrameImage drawWith(Node* node)
-    {
-        scene_->addChild(node);
-        return renderFrames(1);
-    }
-
-private:
-    Scene* scene_ = nullptr;
-};
+// RunningSceneTest under the name the label suites use.
+class LabelSceneTest : public RunningSceneTest {};
 
 }  // namespace vn::testing

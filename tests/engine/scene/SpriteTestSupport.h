@@ -12,11 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/runtime/Director.h"
 #include "engine/runtime/Types.h"
-#include "engine/scene/Scene.h"
 #include "tests/engine/render/ImageTestEncoders.h"
-#include "tests/support/GLTestContext.h"
+#include "tests/engine/scene/RunningSceneTest.h"
 
 namespace vn::testing {
 
@@ -71,33 +69,27 @@ inline std::string show(const ColorRGBA& c)
            std::to_string(c.a) + ")";
 }
 
-class SpriteSceneTest : public vntest::GLTest {
+// RunningSceneTest with a scratch directory for the test's files.
+class SpriteSceneTest : public RunningSceneTest {
 protected:
     void SetUp() override
     {
-        vntest::GLTest::SetUp();
+        RunningSceneTest::SetUp();
         if (HasFatalFailure())
             return;
         char pattern[] = "/tmp/vn_sprite_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        director()->setProjection(Projection::twoD);
-        scene_ = Scene::create();
-        director()->startWithScene(scene_);
     }
     void TearDown() override
     {
-        if (Director::exists()) {
-            Director::instance()->end();
-            Director::instance()->frameStep();  // the purge: every cache goes with the director
-        }
+        RunningSceneTest::TearDown();
         for (const std::string& file : files_)
             std::remove(file.c_str());
         if (!dir_.empty())
             rmdir(dir_.c_str());
     }
 
-    Scene* scene() { return scene_; }
     // A file in the scratch directory (removed after the test); answers its full path.
     std::string path(const std::string& name)
     {
@@ -116,15 +108,7 @@ protected:
         EXPECT_TRUE(writeFile(full, std::vector<uint8_t>(contents.begin(), contents.end()))) << full;
         return full;
     }
-    // Adds the node to the running scene and answers the frame it is drawn in.
-    vntest::FrameImage drawWith(Node* node)
-    {
-        scene_->addChild(node);
-        return renderFrames(1);
-    }
-
 private:
-    Scene* scene_ = nullptr;
     std::string dir_;
     std::vector<std::string> files_;
 };
