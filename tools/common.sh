@@ -14,8 +14,9 @@ vn_ensure_display() {
       break
     fi
   done
+  # -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
   echo "vennora: DISPLAY is not set; starting a virtual display with Xvfb on :${n}"
-  Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp >/tmp/vennora-xvfb-${n}.log 2>&1 &
+  Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp -noreset >/tmp/vennora-xvfb-${n}.log 2>&1 &
   vn_xvfb_pid=$!
   trap 'kill ${vn_xvfb_pid} 2>/dev/null || true' EXIT
   export DISPLAY=":${n}"
