@@ -24,6 +24,7 @@
 #include "app/emotion/EmotionError.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Menu.h"
@@ -52,6 +53,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(inResources) << "cannot enter " << resourcesDir;
+        // The file utilities take their root on first use: here, before a test moves away.
+        ASSERT_NE(vn::FileUtils::instance(), nullptr);
         vntest::GLTest::SetUp();
         eventPending = false;
         eventShape = nullptr;
