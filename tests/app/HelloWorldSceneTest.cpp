@@ -58,6 +58,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(inResources) << "cannot enter " << resourcesDir;
+        // The file utilities take their root on first use: here, before a test moves away.
+        ASSERT_NE(vn::FileUtils::instance(), nullptr);
         vntest::GLTest::SetUp();
         eventPending = false;
         eventShape = nullptr;
