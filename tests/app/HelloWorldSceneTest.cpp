@@ -41,15 +41,10 @@ const std::string resourcesDir = VN_SOURCE_DIR "/resources";
 // Before main: the file utilities take the working directory as their root on first use.
 const bool inResources = [] { return ::chdir(resourcesDir.c_str()) == 0; }();
 
-// The working directory for the emotion files, for one scope. The file utilities are made
-// first, so the images still resolve from the resources whichever test runs first.
+// The working directory for the emotion files, for one scope.
 class ScopedDirectory {
 public:
-    explicit ScopedDirectory(const std::string& dir)
-    {
-        vn::FileUtils::instance();
-        std::filesystem::current_path(dir);
-    }
+    explicit ScopedDirectory(const std::string& dir) { std::filesystem::current_path(dir); }
     ~ScopedDirectory() { std::filesystem::current_path(resourcesDir); }
 };
 
