@@ -23,8 +23,8 @@ namespace bench {
 // one draw call with 32-bit indices. Plain OpenGL calls only.
 class ReferenceQuadDraw {
 public:
-    ReferenceQuadDraw(std::size_t quadCount, GLenum sourceBlend)
-        : quadCount_(quadCount), sourceBlend_(sourceBlend),
+    ReferenceQuadDraw(std::size_t quadCount, GLenum sourceBlend, GLenum destinationBlend = GL_ONE_MINUS_SRC_ALPHA)
+        : quadCount_(quadCount), sourceBlend_(sourceBlend), destinationBlend_(destinationBlend),
           program_(vn::ShaderCache::instance()->programForKey(vn::GLProgram::shaderPositionTextureColor))
     {
         std::vector<GLuint> indices(quadCount * 6);
@@ -49,18 +49,21 @@ public:
     ReferenceQuadDraw& operator=(const ReferenceQuadDraw&) = delete;
 
     // Draws quadCount quads from quads with the texture and the projection stack's top.
-    void draw(GLuint texture, const vn::TexturedQuad* quads)
+    void draw(GLuint texture, const vn::TexturedQuad* quads) { draw(texture, quads, quadCount_); }
+
+    // Draws the first count quads (at most the room made at construction).
+    void draw(GLuint texture, const vn::TexturedQuad* quads, std::size_t count)
     {
+        count = std::min(count, quadCount_);
         const vn::Matrix4& projection = vn::MatrixStack::get(vn::MatrixMode::projection).top();
         glUseProgram(program_->program());
         glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, projection.m);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
         glEnable(GL_BLEND);
-        glBlendFunc(sourceBlend_, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(sourceBlend_, destinationBlend_);
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(vn::TexturedQuad) * quadCount_),
-                        quads);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(vn::TexturedQuad) * count), quads);
         for (GLuint i = 0; i < 3; ++i)
             glEnableVertexAttribArray(i);
         const GLsizei stride = sizeof(vn::TexturedVertex);
@@ -68,7 +71,7 @@ public:
         glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadCount_ * 6), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
@@ -76,6 +79,7 @@ public:
 private:
     std::size_t quadCount_;
     GLenum sourceBlend_;
+    GLenum destinationBlend_;
     vn::GLProgram* program_;
     GLuint buffers_[2] = {0, 0};
     GLint mvpLocation_ = -1;

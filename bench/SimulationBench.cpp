@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -113,30 +115,13 @@ public:
             bodies_.push_back({shape, agentSizeFor(agent.info.objectIndex), vn::ColorRGBA(c.r, c.g, c.b, 255)});
         }
 
-        const std::size_t quads = bodies_.size() + 1;
-        quads_.resize(quads);
-        std::vector<GLuint> indices(quads * 6);
-        for (std::size_t i = 0; i < quads; ++i) {
-            const auto base = static_cast<GLuint>(i * 4);
-            const GLuint quadIndices[6] = {base, base + 1, base + 2, base + 3, base + 2, base + 1};
-            std::copy(quadIndices, quadIndices + 6, &indices[i * 6]);
-        }
-        glGenBuffers(2, buffers_);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(vn::TexturedQuad) * quads), nullptr,
-                     GL_DYNAMIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()),
-                     indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        program_ = vn::ShaderCache::instance()->programForKey(vn::GLProgram::shaderPositionTextureColor);
-        mvpLocation_ = glGetUniformLocation(program_->program(), "VN_MVPMatrix");
+        quads_.resize(bodies_.size() + 1);
+        draw_ = std::make_unique<bench::ReferenceQuadDraw>(quads_.size(), blend_.src, blend_.dst);
     }
 
     ~ReferenceWorld()
     {
-        glDeleteBuffers(2, buffers_);
+        draw_.reset();
         freePhysicsSpace(space_);
     }
 
@@ -169,25 +154,7 @@ public:
                                      static_cast<float>(r.y), b.scale, b.color);
         }
 
-        const vn::Matrix4& projection = vn::MatrixStack::get(vn::MatrixMode::projection).top();
-        glUseProgram(program_->program());
-        glUniformMatrix4fv(mvpLocation_, 1, GL_FALSE, projection.m);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glEnable(GL_BLEND);
-        glBlendFunc(blend_.src, blend_.dst);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(vn::TexturedQuad) * count), quads_.data());
-        for (GLuint i = 0; i < 3; ++i)
-            glEnableVertexAttribArray(i);
-        const GLsizei stride = sizeof(vn::TexturedVertex);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        draw_->draw(texture_, quads_.data(), count);
         glfwSwapBuffers(window);
     }
 
@@ -223,9 +190,7 @@ private:
     float textureWidth_ = 0;
     vn::BlendFactors blend_;
     vn::Sprite* mood_ = nullptr;
-    vn::GLProgram* program_ = nullptr;
-    GLuint buffers_[2] = {0, 0};
-    GLint mvpLocation_ = -1;
+    std::unique_ptr<bench::ReferenceQuadDraw> draw_;
 };
 
 struct Timing {
