@@ -49,7 +49,6 @@ public:
     uint32_t referenceCount() const { return referenceCount_; }
     uint32_t autoreleaseCount() const { return autoreleaseCount_; }
 
-protected:
     // The end of a create() factory: the freshly made object autoreleased when its init
     // succeeded, else deleted; null when it failed or was never made.
     template <class T>
@@ -72,6 +71,15 @@ private:
     uint32_t referenceCount_ = 1;
     uint32_t autoreleaseCount_ = 0;
 };
+
+// The body of a create() factory for a class with a public constructor: makes a T, runs
+// init(T*) on it and answers it autoreleased, or deletes it and answers null.
+template <class T, class Init>
+T* createAutoreleased(Init init)
+{
+    T* object = new T();
+    return Object::finishCreate(object, init(object));
+}
 
 // Holds one reference: retains on store, releases on reset or destruction. adopt() takes
 // over a reference the caller already owns without retaining again.

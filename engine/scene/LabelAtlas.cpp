@@ -10,49 +10,39 @@ namespace vn {
 
 namespace {
 
-template <class Init>
-LabelAtlas* makeLabel(bool ignoreContentScale, Init init)
-{
-    auto* label = new LabelAtlas();
-    label->setIgnoreContentScale(ignoreContentScale);
-    if (!init(*label)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
-
 float contentScale() { return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f; }
 
 }  // namespace
 
 LabelAtlas* LabelAtlas::create()
 {
-    return makeLabel(false, [](LabelAtlas& label) { return label.init(); });
+    return createAutoreleased<LabelAtlas>([](LabelAtlas* label) { return label->init(); });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charMapFile, int32_t itemWidth,
                                int32_t itemHeight, int32_t startCharMap)
 {
-    return makeLabel(false, [&](LabelAtlas& label) {
-        return label.initFromString(text, charMapFile, itemWidth, itemHeight, startCharMap);
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        label->setIgnoreContentScale(false);
+        return label->initFromString(text, charMapFile, itemWidth, itemHeight, startCharMap);
     });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& text, Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
                                int32_t startCharMap)
 {
-    return makeLabel(false, [&](LabelAtlas& label) {
-        return label.initFromString(text, texture, itemWidth, itemHeight, startCharMap);
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        label->setIgnoreContentScale(false);
+        return label->initFromString(text, texture, itemWidth, itemHeight, startCharMap);
     });
 }
 
 LabelAtlas* LabelAtlas::createIgnoringContentScale(const std::string& text, Texture2D* texture, int32_t itemWidth,
                                                    int32_t itemHeight, int32_t startCharMap)
 {
-    return makeLabel(true, [&](LabelAtlas& label) {
-        return label.initFromString(text, texture, itemWidth, itemHeight, startCharMap);
+    return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
+        label->setIgnoreContentScale(true);
+        return label->initFromString(text, texture, itemWidth, itemHeight, startCharMap);
     });
 }
 

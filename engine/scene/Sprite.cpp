@@ -23,18 +23,6 @@ namespace vn {
 
 namespace {
 
-template <class Init>
-Sprite* makeSprite(Init init)
-{
-    auto* sprite = new Sprite();
-    if (!init(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
 TextureCache* textureCache() { return Director::instance()->textureCache(); }
 
 // Programs exist only with a GL context; without one (tools, logic tests) nodes draw nothing.
@@ -77,37 +65,37 @@ Rect rectInPixels(const Rect& r)
 
 Sprite* Sprite::create()
 {
-    return makeSprite([](Sprite* s) { return s->init(); });
+    return createAutoreleased<Sprite>([](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::create(const std::string& file)
 {
-    return makeSprite([&](Sprite* s) { return s->initFromFile(file); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromFile(file); });
 }
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect)
 {
-    return makeSprite([&](Sprite* s) { return s->initFromFile(file, rect); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromFile(file, rect); });
 }
 
 Sprite* Sprite::create(Texture2D* texture)
 {
-    return makeSprite([&](Sprite* s) { return s->initFromTexture(texture); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromTexture(texture); });
 }
 
 Sprite* Sprite::create(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    return makeSprite([&](Sprite* s) { return s->initFromTexture(texture, rect, rotated); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame)
 {
-    return makeSprite([&](Sprite* s) { return s->initFromFrame(frame); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
 {
-    return makeSprite([&](Sprite* s) { return s->initFromFrameName(name); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromFrameName(name); });
 }
 
 Sprite::Sprite() = default;

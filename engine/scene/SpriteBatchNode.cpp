@@ -19,18 +19,6 @@ namespace vn {
 
 namespace {
 
-template <class Init>
-SpriteBatchNode* makeBatch(Init init)
-{
-    auto* batch = new SpriteBatchNode();
-    if (!init(batch)) {
-        delete batch;
-        return nullptr;
-    }
-    batch->autorelease();
-    return batch;
-}
-
 GLProgram* builtinProgram(const char* key)
 {
     EGLView* view = Director::instance()->glView();
@@ -56,17 +44,17 @@ void takeIndex(Sprite* sprite, int32_t* index, SpriteBatchNode* batch)
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, int32_t capacity)
 {
-    return makeBatch([&](SpriteBatchNode* b) { return b->initFromFile(file, capacity); });
+    return createAutoreleased<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initFromFile(file, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::create(Texture2D* texture, int32_t capacity)
 {
-    return makeBatch([&](SpriteBatchNode* b) { return b->initFromTexture(texture, capacity); });
+    return createAutoreleased<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initFromTexture(texture, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::create()
 {
-    return makeBatch([](SpriteBatchNode* b) { return b->init(); });
+    return createAutoreleased<SpriteBatchNode>([](SpriteBatchNode* b) { return b->init(); });
 }
 
 SpriteBatchNode::SpriteBatchNode() = default;

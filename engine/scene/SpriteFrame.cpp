@@ -26,18 +26,6 @@ Point toPixels(const Point& p) { return p * scaleFactor(); }
 Size toPoints(const Size& z) { return Size(z.width / scaleFactor(), z.height / scaleFactor()); }
 Size toPixels(const Size& z) { return Size(z.width * scaleFactor(), z.height * scaleFactor()); }
 
-template <class Init>
-SpriteFrame* makeFrame(Init init)
-{
-    auto* frame = new SpriteFrame();
-    if (!init(frame)) {
-        delete frame;
-        return nullptr;
-    }
-    frame->autorelease();
-    return frame;
-}
-
 }  // namespace
 
 SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels)
@@ -48,7 +36,7 @@ SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels)
 SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                  const Point& offsetInPixels, const Size& untrimmedSizeInPixels)
 {
-    return makeFrame([&](SpriteFrame* f) {
+    return createAutoreleased<SpriteFrame>([&](SpriteFrame* f) {
         return f->initWithTexture(texture, rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
     });
 }
@@ -61,7 +49,7 @@ SpriteFrame* SpriteFrame::create(const std::string& textureFileName, const Rect&
 SpriteFrame* SpriteFrame::create(const std::string& textureFileName, const Rect& rectInPixels, bool rotated,
                                  const Point& offsetInPixels, const Size& untrimmedSizeInPixels)
 {
-    return makeFrame([&](SpriteFrame* f) {
+    return createAutoreleased<SpriteFrame>([&](SpriteFrame* f) {
         return f->initWithTextureFileName(textureFileName, rectInPixels, rotated, offsetInPixels,
                                           untrimmedSizeInPixels);
     });
