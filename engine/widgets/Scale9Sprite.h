@@ -119,6 +119,7 @@ public:
     // Shows the displayed colour and opacity on every piece; every colour and opacity path
     // of the node (set, cascade, displayed updates) ends here.
     void updateColor() override;
+    // Passed on to the pieces there are; new pieces take their own from the texture.
     void setOpacityModifiesRGB(bool modifies) override;
     bool opacityModifiesRGB() const override { return opacityModifiesColor_; }
     // Lays the pieces out first when the size changed since the last visit.

@@ -471,7 +471,11 @@ TEST_F(Scale9SpriteTest, UnusableSourcesAreRefusedWithOneLine)
         EXPECT_FALSE(s->initWithSpriteFrameName("nope.png"));
         EXPECT_FALSE(s->setSpriteFrame(nullptr));
         EXPECT_FALSE(s->rebuildPieces(nullptr, Rect::zero, false, Rect::zero));
-        EXPECT_EQ(scale9LogLines(log), 4);
+        SpriteBatchNode* elsewhere = SpriteBatchNode::create(batch->texture(), Scale9Sprite::pieceCapacity);
+        scene()->addChild(elsewhere);
+        EXPECT_FALSE(s->rebuildPieces(elsewhere, Rect::zero, false, Rect::zero));
+        EXPECT_EQ(elsewhere->parent(), scene());
+        EXPECT_EQ(scale9LogLines(log), 5);
     }
     EXPECT_EQ(s->batchNode(), batch);
     EXPECT_EQ(s->contentSize(), Size(100, 40));
