@@ -32,6 +32,17 @@ void TextFieldRenderer::setMaxLength(int32_t maxLength)
     maxLength_ = maxLength;
 }
 
+void TextFieldRenderer::setPasswordEnabled(bool enabled)
+{
+    if (enabled == passwordEnabled_)
+        return;
+    passwordEnabled_ = enabled;
+    if (enabled)
+        refreshPassword();
+    else
+        setString(string());
+}
+
 void TextFieldRenderer::setPasswordStyleText(const std::string& text)
 {
     const bool oneCharacter = text.size() == 1 && static_cast<unsigned char>(text[0]) >= firstPrintable &&
@@ -43,6 +54,7 @@ void TextFieldRenderer::setPasswordStyleText(const std::string& text)
         return;
     }
     passwordStyleText_ = text;
+    refreshPassword();
 }
 
 void TextFieldRenderer::setPasswordText(const std::string& text)

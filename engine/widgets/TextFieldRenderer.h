@@ -34,10 +34,12 @@ public:
     void setMaxLength(int32_t maxLength);
     int32_t maxLength() const { return maxLength_; }
 
-    void setPasswordEnabled(bool enabled) { passwordEnabled_ = enabled; }
+    // Shows the text masked or plain again at once, so a text set before the password
+    // style was switched on is not left readable.
+    void setPasswordEnabled(bool enabled);
     bool isPasswordEnabled() const { return passwordEnabled_; }
-    // Only one printable ASCII character (33 to 126) is taken; anything else is refused
-    // with a log line and the mask stays.
+    // Only one printable ASCII character (33 to 126) is taken (and shown at once); anything
+    // else is refused with a log line and the mask stays.
     void setPasswordStyleText(const std::string& text);
     const std::string& passwordStyleText() const { return passwordStyleText_; }
     // Shows the password style once per byte of text; the typed text does not change. An
