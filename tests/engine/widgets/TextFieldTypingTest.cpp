@@ -112,9 +112,13 @@ TEST(TextFieldTyping, ClickedAndTypedThroughTheXServerTheFieldHoldsTheText)
     ASSERT_FALSE(state.attached) << "the field is on screen, not yet attached; stderr: "
                                  << program.standardError();
 
-    // The field sits in the middle of the 900 x 640 window.
+    // The field sits in the middle of the 900 x 640 window. The pointer comes from outside
+    // the window, so the view sees it move there. No --sync: xdotool then waits for a move
+    // even when the pointer is already in place. The server takes each finished xdotool's
+    // requests in order, so the click still comes after the moves.
     const std::string id = std::to_string(window->id);
-    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", id, "450", "320"}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "1270", "1010"}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", id, "450", "320"}), 0);
     ASSERT_EQ(xdotool({"windowfocus", "--sync", id}), 0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     state = awaitState(statePath, program, [](const FieldState& s) { return s.attached; });
