@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/desktop/EGLView.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderCache.h"
@@ -18,14 +17,6 @@
 namespace vn {
 
 namespace {
-
-GLProgram* builtinProgram(const char* key)
-{
-    EGLView* view = Director::instance()->glView();
-    if (!view || !view->isOpenGLReady())
-        return nullptr;
-    return ShaderCache::instance()->programForKey(key);
-}
 
 void takeIndex(Sprite* sprite, int32_t* index, SpriteBatchNode* batch)
 {
@@ -102,7 +93,7 @@ bool SpriteBatchNode::initFromTexture(Texture2D* texture, int32_t capacity)
         blend_ = BlendFactors::alphaNonPremultiplied;
     children().reserve(static_cast<std::size_t>(capacity));
     descendants_.reserve(static_cast<std::size_t>(capacity));
-    setShaderProgram(builtinProgram(GLProgram::shaderPositionTextureColorNoMVP));
+    setShaderProgram(ShaderCache::programIfGLReady(GLProgram::shaderPositionTextureColorNoMVP));
     return true;
 }
 
