@@ -191,6 +191,10 @@ void SpriteBatchNode::appendSprite(Sprite* sprite)
     const auto index = static_cast<int32_t>(descendants_.size() - 1);
     sprite->setAtlasIndex(index);
     textureAtlas_->insertQuad(sprite->quad(), index);
+    // Children it was given before it joined are in the order they came: the next sort must
+    // put them into z-order before it renumbers the atlas.
+    if (!sprite->children().empty())
+        sprite->reorderChildDirty_ = true;
     for (Node* child : sprite->children()) {
         if (auto* childSprite = dynamic_cast<Sprite*>(child))
             appendSprite(childSprite);
