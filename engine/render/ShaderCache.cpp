@@ -1,6 +1,7 @@
 #include "engine/render/ShaderCache.h"
 
 #include "engine/render/BuiltinShaders.h"
+#include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
 
 namespace vn {
@@ -47,6 +48,13 @@ void ShaderCache::loadDefaultPrograms()
         program->updateUniforms();
         programs_[entry.key] = program;
     }
+}
+
+GLProgram* ShaderCache::programIfGLReady(const std::string& key)
+{
+    if (!Director::exists() || !Director::instance()->hasGLContext())
+        return nullptr;
+    return instance()->programForKey(key);
 }
 
 GLProgram* ShaderCache::programForKey(const std::string& key) const

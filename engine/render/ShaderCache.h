@@ -28,6 +28,10 @@ public:
 
     // The program registered under the key, or null.
     GLProgram* programForKey(const std::string& key) const;
+    // The same while the director has an OpenGL context; without one, null, and the cache
+    // is not made (its programs would call GL). Nodes made then have no program and draw
+    // nothing.
+    static GLProgram* programIfGLReady(const std::string& key);
     // Registers (retains) the program under the key, replacing (releasing) any earlier one.
     // A null program removes the key.
     void addProgram(GLProgram* program, const std::string& key);

@@ -73,6 +73,9 @@ public:
     // labels and sets the GL defaults.
     void setGLView(EGLView* view);
     EGLView* glView() const { return view_; }
+    // True once the bound view's OpenGL context is ready; before that no GL entry point
+    // may be called (they are null pointers).
+    bool hasGLContext() const;
     // The view's design resolution changed: take the new size, rebuild the statistics
     // labels and set the GL defaults again.
     void onDesignResolutionChanged();
@@ -158,7 +161,6 @@ private:
     void visitStatsLabels();
     void releaseStatsLabels();
     void resetDrawCallCounter();
-    bool hasGLContext() const;
     void setGLDefaults();
     void markProjectionChanged();
     void clearBuffers();

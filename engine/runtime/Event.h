@@ -27,7 +27,9 @@ public:
 
     Type type() const { return type_; }
 
-    // A handler calls this to keep the event from every listener after it.
+    // A handler calls this to keep the event from every listener after it. Holds for the
+    // dispatch in progress only: an event dispatched again (the director reuses its own)
+    // starts unstopped.
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
 
@@ -37,6 +39,8 @@ public:
     void setCurrentTarget(Node* node) { currentTarget_ = node; }
 
 private:
+    friend class EventDispatcher; // clears stopped_ when a dispatch of the event begins
+
     Type type_;
     bool stopped_ = false;
     Node* currentTarget_ = nullptr;  // not owned

@@ -121,7 +121,7 @@ void EventDispatcher::addNodeListener(EventListener* listener, Node* node)
     listener->registered_ = true;
     listener->retain();
     if (dispatchDepth_ > 0)
-        pendingAdds_.push_back(listener);
+        deferInsert(listener);
     else
         insert(listener);
 }
@@ -140,7 +140,7 @@ bool EventDispatcher::addFixedListener(EventListener* listener, int32_t fixedPri
     listener->paused_ = false;  // no node will ever resume it
     listener->retain();
     if (dispatchDepth_ > 0)
-        pendingAdds_.push_back(listener);
+        deferInsert(listener);
     else
         insert(listener);
     return true;
@@ -159,8 +159,17 @@ EventListenerCustom* EventDispatcher::addCustomListener(const std::string& event
     return listener;
 }
 
+void EventDispatcher::deferInsert(EventListener* listener)
+{
+    // It may still be listed from before a removal in this dispatch: the walk must not take
+    // that entry for the new registration.
+    listener->waitingToBeAdded_ = true;
+    pendingAdds_.push_back(listener);
+}
+
 void EventDispatcher::insert(EventListener* listener)
 {
+    listener->waitingToBeAdded_ = false;
     const std::string& id = listener->listenerId();
     std::unique_ptr<ListenerLists>& slot = listsByKind_[id];
     if (!slot)
@@ -182,8 +191,11 @@ void EventDispatcher::insert(EventListener* listener)
         setDirty(id, dirtyNode);
         Node* node = listener->node_;
         listenersByNode_[node].push_back(listener);
+        // Heard only while its node is in the running scene, whatever it was before.
         if (node->isRunning())
             resumeNodeListeners(node);
+        else
+            listener->paused_ = true;
     } else {
         if (lists.fixedList.empty())
             lists.fixedList.reserve(reservedPerList);
@@ -243,6 +255,7 @@ void EventDispatcher::removePending(const std::function<bool(EventListener*)>& m
     pendingAdds_.erase(keep, pendingAdds_.end());
     for (EventListener* l : dropped) {
         l->registered_ = false;
+        l->waitingToBeAdded_ = false;
         l->node_ = nullptr;
         l->release();
     }
@@ -375,13 +388,26 @@ void EventDispatcher::resumeNodeListeners(Node* node)
         return;
     for (EventListener* l : it->second)
         l->paused_ = false;
-    markNodeOrderDirty(node);
+    dirtyNodes_.insert(node); // its own listeners join the order; its subtree's are in place
 }
 
 void EventDispatcher::markNodeOrderDirty(Node* node)
 {
-    if (listenersByNode_.count(node) != 0)
-        dirtyNodes_.insert(node);
+    if (node == nullptr || listenersByNode_.empty())
+        return;
+    // A node's place in the drawing order is also the place of its whole subtree, so the
+    // listeners of every descendant move with it, not only its own.
+    std::vector<Node*> pending{node};
+    while (!pending.empty()) {
+        Node* next = pending.back();
+        pending.pop_back();
+        if (listenersByNode_.count(next) != 0)
+            dirtyNodes_.insert(next);
+        for (Node* child : next->children()) {
+            if (child != nullptr)
+                pending.push_back(child);
+        }
+    }
 }
 
 std::size_t EventDispatcher::listenerCount(const std::string& listenerId) const
@@ -509,6 +535,8 @@ void EventDispatcher::dispatch(Event* event)
     }
     refreshDirtyNodes();
     RefPtr<EventDispatcher> keepAlive(this);  // a handler may drop the last other reference
+    // A reused event (the director's own) may have been stopped in an earlier dispatch.
+    event->stopped_ = false;
     ++dispatchDepth_;
     if (event->type() == Event::Type::touch) {
         dispatchTouch(static_cast<EventTouch*>(event));
@@ -533,7 +561,9 @@ void EventDispatcher::walk(ListenerLists& lists, const std::function<bool(EventL
 {
     // Indices, not iterators: nothing is erased or appended while a dispatch runs, and a
     // stopped walk returns before settling can touch the arrays.
-    auto eligible = [](const EventListener* l) { return !l->paused_ && l->registered_; };
+    auto eligible = [](const EventListener* l) {
+        return !l->paused_ && l->registered_ && !l->waitingToBeAdded_;
+    };
     walking_.push_back(&lists);
     struct Done {
         std::vector<const ListenerLists*>& walking;

@@ -64,7 +64,8 @@ public:
     // pauses and resumes its own when it leaves or enters the scene).
     void pauseNodeListeners(Node* node);
     void resumeNodeListeners(Node* node);
-    // The node's drawing order changed (z-order): re-sort its kinds before their next event.
+    // The node's drawing order changed (z-order): re-sort the kinds of its listeners and of
+    // its descendants' listeners before their next event.
     void markNodeOrderDirty(Node* node);
 
     // Delivers one event to its group's listeners. Not retained.
@@ -89,6 +90,8 @@ private:
     static constexpr int dirtyNode = 2;   // nodeList needs sorting
 
     bool registerListener(EventListener* listener);
+    // Registered during a dispatch: inserted when the dispatch settles, not heard before.
+    void deferInsert(EventListener* listener);
     void insert(EventListener* listener);
     void setDirty(const std::string& listenerId, int bits);
     void refreshDirtyNodes();

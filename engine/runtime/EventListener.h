@@ -69,6 +69,7 @@ private:
     Type type_ = Type::unknown;
     std::string listenerId_;
     bool registered_ = false;
+    bool waitingToBeAdded_ = false; // registered during a dispatch: not heard until inserted
     int32_t fixedPriority_ = 0;
     Node* node_ = nullptr;  // not retained
     bool paused_ = true;

@@ -190,7 +190,7 @@ void DictMaker::endElement(const char* name)
         store(Variant(currentText_));
         currentText_.clear();
     } else if (element == "integer") {
-        store(Variant(std::atoi(currentText_.c_str())));
+        store(Variant(Variant::intFromText(currentText_.c_str())));
         currentText_.clear();
     } else if (element == "real") {
         store(Variant(std::atof(currentText_.c_str())));

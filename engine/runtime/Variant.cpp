@@ -1,9 +1,41 @@
 #include "engine/runtime/Variant.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 namespace vn {
+
+namespace {
+
+// Truncated towards zero; beyond the int range clamped to it, not a number 0. A plain cast
+// of such a value is undefined behaviour.
+int clampedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0)
+        return INT_MAX;
+    if (value <= -2147483649.0)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+int Variant::intFromText(const char* text)
+{
+    if (!text)
+        return 0;
+    // strtol saturates where atoi would be undefined; long has room for every int.
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
 
 Variant::Variant(VariantList v) : kind_(Kind::list), list_(std::make_unique<VariantList>(std::move(v))) {}
 
@@ -36,13 +68,13 @@ int Variant::asInt() const
     case Kind::integer:
         return number_.intValue;
     case Kind::floating:
-        return static_cast<int>(number_.floatValue);
+        return clampedInt(number_.floatValue);
     case Kind::doubleFloat:
-        return static_cast<int>(number_.doubleValue);
+        return clampedInt(number_.doubleValue);
     case Kind::boolean:
         return number_.boolValue ? 1 : 0;
     case Kind::string:
-        return std::atoi(string_.c_str());
+        return intFromText(string_.c_str());
     default:
         return 0;
     }

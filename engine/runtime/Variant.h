@@ -40,7 +40,8 @@ public:
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::none; }
 
-    // Numbers truncated, boolean 0/1, string by atoi, anything else 0.
+    // Numbers truncated, boolean 0/1, string read as atoi does, anything else 0. Values
+    // beyond the int range are clamped to it; not a number gives 0.
     int asInt() const;
     float asFloat() const;
     double asDouble() const;
@@ -55,6 +56,9 @@ public:
     const VariantList& asList() const;
     VariantMap& asMap();
     const VariantMap& asMap() const;
+
+    // Leading blanks, a sign and digits, as atoi reads them, clamped to the int range.
+    static int intFromText(const char* text);
 
     bool operator==(const Variant& o) const;
     bool operator!=(const Variant& o) const { return !(*this == o); }

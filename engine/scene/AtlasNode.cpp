@@ -78,11 +78,9 @@ bool AtlasNode::initFromTexture(Texture2D* texture, int32_t itemWidth, int32_t i
     calculateMaxItems();
     quadsToDraw_ = itemsToRender;
 
-    if (ShaderCache* shaders = ShaderCache::instance()) {
-        GLProgram* program = shaders->programForKey(GLProgram::shaderPositionTextureUColor);
-        setShaderProgram(program);
-        colorUniform_ = program ? program->uniformLocation("u_color") : -1;
-    }
+    GLProgram* program = ShaderCache::programIfGLReady(GLProgram::shaderPositionTextureUColor);
+    setShaderProgram(program);
+    colorUniform_ = program ? program->uniformLocation("u_color") : -1;
     return true;
 }
 
@@ -123,8 +121,7 @@ void AtlasNode::draw(Renderer* renderer, const Matrix4& transform, bool transfor
     const int32_t quads = std::min(textureAtlas_->totalQuads(), quadsToDraw_);
     if (quads <= 0)
         return;
-    ShaderCache* shaders = ShaderCache::instance();
-    GLProgram* program = shaders ? shaders->programForKey(GLProgram::shaderPositionTextureColorNoMVP) : nullptr;
+    GLProgram* program = ShaderCache::programIfGLReady(GLProgram::shaderPositionTextureColorNoMVP);
     if (!program)
         return;
     command_.init(0, static_cast<int32_t>(vertexZ()), textureAtlas_->texture()->name(), program, blend_,

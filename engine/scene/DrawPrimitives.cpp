@@ -33,7 +33,7 @@ bool lazyInit()
     PrimitiveShader& s = shader();
     if (s.initialised)
         return true;
-    GLProgram* program = ShaderCache::instance()->programForKey(GLProgram::shaderPositionUColor);
+    GLProgram* program = ShaderCache::programIfGLReady(GLProgram::shaderPositionUColor);
     if (!program) {
         if (!s.missingReported)
             engineLog("DrawPrimitives: no program '%s'; solid shapes are not drawn", GLProgram::shaderPositionUColor);

@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include "engine/desktop/EGLView.h"
 #include "engine/render/GLCalls.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
@@ -13,18 +12,6 @@
 #include "engine/runtime/MatrixStack.h"
 
 namespace vn {
-
-namespace {
-
-GLProgram* builtinProgram(const char* key)
-{
-    EGLView* view = Director::instance()->glView();
-    if (!view || !view->isOpenGLReady())
-        return nullptr;
-    return ShaderCache::instance()->programForKey(key);
-}
-
-}  // namespace
 
 LayerColor* LayerColor::create()
 {
@@ -74,7 +61,7 @@ bool LayerColor::initWithColorAndSize(const ColorRGBA& color, float width, float
         corner = Point::zero;
     refreshVertexColors();
     setContentSize(Size(width, height));
-    setShaderProgram(builtinProgram(GLProgram::shaderPositionColorNoMVP));
+    setShaderProgram(ShaderCache::programIfGLReady(GLProgram::shaderPositionColorNoMVP));
     return true;
 }
 

@@ -154,4 +154,10 @@ void Menu::removeChild(Node* child, bool cleanup)
     Layer::removeChild(child, cleanup);
 }
 
+void Menu::removeAllChildrenWithCleanup(bool cleanup)
+{
+    selectedItem_ = nullptr;
+    Layer::removeAllChildrenWithCleanup(cleanup);
+}
+
 }  // namespace vn

@@ -59,8 +59,10 @@ public:
 
     // A touch in progress is dropped (its item unselected) when the menu leaves the scene.
     void onExit() override;
-    // Removing the selected item forgets it first.
+    // Removing the selected item, by any of the removal paths, forgets it first (the
+    // removal may release the item's last reference).
     void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     // The topmost enabled, visible item under the touch, or null.
     MenuItem* itemForTouch(Touch* touch);

@@ -25,6 +25,48 @@ namespace {
 
 int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
 
+// Numbers every walk over a child list in visit: a child remembers the walk that last
+// visited it, so a walk that must start again after the list changed skips it.
+uint64_t visitWalkCounter = 0;
+
+// Child walks of visits in progress (nested, one per level). While any runs, a child taken
+// out of its parent keeps the parent's reference until the outermost walk ends, so that no
+// node is freed while it, or a node below it, is still being visited.
+int walksInProgress = 0;
+std::vector<Node*> releasesAfterVisit;
+
+// How a parent lets go of a child it no longer lists.
+void releaseChild(Node* child)
+{
+    if (walksInProgress > 0)
+        releasesAfterVisit.push_back(child);
+    else
+        child->release();
+}
+
+// Counts one walk for its scope; the outermost one releases what was kept meanwhile.
+class WalkScope {
+public:
+    WalkScope() { ++walksInProgress; }
+    ~WalkScope()
+    {
+        if (--walksInProgress == 0 && !releasesAfterVisit.empty())
+            releaseKeptChildren();
+    }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    static void releaseKeptChildren()
+    {
+        // A destructor may remove more children, outside any walk now: released at once.
+        std::vector<Node*> kept;
+        kept.swap(releasesAfterVisit);
+        for (Node* child : kept)
+            child->release();
+    }
+};
+
 constexpr float degreesToRadians = 0.017453292f;
 
 // Siblings ahead of the one being visited whose first lines are fetched early: a visit
@@ -375,7 +417,7 @@ void Node::removeChild(Node* child, bool cleanup)
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end())
         children_.erase(it);
-    child->release();
+    releaseChild(child);
 }
 
 void Node::removeChildByTag(int32_t tag, bool cleanup)
@@ -401,7 +443,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     std::vector<Node*> released;
     released.swap(children_);
     for (Node* child : released)
-        child->release();
+        releaseChild(child);
 }
 
 void Node::reorderChild(Node* child, int32_t localZ)
@@ -510,6 +552,19 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     modelView.pop();
 }
 
+inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated)
+{
+    Node* child = children_[i];
+    if (child->visitWalk_ == walk)
+        return i + 1; // visited before the list changed
+    child->visitWalk_ = walk;
+    prefetchChild(i + prefetchDistance);
+    child->visit(renderer, transformUpdated); // alive throughout: see releaseChild
+    // Still in its place: nothing before it moved. Otherwise walk the list again from the
+    // start; the children already visited are skipped.
+    return i < children_.size() && children_[i] == child ? i + 1 : 0;
+}
+
 void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
 {
     if (children_.empty()) {
@@ -517,21 +572,24 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
         return;
     }
     sortChildren();
+    const WalkScope scope;
+    const uint64_t walk = ++visitWalkCounter;
     for (std::size_t k = 0; k < prefetchDistance; ++k)
         prefetchChild(k);
     std::size_t i = 0;
-    for (; i < children_.size(); ++i) {
-        Node* child = children_[i];
-        if (child->localZ_ >= 0)
-            break;
-        prefetchChild(i + prefetchDistance);
-        child->visit(renderer, transformUpdated);
-    }
+    while (i < children_.size() && children_[i]->localZ_ < 0)
+        i = visitChildAt(i, walk, renderer, transformUpdated);
+
+    // This node's own draw may change the list too: start again if anything before the
+    // next child moved.
+    const std::size_t countBefore = children_.size();
+    const Node* next = i < countBefore ? children_[i] : nullptr;
     draw(renderer, modelViewTransform_, transformUpdated);
-    for (; i < children_.size(); ++i) {
-        prefetchChild(i + prefetchDistance);
-        children_[i]->visit(renderer, transformUpdated);
-    }
+    if (children_.size() != countBefore || (i < children_.size() && children_[i] != next))
+        i = 0;
+
+    while (i < children_.size())
+        i = visitChildAt(i, walk, renderer, transformUpdated);
 }
 
 void Node::prefetchChild(std::size_t index) const

@@ -119,7 +119,8 @@ public:
 
     virtual void removeFromParent();
     virtual void removeFromParentWithCleanup(bool cleanup);
-    // Nothing happens when the node is not a child of this one.
+    // Nothing happens when the node is not a child of this one. The child is released at
+    // once, or, while a visit runs, when the outermost visit returns.
     virtual void removeChild(Node* child, bool cleanup);
     virtual void removeChildByTag(int32_t tag, bool cleanup);
     virtual void removeAllChildren();
@@ -151,7 +152,9 @@ public:
     // The renderer is null when no renderer exists (tests without GL): queue nothing then.
     virtual void draw(Renderer* renderer, const Matrix4& transform, bool transformUpdated);
     // Walks the subtree in z-order, keeping the model-view MatrixStack in step; children
-    // with negative z before this node's draw, the others after it.
+    // with negative z before this node's draw, the others after it. The tree may change
+    // meanwhile: a child removed during a visit is not visited and keeps its parent's
+    // reference until the outermost visit returns, so nothing is freed while in use.
     virtual void visit(Renderer* renderer, bool parentTransformUpdated);
     virtual Scene* scene();
     virtual Rect boundingBox();
@@ -232,10 +235,16 @@ protected:
         transformDirty_ = true;
         transformChangedSinceVisit_ = true;
     }
+    // Children of negative z, this node's draw, then the others. Every child still listed is
+    // visited once, also when the list changes during the walk (children added meanwhile
+    // are visited after the others, children removed not at all).
     void visitChildrenAndDraw(Renderer* renderer, bool transformUpdated);
 
 private:
     void enterChild(Node* child);
+    // Visits the child at index i unless this walk has already; answers the index to go on
+    // from (0 when the list changed before i).
+    std::size_t visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated);
     // Asks for the lines that a visit of the child at `index` touches, if there is one.
     void prefetchChild(std::size_t index) const;
 
@@ -249,6 +258,7 @@ private:
     int32_t localZ_ = 0;
     int32_t arrivalOrder_ = 0;
     std::vector<Node*> children_;
+    uint64_t visitWalk_ = 0; // the parent's last visit walk that visited this node
     alignas(64) Matrix4 localTransform_;
     alignas(64) Matrix4 modelViewTransform_;
 

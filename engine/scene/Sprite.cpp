@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/desktop/EGLView.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -24,15 +23,6 @@ namespace vn {
 namespace {
 
 TextureCache* textureCache() { return Director::instance()->textureCache(); }
-
-// Programs exist only with a GL context; without one (tools, logic tests) nodes draw nothing.
-GLProgram* builtinProgram(const char* key)
-{
-    EGLView* view = Director::instance()->glView();
-    if (!view || !view->isOpenGLReady())
-        return nullptr;
-    return ShaderCache::instance()->programForKey(key);
-}
 
 // The 2 x 2 white texture that stands in for a missing one, made and cached on first use.
 Texture2D* whiteTexture()
@@ -130,7 +120,7 @@ bool Sprite::initFromTexture(Texture2D* texture, const Rect& rect, bool rotated)
     hasChildren_ = false;
     quad_ = TexturedQuad{};
     quad_.tl.colors = quad_.bl.colors = quad_.tr.colors = quad_.br.colors = ColorRGBA::white;
-    setShaderProgram(builtinProgram(GLProgram::shaderPositionTextureColorNoMVP));
+    setShaderProgram(ShaderCache::programIfGLReady(GLProgram::shaderPositionTextureColorNoMVP));
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
     setBatchNode(nullptr);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/desktop/EGLView.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderCache.h"
@@ -18,14 +17,6 @@
 namespace vn {
 
 namespace {
-
-GLProgram* builtinProgram(const char* key)
-{
-    EGLView* view = Director::instance()->glView();
-    if (!view || !view->isOpenGLReady())
-        return nullptr;
-    return ShaderCache::instance()->programForKey(key);
-}
 
 void takeIndex(Sprite* sprite, int32_t* index, SpriteBatchNode* batch)
 {
@@ -102,7 +93,7 @@ bool SpriteBatchNode::initFromTexture(Texture2D* texture, int32_t capacity)
         blend_ = BlendFactors::alphaNonPremultiplied;
     children().reserve(static_cast<std::size_t>(capacity));
     descendants_.reserve(static_cast<std::size_t>(capacity));
-    setShaderProgram(builtinProgram(GLProgram::shaderPositionTextureColorNoMVP));
+    setShaderProgram(ShaderCache::programIfGLReady(GLProgram::shaderPositionTextureColorNoMVP));
     return true;
 }
 
@@ -200,6 +191,10 @@ void SpriteBatchNode::appendSprite(Sprite* sprite)
     const auto index = static_cast<int32_t>(descendants_.size() - 1);
     sprite->setAtlasIndex(index);
     textureAtlas_->insertQuad(sprite->quad(), index);
+    // Children it was given before it joined are in the order they came: the next sort must
+    // put them into z-order before it renumbers the atlas.
+    if (!sprite->children().empty())
+        sprite->reorderChildDirty_ = true;
     for (Node* child : sprite->children()) {
         if (auto* childSprite = dynamic_cast<Sprite*>(child))
             appendSprite(childSprite);

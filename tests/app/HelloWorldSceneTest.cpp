@@ -276,19 +276,61 @@ TEST_F(SimulationScene, AgentsFollowTheirBodiesAndAreDrawnInOneCall)
     vn::SpriteBatchNode* batch = layer->eventBatchNode();
     EXPECT_EQ(batch->descendants().size(), layer->agents.size() + 1);
 
-    auto drawCallsOfOneFrame = [this] {
+    // A new world whose agents stand still before they ever move, in a grid left of the
+    // mood image, each centred on a pixel's centre (the largest agent is 24 points across,
+    // the grid 40), so that no contact ever pushes one.
+    layer = start(60);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->agents.size(), 60u);
+    auto gridPoint = [](std::size_t i) {
+        return cpv(30.5 + 40.0 * static_cast<double>(i % 5), 30.5 + 40.0 * static_cast<double>(i / 5));
+    };
+    for (std::size_t i = 0; i < layer->agents.size(); ++i) {
+        cpBodySetVelocity(layer->agents[i].body.body, cpvzero);
+        cpBodySetPosition(layer->agents[i].body.body, gridPoint(i));
+    }
+    renderFrames(3); // the switch, then updates that copy the bodies to the sprites
+
+    auto drawCallsOfOneFrame = [this](vntest::FrameImage* frame) {
         uint32_t calls = 0;
         vn::drawCallCounter = 0;  // the director clears it only while it shows statistics
-        view().setSwapHooks([&calls] { calls = vn::drawCallCounter; }, nullptr);
+        view().setSwapHooks(
+            [&calls, frame, this] {
+                calls = vn::drawCallCounter;
+                if (frame)
+                    *frame = context().readBackBuffer();
+            },
+            nullptr);
         director()->frameStep();
         view().setSwapHooks(nullptr, nullptr);
         return calls;
     };
-    const uint32_t withAgents = drawCallsOfOneFrame();
+    vntest::FrameImage frame;
+    const uint32_t withAgents = drawCallsOfOneFrame(&frame);
     ASSERT_GT(withAgents, 0u);
+    ASSERT_FALSE(frame.empty());
+    // The event image is near-white in the middle: each agent shows its own tint there
+    // (the smallest, 2.4 points across, a little darker).
+    int tinted = 0;
+    for (std::size_t i = 0; i < layer->agents.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Agent& agent = layer->agents[i];
+        const cpVect at = gridPoint(i);
+        ASSERT_EQ(agent.body.sprite->position(),
+                  vn::Point(static_cast<float>(at.x), static_cast<float>(at.y)));
+        const vn::ColorRGB tint = agent.body.color;
+        const vn::ColorRGBA got = frame.pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        for (auto [shown, own] : {std::pair<int, int>{got.r, tint.r}, {got.g, tint.g}, {got.b, tint.b}}) {
+            EXPECT_LE(shown, own + 2);
+            EXPECT_GE(shown, own * 9 / 10 - 2);
+        }
+        tinted += !(tint == vn::ColorRGB::black);
+    }
+    EXPECT_GT(tinted, 0) << "every tint is black: the pixels cannot tell agents from the ground";
+    EXPECT_EQ(frame.pixel(50, 30), vn::ColorRGBA::black); // between two agents
 
     startRunning(0);
-    const uint32_t withoutAgents = drawCallsOfOneFrame();
+    const uint32_t withoutAgents = drawCallsOfOneFrame(nullptr);
     EXPECT_EQ(withAgents, withoutAgents);
 }
 

@@ -1,6 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "app/emotion/Datacenter.h"
 #include "app/emotion/Datapool.h"
@@ -33,7 +37,9 @@ TEST_F(EmotionLoader, TheExampleFilesGiveTheStatedModel)
     EXPECT_EQ(Datapool::instance(), nullptr);
     EXPECT_EQ(Datacenter::instance(), nullptr);
 
+    const std::time_t before = std::time(nullptr);
     EmotionModel model = loadEmotionModelFiles(condition, pattern);
+    const std::time_t after = std::time(nullptr);
     Datapool* pool = Datapool::instance();
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(model.datacenter, Datacenter::instance());
@@ -44,7 +50,13 @@ TEST_F(EmotionLoader, TheExampleFilesGiveTheStatedModel)
     EXPECT_EQ(model.result->chosen_reaction->name, "laugh");
     ASSERT_EQ(model.datacenter->registry->results.size(), 1u);
     const auto& [key, stored] = *model.datacenter->registry->results.begin();
-    EXPECT_GE(key, 0);
+    // The first draw of the generator that the registry seeded with the time of the load.
+    std::vector<int32_t> firstDraws;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::srand(static_cast<unsigned>(t));
+        firstDraws.push_back(static_cast<int32_t>(std::rand()));
+    }
+    EXPECT_THAT(firstDraws, ::testing::Contains(key));
     EXPECT_EQ(stored.get(), model.result);
     EXPECT_EQ(model.datacenter->findResult(key), model.result);
 

@@ -20,7 +20,9 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/Log.h"
+#include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "tests/engine/render/TextureTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
@@ -278,6 +280,59 @@ TEST_F(TextureUpload, ThePremultipliedFlagComesFromTheImageOrForPvrV2FromTheSett
         RefPtr<Texture2D> texture = newTexture();
         ASSERT_TRUE(texture->initFromImage(image.get()));
         EXPECT_EQ(texture->hasPremultipliedAlpha(), setting);
+    }
+}
+
+// What a stored file says about its alpha holds on every upload path: a premultiplied file
+// with mipmaps drawn as straight alpha would come out too dark where it is translucent.
+TEST_F(TextureUpload, MipmappedFilesKeepTheirPremultipliedFlagAndDrawRight)
+{
+    const uint64_t rgba8888 = 0x0808080861626772; // "rgba", 8 bits each
+    auto levels = [](ColorRGBA texel) {
+        Bytes bytes;
+        for (int i = 0; i < 4 + 1; ++i) // 2 x 2, then 1 x 1
+            vntest::append(bytes, {texel.r, texel.g, texel.b, texel.a});
+        return bytes;
+    };
+    const ColorRGBA halfRed(255, 0, 0, 128);
+    const ColorRGBA halfRedPremultiplied(128, 0, 0, 128);
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool pvrSetting;
+        bool premultiplied;
+    };
+    const Case cases[] = {
+        {"version 3 with the premultiplied flag",
+         vntest::pvr3(2, 2, rgba8888, 2, levels(halfRedPremultiplied), 0x02), false, true},
+        {"version 3 without it", vntest::pvr3(2, 2, rgba8888, 2, levels(halfRed)), false, false},
+        {"version 2 with the setting on", vntest::pvr2(2, 2, 0x12, levels(halfRedPremultiplied)), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D::setPVRImagesHavePremultipliedAlpha(c.pvrSetting);
+        RefPtr<Image> image = decodedImage(c.file);
+        ASSERT_EQ(image->mipmapCount(), 2);
+        RefPtr<Texture2D> texture = newTexture();
+        ASSERT_TRUE(texture->initFromImage(image.get()));
+        EXPECT_TRUE(texture->hasMipmaps());
+        EXPECT_EQ(texture->hasPremultipliedAlpha(), c.premultiplied);
+
+        vn::Scene* scene = vn::Scene::create();
+        scene->addChild(vn::LayerColor::create(ColorRGBA::white, 900, 640), -1);
+        vn::Sprite* sprite = vn::Sprite::create(texture.get());
+        ASSERT_NE(sprite, nullptr);
+        sprite->setPosition(vn::Point(200, 200));
+        sprite->setScale(32);
+        scene->addChild(sprite);
+        if (director()->runningScene())
+            director()->replaceScene(scene);
+        else
+            director()->startWithScene(scene);
+        const vntest::FrameImage frame = renderFrames(2);
+        ASSERT_FALSE(frame.empty());
+        const ColorRGBA got = frame.pixel(200, 200);
+        EXPECT_TRUE(near(got, ColorRGBA(255, 127, 127, 255), 2)) << text(got); // half red over white
     }
 }
 

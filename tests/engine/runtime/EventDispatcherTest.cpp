@@ -406,6 +406,91 @@ TEST_F(EventDispatcherTest, KeyboardAndMouseListenersPickTheirCallback)
     EXPECT_EQ(log, (Log{"down4237", "up4237", "mouse-down1", "scroll-2"}));
 }
 
+TEST_F(EventDispatcherTest, RaisingAContainerWithoutListenersReordersItsDescendants)
+{
+    // Two containers with no listeners of their own, each holding a swallowing listener
+    // two levels down; the upper container's hears a touch first.
+    Node* lower = addNode(scene, 0);
+    Node* upper = addNode(scene, 1);
+    touchListener(addNode(addNode(lower, 0), 0), "lower", true, true);
+    touchListener(addNode(addNode(upper, 0), 0), "upper", true, true);
+    drawFrame();
+    sendTouches(Code::began, {&touch0});
+    sendTouches(Code::ended, {&touch0});
+    EXPECT_EQ(log, (Log{"upper:began0", "upper:ended0"}));
+
+    log.clear();
+    lower->setLocalZ(2);
+    drawFrame();
+    sendTouches(Code::began, {&touch0});
+    sendTouches(Code::ended, {&touch0});
+    EXPECT_EQ(log, (Log{"lower:began0", "lower:ended0"}));
+}
+
+TEST_F(EventDispatcherTest, AListenerRegisteredAgainDuringADispatchWaitsForTheNextEvent)
+{
+    Node* first = addNode(scene, 1);
+    Node* second = addNode(scene, 0);
+    RefPtr<EventListenerKeyboard> later(keyListener(second, "later"));
+    auto* mover = EventListenerKeyboard::create();
+    mover->keyPressed = [&](EventKeyboard::KeyCode, Event*) {
+        log.push_back("mover");
+        dispatcher->removeListener(later.get());
+        dispatcher->addNodeListener(later.get(), second); // again, during the dispatch
+    };
+    dispatcher->addNodeListener(mover, first);
+    drawFrame();
+
+    pressKey();
+    EXPECT_EQ(log, Log{"mover"});
+    EXPECT_TRUE(later->isRegistered());
+    log.clear();
+    mover->keyPressed = nullptr;
+    pressKey();
+    EXPECT_EQ(log, Log{"later"});
+}
+
+TEST_F(EventDispatcherTest, AReusedEventThatWasStoppedReachesListenersAgain)
+{
+    // The director dispatches its four frame events again every frame.
+    int stopsLeft = 1;
+    auto* stopper = EventListenerCustom::create("director_after_draw", [&](EventCustom* e) {
+        log.push_back("stopper");
+        if (stopsLeft-- > 0)
+            e->stopPropagation();
+    });
+    ASSERT_TRUE(dispatcher->addFixedListener(stopper, -1));
+    dispatcher->addCustomListener("director_after_draw", [&](EventCustom*) { log.push_back("after"); });
+
+    drawFrame();
+    EXPECT_EQ(log, Log{"stopper"});
+    log.clear();
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(log, (Log{"stopper", "after", "stopper", "after"}));
+}
+
+TEST_F(EventDispatcherTest, AListenerMovedToANodeOffTheSceneWaitsForItsEntry)
+{
+    Node* running = addNode(scene, 0);
+    RefPtr<Node> detached(Node::create());
+    RefPtr<EventListenerKeyboard> moved(keyListener(running, "moved"));
+    pressKey();
+    EXPECT_EQ(log, Log{"moved"});
+
+    log.clear();
+    dispatcher->removeListener(moved.get());
+    dispatcher->addNodeListener(moved.get(), detached.get());
+    EXPECT_TRUE(moved->isPaused());
+    pressKey();
+    EXPECT_TRUE(log.empty());
+
+    scene->addChild(detached.get());
+    pressKey();
+    EXPECT_EQ(log, Log{"moved"});
+    detached->removeFromParent();
+}
+
 TEST_F(EventDispatcherTest, RemovalByNodeKindAndAllReleasesTheListeners)
 {
     Node* a = addNode(scene, 0);

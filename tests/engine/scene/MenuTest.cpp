@@ -217,6 +217,43 @@ TEST_F(MenuTest, LeavingTheSceneWhileTrackingDropsTheTouch)
     EXPECT_EQ(menu->state(), Menu::State::waiting);
 }
 
+// Every way of taking the held item out of the menu forgets it, so the rest of the touch
+// never reaches a freed item (the menu's reference was the item's last).
+struct RemovalCase {
+    const char* name;
+    void (*remove)(Menu* menu, MenuItem* held);
+};
+
+const RemovalCase removalCases[] = {
+    {"removeChild", [](Menu* menu, MenuItem* held) { menu->removeChild(held, true); }},
+    {"removeChildByTag", [](Menu* menu, MenuItem*) { menu->removeChildByTag(5, false); }},
+    {"the item's removeFromParent", [](Menu*, MenuItem* held) { held->removeFromParent(); }},
+    {"removeAllChildren", [](Menu* menu, MenuItem*) { menu->removeAllChildren(); }},
+    {"removeAllChildrenWithCleanup(false)",
+     [](Menu* menu, MenuItem*) { menu->removeAllChildrenWithCleanup(false); }},
+};
+
+TEST_F(MenuTest, RemovingTheHeldItemByAnyPathForgetsIt)
+{
+    for (const RemovalCase& c : removalCases) {
+        SCOPED_TRACE(c.name);
+        activated.clear();
+        MenuItemImage* held = item("held", 200, 200);
+        held->setTag(5);
+        Menu* menu = menuWith({held});
+        touch(Code::began, 200, 200);
+        ASSERT_EQ(menu->selectedItem(), held);
+
+        c.remove(menu, held);
+        EXPECT_EQ(menu->selectedItem(), nullptr);
+        touch(Code::moved, 210, 200);
+        touch(Code::ended, 210, 200);
+        EXPECT_TRUE(activated.empty());
+        EXPECT_EQ(menu->state(), Menu::State::waiting);
+        menu->removeFromParent();
+    }
+}
+
 TEST_F(MenuTest, CallbackMayRemoveTheMenu)
 {
     Menu* menu = nullptr;

@@ -93,6 +93,103 @@ TEST_F(NodeChildren, AnInvisibleNodeSkipsItsSubtreeAndKeepsItsChildrensArrival)
     EXPECT_NE(hidden->arrivalOrder(), 0);
 }
 
+// A node that runs a hook after journaling its draw.
+class HookedNode : public RecordingNode {
+public:
+    static HookedNode* create(const std::string& name)
+    {
+        auto* node = new HookedNode(name);
+        node->init();
+        node->journalLifeCycle = false;
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
+    {
+        RecordingNode::draw(renderer, transform, transformUpdated);
+        if (hook) {
+            auto once = std::move(hook);
+            hook = nullptr;
+            once();
+        }
+    }
+    std::function<void()> hook;
+
+private:
+    explicit HookedNode(std::string n) : RecordingNode(std::move(n)) {}
+};
+
+// A tree changed from inside a draw: every node still listed is drawn once, and a removed
+// node is freed only when the visit is over (the pool is drained first, so the removal
+// gives up the last reference).
+struct MutationCase {
+    const char* name;
+    std::vector<int32_t> zOrders;
+    int hooked; // the child whose draw changes the tree; -1: the parent
+    void (*change)(HookedNode* parent, const std::vector<HookedNode*>& c);
+    Lines drawn;
+};
+
+const MutationCase mutationCases[] = {
+    {"a child removes itself",
+     {0, 0, 0},
+     1,
+     [](HookedNode*, const std::vector<HookedNode*>& c) { c[1]->removeFromParent(); },
+     {"parent", "c0", "c1", "c2", "c1 deleted"}},
+    {"a child removes an earlier sibling",
+     {0, 0, 0},
+     1,
+     [](HookedNode* p, const std::vector<HookedNode*>& c) { p->removeChild(c[0], true); },
+     {"parent", "c0", "c1", "c2", "c0 deleted"}},
+    {"a child removes a later sibling",
+     {0, 0, 0},
+     0,
+     [](HookedNode* p, const std::vector<HookedNode*>& c) { p->removeChild(c[1], true); },
+     {"parent", "c0", "c2", "c1 deleted"}},
+    {"a negative child removes itself",
+     {-1, -1, 0},
+     0,
+     [](HookedNode*, const std::vector<HookedNode*>& c) { c[0]->removeFromParent(); },
+     {"c0", "c1", "parent", "c2", "c0 deleted"}},
+    {"the parent's draw removes a child drawn before it",
+     {-1, 0, 0},
+     -1,
+     [](HookedNode* p, const std::vector<HookedNode*>& c) { p->removeChild(c[0], true); },
+     {"c0", "parent", "c1", "c2", "c0 deleted"}},
+    {"a child removes every child",
+     {0, 0, 0},
+     0,
+     [](HookedNode* p, const std::vector<HookedNode*>&) { p->removeAllChildren(); },
+     {"parent", "c0", "c0 deleted", "c1 deleted", "c2 deleted"}},
+    {"a child adds a sibling: drawn in the same visit",
+     {0, 0},
+     0,
+     [](HookedNode* p, const std::vector<HookedNode*>&) { p->addChild(HookedNode::create("late"), 0); },
+     {"parent", "c0", "c1", "late"}},
+};
+
+TEST_F(NodeChildren, ATreeChangedDuringItsVisitDrawsEveryNodeStillInItOnce)
+{
+    for (const MutationCase& c : mutationCases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<HookedNode> parent(HookedNode::create("parent"));
+        std::vector<HookedNode*> children;
+        for (std::size_t i = 0; i < c.zOrders.size(); ++i) {
+            children.push_back(HookedNode::create("c" + std::to_string(i)));
+            children.back()->journalDeletion = true;
+            parent->addChild(children.back(), c.zOrders[i]);
+        }
+        HookedNode* hooked = c.hooked < 0 ? parent.get() : children[static_cast<std::size_t>(c.hooked)];
+        hooked->hook = [&c, &parent, &children] { c.change(parent.get(), children); };
+        director->frameStep(); // drained: the parent holds the only reference to each child
+        journal().clear();
+        parent->visit(nullptr, false);
+        EXPECT_EQ(journal(), c.drawn);
+        parent->removeAllChildren();
+        director->frameStep();
+    }
+}
+
 TEST_F(NodeChildren, TagsFindTheFirstMatchIncludingNoTag)
 {
     Node* parent = Node::create();

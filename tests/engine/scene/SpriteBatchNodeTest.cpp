@@ -166,6 +166,39 @@ TEST_F(SpriteBatchNodeTest, AtlasFollowsZOrderOfChildrenAndGrandchildren)
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{1, 10, 2, 20, 21}));
 }
 
+TEST_F(SpriteBatchNodeTest, ChildrenGivenBeforeJoiningAreDrawnInZOrder)
+{
+    // A red parent with a green child above it (z 1) at its left edge and a blue child
+    // below it (z -1) at its right edge, the one below added last; a blue grandchild under
+    // the green child, at its left edge. All given before the parent joins the batch.
+    Sprite* parentSprite = sprite(1);
+    parentSprite->setColor(ColorRGB::red);
+    parentSprite->setPosition(Point(100.5f, 100.5f)); // covers 96.5 .. 104.5
+    Sprite* above = sprite(11, 0);
+    above->setColor(ColorRGB::green);
+    above->setPosition(Point(0, 4)); // centre on the parent's left edge
+    Sprite* below = sprite(10, 0);
+    below->setColor(ColorRGB::blue);
+    below->setPosition(Point(8, 4)); // centre on its right edge
+    Sprite* underAbove = sprite(20, 0);
+    underAbove->setColor(ColorRGB::blue);
+    underAbove->setPosition(Point(0, 4)); // centre on the green child's left edge
+    parentSprite->addChild(above, 1);
+    parentSprite->addChild(below, -1);
+    above->addChild(underAbove, -1);
+
+    SpriteBatchNode* batch = SpriteBatchNode::create(texture, 10);
+    scene()->addChild(batch);
+    batch->addChild(parentSprite);
+    const vntest::FrameImage frame = renderFrames(1);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{10, 1, 20, 11}));
+    EXPECT_EQ(frame.pixel(102, 100), ColorRGBA::red) << "the child below is hidden under its parent";
+    EXPECT_EQ(frame.pixel(98, 100), ColorRGBA::green) << "the child above covers its parent";
+    EXPECT_EQ(frame.pixel(94, 100), ColorRGBA::green) << "the grandchild below is hidden under its parent";
+    EXPECT_EQ(frame.pixel(106, 100), ColorRGBA::blue);
+    EXPECT_EQ(frame.pixel(90, 100), ColorRGBA::blue);
+}
+
 TEST_F(SpriteBatchNodeTest, ManySpritesInOneDrawCallAtTheirPlaces)
 {
     SpriteBatchNode* batch = SpriteBatchNode::create(texture, 0);
