@@ -290,12 +290,15 @@ TEST_F(Appraisal, NeedSelectionPrefersSmallerDistancesEarlierNeedsAndTheSpecialD
         char selected;  // the category letter whose level is chosen, or 0 for none
     };
     const NeedCase cases[] = {
-        {"equal distances keep the earlier need", "0.5,0.5,0.5;", "first:0:s;second:0:p;", "0:0.75;1:0.75;", 's'},
+        {"equal distances keep the earlier need", "0.5,0.5,0.5;", "first:0:s;second:0:p;", "0:0.75;1:0.75;",
+         's'},
         {"the smaller distance wins", "0.5,0.5,0.5;", "far:0:s;near:0:p;", "0:0.75;1:0.625;", 'p'},
-        {"zero deviation (-1) beats a small distance", "0.5,0.5,0.5;", "near:0:s;exact:0:p;", "0:0.5078125;1:0.5;",
-         'p'},
-        {"a distance that is not a number never wins", "nan,0.5,0.5;", "odd:0:p;plain:0:s;", "0:0.75;1:0.875;", 's'},
-        {"nothing wins when no distance is a number", "nan,0.5,0.5;", "odd:0:p;", "0:0.75;", 0},
+        {"zero deviation (-1) beats a small distance", "0.5,0.5,0.5;", "near:0:s;exact:0:p;",
+         "0:0.5078125;1:0.5;", 'p'},
+        // Need categories cannot be NaN (the reader refuses them); need values can.
+        {"a distance that is not a number never wins", "0.5,0.5,0.5;", "odd:0:p;plain:0:s;", "0:nan;1:0.875;",
+         's'},
+        {"nothing wins when no distance is a number", "0.5,0.5,0.5;", "odd:0:p;", "0:nan;", 0},
     };
     for (const NeedCase& c : cases) {
         SCOPED_TRACE(c.name);
