@@ -294,6 +294,27 @@ TEST_F(LabelBMFontTest, CharacterSpritesAreReusedAcrossTexts)
     EXPECT_EQ(label->describe(), "<LabelBMFont | Tag = -1, Label = ''>");
 }
 
+TEST_F(LabelBMFontTest, GlyphsTakeTheLabelsColourAndOpacityWhenMadeAndAfter)
+{
+    LabelBMFont* label = make("AV");
+    ASSERT_NE(label, nullptr);
+    Node* parent = Node::create();
+    parent->setColorCascaded(true);
+    parent->setOpacityCascaded(true);
+    parent->setColor(ColorRGB{255, 128, 0});
+    parent->setOpacity(128);
+    parent->addChild(label);
+    label->setColor(ColorRGB{128, 255, 255});
+    label->setString("AVAV"); // two glyph sprites reused, two made
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(glyphAt(label, i)->displayedColor(), (ColorRGB{128, 128, 0}));
+        EXPECT_EQ(glyphAt(label, i)->displayedOpacity(), 128);
+    }
+    label->setOpacity(0);
+    EXPECT_EQ(glyphAt(label, 3)->displayedOpacity(), 0);
+}
+
 TEST_F(LabelBMFontTest, DrawsItsGlyphsFromThePageInOneCall)
 {
     LabelBMFont* label = make("AV");
