@@ -54,6 +54,7 @@ public:
     virtual void setCString(const char* text);
     virtual void updateLabel();
     virtual void setAlignment(TextHAlignment alignment);
+    // The wrap width in the label's own points: its scale does not change where lines break.
     virtual void setWidth(float width);
     virtual void setLineBreakWithoutSpace(bool breakWithoutSpace);
 
