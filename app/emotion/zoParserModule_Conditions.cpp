@@ -1,5 +1,6 @@
 #include "app/emotion/zoParserModule_Conditions.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "app/emotion/EmotionError.h"
@@ -225,10 +226,12 @@ bool zoParserModule_Conditions::parseNeedCategory(const EmotionLines& lines)
             *values[i] = toFloat(fieldText[i]);
     }
     for (int i = 0; i < 3; ++i) {
-        if (*values[i] >= 1.0f) {
+        // Written as "not below" so that a value that is not a number fails the check too.
+        if (!(*values[i] < 1.0f)) {
+            const char* problem = std::isnan(*values[i]) ? "\" is not a number" : "\" is 1.0 or more";
             throw EmotionExit(emotionExitNeedCategoryTooLarge,
                               sourceName_ + ": section \":need_category\": value " + letters[i] + " = \"" +
-                                  fieldText[i] + "\" is 1.0 or more; every need category must be below 1.0");
+                                  fieldText[i] + problem + "; every need category must be below 1.0");
         }
     }
     return true;

@@ -6,8 +6,9 @@
 // Failures: a missing section or a malformed values entry throws std::runtime_error
 // ("File contains invalid data. Please review its contents.") after all sections ran; a
 // missing data line or an index outside its list throws std::out_of_range at once; a need
-// category of 1.0 or more, or a need category letter other than p, s or t, throws
-// EmotionExit (status -5 or -3), which only main may catch.
+// category that is not below 1.0 (one that is not a number included), or a need category
+// letter other than p, s or t, throws EmotionExit (status -5 or -3), which only main may
+// catch.
 #pragma once
 
 #include <string>
