@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
+#include "engine/render/TextureCache.h"
+#include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerTouchOneByOne.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Touch.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutParameter.h"
 
 namespace vn::gui {
@@ -361,6 +365,35 @@ void Widget::refreshDisplayedColor()
     // The cascade from the parent's displayed colour reaches every renderer, new ones too.
     updateCascadeColor();
     updateCascadeOpacity();
+}
+
+bool Widget::loadSpriteImage(Sprite* sprite, const std::string& name, int32_t source, const char* role)
+{
+    if (!sprite)
+        return false;
+    if (source == imageFile) {
+        TextureCache* cache = Director::instance()->textureCache();
+        if (!cache || !cache->addImage(name)) {
+            engineLog("%s: no %s image from the file '%s' ('%s')", describe().c_str(), role, name.c_str(),
+                      name_.c_str());
+            return false;
+        }
+        sprite->setTextureFromFile(name); // found in the cache now
+        return true;
+    }
+    if (source == imageFrame) {
+        SpriteFrame* frame = SpriteFrameCache::instance()->frameByName(name);
+        if (!frame) {
+            engineLog("%s: no sprite frame named '%s' for the %s image ('%s')", describe().c_str(),
+                      name.c_str(), role, name_.c_str());
+            return false;
+        }
+        sprite->setSpriteFrame(frame);
+        return true;
+    }
+    engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
+              describe().c_str(), source, name.c_str(), name_.c_str());
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------
