@@ -227,9 +227,11 @@ void Button::showPressedState()
             normalImage->setScaleXY(sx, sy);
         }
     } else {
+        // Grown from its fitted scale: a button stretched beyond its image must not shrink
+        // while pressed.
         normalImage->setVisible(true);
         pressedImage->setVisible(true);
-        scaleTo(normalImage, sx, sy);
+        scaleTo(normalImage, normalScaleX_ + pressedZoomGrowth, normalScaleY_ + pressedZoomGrowth);
     }
 }
 
