@@ -4,6 +4,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -34,7 +35,7 @@ Button* Button::create()
 
 Node* Button::makeRenderer() const
 {
-    return Sprite::create();
+    return makeImageRenderer(scale9Enabled_);
 }
 
 void Button::createRenderers()
@@ -44,6 +45,7 @@ void Button::createRenderers()
         addRendererNode(image.renderer.get(), imageZ, rendererTag);
     }
     title_ = LabelTTF::create();
+    title_->setVisible(false); // until it has a text
     addRendererNode(title_.get(), titleZ, rendererTag);
 }
 
@@ -70,9 +72,11 @@ void Button::loadImage(Look look, const std::string& name, int32_t source)
     StateImage& image = images_[look];
     image.name = name;
     image.source = source;
-    bool shown = false;
-    if (!scale9Enabled_)
-        shown = loadSpriteImage(static_cast<Sprite*>(image.renderer.get()), name, source, lookNames[look]);
+    const bool shown =
+        scale9Enabled_
+            ? loadScale9Image(static_cast<extension::Scale9Sprite*>(image.renderer.get()), name, source,
+                              image.insets, lookNames[look])
+            : loadSpriteImage(static_cast<Sprite*>(image.renderer.get()), name, source, lookNames[look]);
     image.imageSize = image.renderer->contentSize();
     refreshDisplayedColor();
     setAnchor(anchor());
@@ -92,6 +96,8 @@ void Button::setCapInsets(const Rect& insets)
 void Button::applyInsets(Look look, const Rect& insets)
 {
     images_[look].insets = insets;
+    if (scale9Enabled_)
+        static_cast<extension::Scale9Sprite*>(images_[look].renderer.get())->setCapInsets(insets);
 }
 
 void Button::setScale9Enabled(bool enabled)
@@ -142,7 +148,10 @@ void Button::fit(Look look)
     StateImage& image = images_[look];
     Node* renderer = image.renderer.get();
     Point scales(1.0f, 1.0f);
-    if (sizeIgnored_) {
+    if (scale9Enabled_) {
+        // Stretched by its own grid, never scaled; nine-slice never ignores the size.
+        static_cast<extension::Scale9Sprite*>(renderer)->setPreferredSize(size_);
+    } else if (sizeIgnored_) {
         renderer->setScaleXY(1.0f, 1.0f);
         if (look == normal)
             size_ = contentSize();

@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Log.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -19,7 +20,7 @@ ImageView* ImageView::create()
 
 Node* ImageView::makeRenderer() const
 {
-    return Sprite::create();
+    return makeImageRenderer(scale9Enabled_);
 }
 
 void ImageView::createRenderers()
@@ -34,7 +35,10 @@ void ImageView::loadImage(const std::string& name, int32_t source)
         return;
     imageName_ = name;
     imageSource_ = source;
-    if (!scale9Enabled_)
+    if (scale9Enabled_)
+        loadScale9Image(static_cast<extension::Scale9Sprite*>(renderer_.get()), name, source, capInsets_,
+                        "view");
+    else
         loadSpriteImage(static_cast<Sprite*>(renderer_.get()), name, source, "view");
     imageSize_ = renderer_->contentSize();
     refreshDisplayedColor();
@@ -64,6 +68,8 @@ void ImageView::setScale9Enabled(bool enabled)
 void ImageView::setCapInsets(const Rect& insets)
 {
     capInsets_ = insets;
+    if (scale9Enabled_)
+        static_cast<extension::Scale9Sprite*>(renderer_.get())->setCapInsets(insets);
 }
 
 void ImageView::setSizeIgnored(bool ignored)
@@ -76,7 +82,10 @@ void ImageView::setSizeIgnored(bool ignored)
 
 void ImageView::fit()
 {
-    fitRenderer(renderer_.get(), renderer_->contentSize(), true);
+    if (scale9Enabled_)
+        static_cast<extension::Scale9Sprite*>(renderer_.get())->setPreferredSize(size_);
+    else
+        fitRenderer(renderer_.get(), renderer_->contentSize(), true);
 }
 
 void ImageView::sizeChanged()

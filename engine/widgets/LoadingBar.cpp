@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Log.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -24,7 +25,7 @@ LoadingBar* LoadingBar::create()
 
 Node* LoadingBar::makeRenderer() const
 {
-    Node* renderer = Sprite::create();
+    Node* renderer = makeImageRenderer(scale9Enabled_);
     if (renderer)
         renderer->setAnchor(Point(0.0f, 0.5f));
     return renderer;
@@ -66,7 +67,10 @@ void LoadingBar::loadImage(const std::string& name, int32_t source)
         return;
     imageName_ = name;
     imageSource_ = source;
-    if (!scale9Enabled_)
+    if (scale9Enabled_)
+        loadScale9Image(static_cast<extension::Scale9Sprite*>(renderer_.get()), name, source, capInsets_,
+                        "bar");
+    else
         loadSpriteImage(static_cast<Sprite*>(renderer_.get()), name, source, "bar");
     imageSize_ = renderer_->contentSize();
     refreshDisplayedColor();
@@ -98,6 +102,8 @@ void LoadingBar::setScale9Enabled(bool enabled)
 void LoadingBar::setCapInsets(const Rect& insets)
 {
     capInsets_ = insets;
+    if (scale9Enabled_)
+        static_cast<extension::Scale9Sprite*>(renderer_.get())->setCapInsets(insets);
 }
 
 void LoadingBar::setSizeIgnored(bool ignored)
@@ -146,8 +152,15 @@ void LoadingBar::setPercent(int32_t percent)
 
 void LoadingBar::showPercent()
 {
-    if (barLength_ <= 0.0f || scale9Enabled_)
+    if (barLength_ <= 0.0f)
         return;
+    if (scale9Enabled_) {
+        const float width = static_cast<float>(percent_) / 100.0f * barLength_;
+        static_cast<extension::Scale9Sprite*>(renderer_.get())->setPreferredSize(Size(width, size_.height));
+        // Narrower than its corners the grid overlaps itself; at 0 there is nothing to show.
+        renderer_->setVisible(percent_ > 0);
+        return;
+    }
     auto* sprite = static_cast<Sprite*>(renderer_.get());
     Rect rect = sprite->textureRect();
     rect.size.width = imageSize_.width * static_cast<float>(percent_) / 100.0f;

@@ -5,6 +5,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Touch.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -30,7 +31,7 @@ Slider* Slider::create()
 
 Node* Slider::makeRenderer(bool progress) const
 {
-    Node* renderer = Sprite::create();
+    Node* renderer = makeImageRenderer(scale9Enabled_);
     if (renderer && progress)
         renderer->setAnchor(Point(0.0f, 0.5f));
     return renderer;
@@ -82,7 +83,9 @@ void Slider::loadBar(const std::string& name, int32_t source)
         return;
     bar_.name = name;
     bar_.source = source;
-    if (!scale9Enabled_)
+    if (scale9Enabled_)
+        loadScale9Image(scale9(bar_), name, source, bar_.insets, "bar");
+    else
         loadSpriteImage(static_cast<Sprite*>(bar_.renderer.get()), name, source, "bar");
     refreshDisplayedColor();
     fitBar();
@@ -94,7 +97,9 @@ void Slider::loadProgress(const std::string& name, int32_t source)
         return;
     progress_.name = name;
     progress_.source = source;
-    if (!scale9Enabled_)
+    if (scale9Enabled_)
+        loadScale9Image(scale9(progress_), name, source, progress_.insets, "progress");
+    else
         loadSpriteImage(static_cast<Sprite*>(progress_.renderer.get()), name, source, "progress");
     progressImageSize_ = progress_.renderer->contentSize();
     refreshDisplayedColor();
@@ -140,6 +145,15 @@ void Slider::setCapInsets(const Rect& insets)
 {
     bar_.insets = insets;
     progress_.insets = insets;
+    if (!scale9Enabled_)
+        return;
+    scale9(bar_)->setCapInsets(insets);
+    scale9(progress_)->setCapInsets(insets);
+}
+
+extension::Scale9Sprite* Slider::scale9(const Image& image)
+{
+    return static_cast<extension::Scale9Sprite*>(image.renderer.get());
 }
 
 void Slider::setSizeIgnored(bool ignored)
@@ -162,7 +176,9 @@ void Slider::fitBar()
         barLength_ = size_.width;
     } else {
         barLength_ = size_.width;
-        if (!scale9Enabled_) {
+        if (scale9Enabled_) {
+            scale9(bar_)->setPreferredSize(size_);
+        } else {
             if (hasArea(bar->contentSize())) {
                 bar->setScaleXY(size_.width / bar->contentSize().width,
                                 size_.height / bar->contentSize().height);
@@ -178,7 +194,9 @@ void Slider::fitBar()
 void Slider::fitProgress()
 {
     Node* progress = progress_.renderer.get();
-    if (!scale9Enabled_) {
+    if (scale9Enabled_) {
+        scale9(progress_)->setPreferredSize(size_);
+    } else {
         // Also while the size is ignored: the bar then gives the size. A progress image
         // without area keeps scale 1.
         if (hasArea(progressImageSize_)) {
@@ -206,8 +224,12 @@ void Slider::setPercent(int32_t percent)
     percent_ = std::clamp(percent, 0, 100);
     const float fraction = static_cast<float>(percent_) / 100.0f;
     ballNode_->setPosition(Point(barLength_ * fraction - barLength_ / 2.0f, 0.0f));
-    if (scale9Enabled_)
+    if (scale9Enabled_) {
+        // The widget's height, as the fitting gave it: the progress lies on the bar.
+        scale9(progress_)->setPreferredSize(Size(barLength_ * fraction, size_.height));
+        progress_.renderer->setVisible(percent_ > 0); // narrower than its corners it overlaps
         return;
+    }
     auto* sprite = static_cast<Sprite*>(progress_.renderer.get());
     Rect rect = sprite->textureRect();
     rect.size.width = progressImageSize_.width * fraction;

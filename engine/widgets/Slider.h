@@ -17,6 +17,10 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Widget.h"
 
+namespace vn::extension {
+class Scale9Sprite;
+}
+
 namespace vn::gui {
 
 class Slider;
@@ -91,6 +95,7 @@ private:
     };
 
     Node* makeRenderer(bool progress) const;
+    static extension::Scale9Sprite* scale9(const Image& image);
     void loadBar(const std::string& name, int32_t source);
     void loadProgress(const std::string& name, int32_t source);
     void loadBall(Ball ball, const std::string& name, int32_t source);

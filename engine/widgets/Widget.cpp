@@ -13,6 +13,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutParameter.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -394,6 +395,37 @@ bool Widget::loadSpriteImage(Sprite* sprite, const std::string& name, int32_t so
     engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
               describe().c_str(), source, name.c_str(), name_.c_str());
     return false;
+}
+
+bool Widget::loadScale9Image(extension::Scale9Sprite* sprite, const std::string& name, int32_t source,
+                             const Rect& insets, const char* role)
+{
+    if (!sprite)
+        return false;
+    bool shown = false;
+    if (source == imageFile) {
+        shown = sprite->initWithFile(name);
+        if (!shown)
+            engineLog("%s: no nine-slice %s image from the file '%s' ('%s')", describe().c_str(), role,
+                      name.c_str(), name_.c_str());
+    } else if (source == imageFrame) {
+        shown = sprite->initWithSpriteFrameName(name);
+        if (!shown)
+            engineLog("%s: no sprite frame named '%s' for the nine-slice %s image ('%s')", describe().c_str(),
+                      name.c_str(), role, name_.c_str());
+    } else {
+        engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
+                  describe().c_str(), source, name.c_str(), name_.c_str());
+    }
+    sprite->setCapInsets(insets);
+    return shown;
+}
+
+Node* Widget::makeImageRenderer(bool scale9)
+{
+    if (scale9)
+        return extension::Scale9Sprite::create();
+    return Sprite::create();
 }
 
 // ---------------------------------------------------------------------------------------

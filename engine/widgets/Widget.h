@@ -29,6 +29,10 @@ class Sprite;
 class Touch;
 } // namespace vn
 
+namespace vn::extension {
+class Scale9Sprite;
+}
+
 namespace vn::gui {
 
 class LayoutParameter;
@@ -247,6 +251,11 @@ protected:
     // widget and the image's role, when the image cannot be had or the source is unknown;
     // the sprite is then unchanged.
     bool loadSpriteImage(Sprite* sprite, const std::string& name, int32_t source, const char* role);
+    // The same for a nine-slice sprite, cut with insets (zero: thirds) whatever the outcome.
+    bool loadScale9Image(extension::Scale9Sprite* sprite, const std::string& name, int32_t source,
+                         const Rect& insets, const char* role);
+    // A new plain or nine-slice sprite for a control's image (null only when out of memory).
+    static Node* makeImageRenderer(bool scale9);
     const std::vector<Node*>& widgetChildren() const { return widgetChildren_; }
 
     bool enabled_ = true;
