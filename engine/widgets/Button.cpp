@@ -272,6 +272,7 @@ Node* Button::renderNode()
 void Button::setTitleText(const std::string& text)
 {
     title_->setString(text);
+    title_->setVisible(!text.empty()); // an empty label would still cost a draw call
 }
 const std::string& Button::titleText() const
 {

@@ -157,6 +157,14 @@ TEST_F(ButtonTest, TheTitleStaysCentredAndKeepsItsColour)
     b->loadNormalImage(pressedFile); // a load re-applies the button's colour to its renderers
     EXPECT_EQ(b->titleRenderer()->displayedColor(), ColorRGB::yellow);
     EXPECT_EQ(b->titleText(), "Go");
+
+    // Drawn over the images, in its own colour.
+    b->setColor(ColorRGB::white);
+    b->setAnchor(Point(0.5f, 0.5f));
+    place(b, 450, 320);
+    EXPECT_GT(frame().countPixels(ColorRGBA::yellow, 40), 0);
+    b->setTitleText("");
+    EXPECT_EQ(frame().countPixels(ColorRGBA::yellow, 40), 0);
 }
 
 TEST_F(ButtonTest, ImagesComeFromSpriteFramesToo)
