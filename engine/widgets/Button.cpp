@@ -199,6 +199,11 @@ void Button::placeTitle()
 void Button::scaleTo(Node* renderer, float sx, float sy)
 {
     renderer->stopAllActions();
+    if (!isRunning()) {
+        // Nobody sees it zoom: no action to keep for a button that may never be shown.
+        renderer->setScaleXY(sx, sy);
+        return;
+    }
     renderer->runAction(ScaleTo::create(pressedZoomSeconds, sx, sy));
 }
 

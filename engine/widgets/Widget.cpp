@@ -40,6 +40,10 @@ Widget::Widget() = default;
 Widget::~Widget()
 {
     dropTouchListener();
+    // An action manager retains the nodes it animates: a renderer left with an action (a
+    // widget that never ran, or left without clean-up) would outlive the widget.
+    for (const RefPtr<Node>& node : rendererNodes_)
+        node->stopAllActions();
 }
 
 bool Widget::init()
