@@ -114,9 +114,10 @@ inline Bytes webpClaiming(uint16_t width, uint16_t height)
     return b;
 }
 
-// 528 bytes: an uncompressed RGB TIFF of width x height in one strip whose byte count
-// reaches far past the end of the file.
-inline Bytes tiffClaiming(uint32_t width, uint32_t height)
+// 528 bytes: an RGB TIFF of width x height in one strip at byte 200 that holds
+// stripBytes bytes (the rest of the file is filler), stored with `compression` (1 none,
+// 8 deflate). With the default count the strip reaches far past the end of the file.
+inline Bytes tiffClaiming(uint32_t width, uint32_t height, uint16_t compression = 1, uint32_t stripBytes = 0)
 {
     Bytes b(528, 0x55);
     b[0] = 'I';
@@ -128,16 +129,16 @@ inline Bytes tiffClaiming(uint32_t width, uint32_t height)
         uint32_t count, value;
     };
     const Entry entries[] = {
-        {256, 4, 1, width},              // image width
-        {257, 4, 1, height},             // image length
-        {258, 3, 1, 8},                  // bits per sample (one value for every sample)
-        {259, 3, 1, 1},                  // no compression
-        {262, 3, 1, 2},                  // RGB
-        {273, 4, 1, 200},                // strip offset
-        {277, 3, 1, 3},                  // samples per pixel
-        {278, 4, 1, height},             // rows per strip: one strip
-        {279, 4, 1, width * height * 3}, // strip byte count
-        {284, 3, 1, 1},                  // contiguous samples
+        {256, 4, 1, width},       // image width
+        {257, 4, 1, height},      // image length
+        {258, 3, 1, 8},           // bits per sample (one value for every sample)
+        {259, 3, 1, compression}, // compression
+        {262, 3, 1, 2},           // RGB
+        {273, 4, 1, 200},         // strip offset
+        {277, 3, 1, 3},           // samples per pixel
+        {278, 4, 1, height},      // rows per strip: one strip
+        {279, 4, 1, stripBytes ? stripBytes : width * height * 3}, // strip byte count
+        {284, 3, 1, 1},                                            // contiguous samples
     };
     const uint16_t count = sizeof entries / sizeof entries[0];
     putLE16(b, 8, count);
