@@ -59,6 +59,16 @@ std::vector<Case> cases()
          [] { return jpegClaimingFrame(16, 16, 60 * 1024); }},
         {"gzip_zeros_300mib", "gz", Path::image, [] { return gzipOfZeros(std::size_t{300} << 20); },
          [] { return gzipCompress(smallPng()); }},
+        {"gzip_zeros_300mib_trailer_256mib", "gz", Path::image,
+         [] {
+             Bytes gz = gzipOfZeros(std::size_t{300} << 20);
+             putLE32(gz, gz.size() - 4, 256u << 20);
+             return gz;
+         },
+         [] { return gzipCompress(smallPng()); }},
+        {"gzip_valid_grey_tga_100mib", "gz", Path::image,
+         [] { return gzipCompress(tga(3, 16384, 6400, 8, 0x20, Bytes(std::size_t{16384} * 6400, 40))); },
+         [] { return gzipCompress(tga(3, 16, 16, 8, 0x20, Bytes(256, 40))); }},
         {"png_1bit_16384", "png", Path::texture, [] { return pngOneBitBlack(16384); },
          [] { return pngOneBitBlack(1024); }},
         {"webp_header_8192", "webp", Path::image, [] { return webpClaiming(8192, 8192); },

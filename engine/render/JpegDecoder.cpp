@@ -92,7 +92,7 @@ uint64_t entropyCodedBytes(const uint8_t* data, std::size_t size)
         at += 2;
         if (marker == 0xD9)
             return total;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // no length field
         if (at + 2 > size)
             return total;
