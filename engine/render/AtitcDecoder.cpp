@@ -164,7 +164,8 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
         logRefusedImageSize("ATITC", width, height);
         return false;
     }
-    if (!admitDecodedSize(out, width, height, keepCompressed ? format : PixelFormat::RGBA8888))
+    if (!admitDecodedSize(out, width, height, keepCompressed ? format : PixelFormat::RGBA8888,
+                          static_cast<int>(levels)))
         return false;
 
     DecodedImage decoded;

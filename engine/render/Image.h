@@ -26,10 +26,11 @@ struct DecodedImage;
 
 class Image : public Object {
 public:
-    // Asked with the size and the pixel format of the pixels once a decoder has read them
-    // from the header, before it allocates them; false refuses the image (the check logs
-    // why). The texture cache checks a texture's memory this way.
-    using SizeCheck = std::function<bool(int width, int height, PixelFormat format)>;
+    // Asked with the size, the pixel format and the number of mipmap levels (0 for none) of
+    // the pixels once a decoder has read them from the header, before it allocates them;
+    // false refuses the image (the check logs why). The texture cache checks a texture's
+    // memory this way.
+    using SizeCheck = std::function<bool(int width, int height, PixelFormat format, int levels)>;
 
     // An empty image, autoreleased.
     static Image* create();

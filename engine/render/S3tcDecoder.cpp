@@ -182,7 +182,8 @@ bool decodeS3tc(const uint8_t* data, std::size_t size, const DecoderSupport& sup
         logRefusedImageSize("S3TC", width, height);
         return false;
     }
-    if (!admitDecodedSize(out, width, height, keepCompressed ? format : PixelFormat::RGBA8888))
+    if (!admitDecodedSize(out, width, height, keepCompressed ? format : PixelFormat::RGBA8888,
+                          static_cast<int>(levels)))
         return false;
 
     DecodedImage decoded;

@@ -38,8 +38,10 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 Image::SizeCheck textureSizeCheck(const std::string& path)
 {
     return [limit = TextureMemoryLimit::current(), what = "'" + path + "'"](int wide, int high,
-                                                                            PixelFormat format) {
-        return limit.admits(wide, high, limit.uploadFormat(format, PixelFormat::AUTO), "TextureCache", what);
+                                                                            PixelFormat format, int levels) {
+        // Mipmap levels are uploaded as they are, like compressed pixels.
+        const PixelFormat uploaded = levels >= 2 ? format : limit.uploadFormat(format, PixelFormat::AUTO);
+        return limit.admits(wide, high, uploaded, "TextureCache", what);
     };
 }
 

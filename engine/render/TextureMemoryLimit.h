@@ -5,7 +5,7 @@
 // thread, so the texture loader checks images with it before it decodes them.
 //
 //     const TextureMemoryLimit limit = TextureMemoryLimit::current();
-//     image->setSizeCheck([limit](int w, int h, PixelFormat f) {
+//     image->setSizeCheck([limit](int w, int h, PixelFormat f, int) {
 //         return limit.admits(w, h, limit.uploadFormat(f, PixelFormat::AUTO), "TextureCache", "big.png");
 //     });
 #pragma once

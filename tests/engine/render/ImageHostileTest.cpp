@@ -32,7 +32,7 @@ void expectRefusedEarly(const HostileCase& c)
     SCOPED_TRACE(c.name);
     Image image;
     int asked = 0;
-    image.setSizeCheck([&asked](int, int, PixelFormat) {
+    image.setSizeCheck([&asked](int, int, PixelFormat, int) {
         ++asked;
         return true;
     });

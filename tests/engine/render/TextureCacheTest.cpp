@@ -277,6 +277,17 @@ TEST_F(TextureCaching, FilesOverTheTextureMemoryLimitAreRefusedBeforeTheyAreDeco
     ASSERT_TRUE(framesUntil([&] { return called; }));
     EXPECT_EQ(got, nullptr);
 
+    // Mipmap levels are uploaded as stored: 8 x 8 RGB888 is 192 bytes, not 256 as RGBA8888.
+    const uint64_t rgb888 =
+        'r' | ('g' << 8) | ('b' << 16) | (uint64_t{8} << 32) | (uint64_t{8} << 40) | (uint64_t{8} << 48);
+    ASSERT_TRUE(
+        vntest::writeBytes(dir_.file("levels.pvr"), vntest::pvr3(8, 8, rgb888, 2, vntest::Bytes(240, 0))));
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(192));
+    Texture2D* levels = cache()->addImage(dir_.file("levels.pvr"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->hasMipmaps());
+    EXPECT_EQ(levels->pixelFormat(), vn::PixelFormat::RGB888);
+
     // With the default cap: a valid 33 KB file of 16384 x 16384 pixels, 1 GiB as RGBA8888.
     vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant());
     ASSERT_TRUE(vntest::writeBytes(dir_.file("huge.png"), vntest::pngOneBitBlack(16384)));
