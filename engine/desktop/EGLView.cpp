@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/desktop/OpenGLChecks.h"
+#include "engine/render/GLStateCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventKeyboard.h"
 #include "engine/runtime/Log.h"
@@ -143,6 +144,7 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
     }
 
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_STENCIL_BITS, requestedStencilBits);
     const int pixelWidth = static_cast<int>(frameSize_.width * frameZoomFactor_);
     const int pixelHeight = static_cast<int>(frameSize_.height * frameZoomFactor_);
     window_ = glfwCreateWindow(pixelWidth, pixelHeight, viewName_.c_str(), nullptr, nullptr);
@@ -161,6 +163,10 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
         return false;
     }
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    // A window without the stencil bits still runs; only clipping is lost.
+    const int stencilBits = defaultFramebufferStencilBits();
+    GLStateCache::setStencilBits(stencilBits);
+    (void)stencilBitsSuffice(stencilBits, requestedStencilBits);
     return true;
 }
 

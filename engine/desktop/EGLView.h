@@ -31,6 +31,7 @@ public:
     using SwapHook = std::function<void()>;
 
     static constexpr double minimumGLVersion = 1.5;
+    static constexpr int requestedStencilBits = 8; // one per nesting level of clipping layouts
 
     EGLView();
     ~EGLView() override;
@@ -40,9 +41,10 @@ public:
 
     // Opens the window (width x height points, times zoomFactor pixels), makes its context
     // current, installs the input callbacks and checks OpenGL: version 1.5 or later, GLEW,
-    // framebuffer objects. True at once if the window exists. On failure the reason goes
-    // to stderr and the log (as the desktop's message box would show it), no window is
-    // left open and the answer is false.
+    // framebuffer objects. The window asks for an 8-bit stencil buffer; what it got is
+    // recorded in the GL state cache, with a log line when it is less. True at once if the
+    // window exists. On failure the reason goes to stderr and the log (as the desktop's
+    // message box would show it), no window is left open and the answer is false.
     [[nodiscard]] bool createWindow(const std::string& title, float width, float height, float zoomFactor = 1.0f);
 
     // GLFW's close flag; true while there is no window.

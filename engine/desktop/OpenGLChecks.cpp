@@ -81,4 +81,38 @@ bool ensureFramebufferSupport()
     return false;
 }
 
+int defaultFramebufferStencilBits()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    // A core-profile context no longer knows GL_STENCIL_BITS; ask the default framebuffer.
+    if (glGetError() != GL_NO_ERROR && glGetFramebufferAttachmentParameteriv) {
+        bits = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL,
+                                              GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+        if (glGetError() != GL_NO_ERROR)
+            bits = 0;
+    }
+    return bits;
+}
+
+bool stencilBitsSuffice(int bits, int requested)
+{
+    if (bits >= requested)
+        return true;
+    if (bits <= 0)
+        engineLog("EGLView: the window has no stencil buffer (%d bits were asked for); clipping layouts "
+                  "cannot clip",
+                  requested);
+    else
+        engineLog(
+            "EGLView: the window's stencil buffer has %d bits, not the %d asked for; clipping layouts nest "
+            "at most %d deep",
+            bits, requested, bits);
+    return false;
+}
+
 }  // namespace vn

@@ -14,4 +14,11 @@ bool openGLVersionAtLeast(const char* versionText, double minimum);
 // core names. Logs what it found; false when no framebuffer support exists.
 bool ensureFramebufferSupport();
 
+// Stencil bits of the current context's default framebuffer; 0 when it has none.
+int defaultFramebufferStencilBits();
+
+// True when the framebuffer has at least the requested stencil bits; otherwise one log line
+// says what the window got, and that layouts cannot clip (or nest clipping only that deep).
+bool stencilBitsSuffice(int bits, int requested);
+
 }  // namespace vn

@@ -23,7 +23,19 @@ State& state()
     static State s;
     return s;
 }
+
+int framebufferStencilBits = 0; // apart from State: invalidateState() keeps it
 }  // namespace
+
+void setStencilBits(int bits)
+{
+    framebufferStencilBits = bits > 0 ? bits : 0;
+}
+
+int stencilBits()
+{
+    return framebufferStencilBits;
+}
 
 void useProgram(GLuint program)
 {

@@ -1,9 +1,9 @@
 // GLStateCache: engine-wide memory of the OpenGL state the engine changes (current program,
-// texture of unit 0, blend factors, enabled vertex attributes), so that a call that would set
-// what is already set never reaches OpenGL. Every such state change of the engine goes
-// through these functions; code that changes that state behind their back must put it back
-// (invalidateState() also resets the matrix stacks, so it is no mid-frame remedy).
-// Main thread only, no locking; nothing here owns GL objects.
+// texture of unit 0, blend factors, enabled vertex attributes) and of the window's stencil
+// bits, so that a call that would set what is already set never reaches OpenGL. Every such
+// state change of the engine goes through these functions; code that changes that state behind their back
+// must put it back (invalidateState() also resets the matrix stacks, so it is no mid-frame remedy). Main
+// thread only, no locking; nothing here owns GL objects.
 //
 //     GLStateCache::useProgram(program->program());   // glUseProgram only on a change
 //     GLStateCache::bindTexture(textureName);         // glActiveTexture + glBindTexture on a change
@@ -44,6 +44,12 @@ void setBlendFactors(GLenum source, GLenum destination);
 inline void setBlendFactors(const BlendFactors& blend) { setBlendFactors(blend.src, blend.dst); }
 // Enables attribute locations 0, 1, 2 whose bit is set and disables those whose bit is clear.
 void enableVertexAttributes(uint32_t flags);
+
+// Stencil bits of the window's framebuffer, recorded by the GL view once its window exists
+// (0 until then, or when the window has no stencil buffer). Clipping layouts take one bit
+// per nesting level. invalidateState() keeps it: it belongs to the window, not to the state.
+void setStencilBits(int bits);
+int stencilBits();
 
 // Resets the three matrix stacks to one identity matrix each and forgets everything
 // remembered (program, textures and blend factors unknown, attributes disabled) without
