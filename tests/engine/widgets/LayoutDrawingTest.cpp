@@ -7,14 +7,19 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/render/GLStateCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/LayerGradient.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutClipper.h"
 #include "engine/widgets/LinearLayoutParameter.h"
 #include "engine/widgets/RelativeLayoutParameter.h"
@@ -341,6 +346,246 @@ TEST_F(LayoutDrawing, ATouchOutsideAClippingLayoutDoesNotReachItsChild)
     mouse.click(300, 150);
     EXPECT_EQ(counter->began, 2);
     EXPECT_FALSE(wide->isAffectedByClipping());
+}
+
+// ---------------------------------------------------------------------------------------
+// Background
+
+TEST_F(LayoutDrawing, TheColourKindsFillTheLayoutsRectangle)
+{
+    const PixelRect area{100, 100, 300, 200};
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint8_t opacity;
+        ColorRGBA inside;
+    };
+    const Case cases[] = {
+        {"none", Layout::colorNone, 255, backdrop},
+        {"solid", Layout::colorSolid, 255, ColorRGBA::red},
+        {"solid at half opacity, over the backdrop", Layout::colorSolid, 128, ColorRGBA(128, 0, 127, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout* layout = Layout::create();
+        layout->setPosition(Point(100, 100));
+        layout->setSize(Size(200, 100));
+        layout->setSolidColor(ColorRGB::red);
+        layout->setBackgroundOpacity(c.opacity);
+        layout->setColorKind(c.kind);
+        scene()->addChild(layout);
+        const vntest::FrameImage frame = renderFrames(1);
+        ASSERT_FALSE(frame.empty());
+        const Mismatch m = compareFrame(
+            frame, [&](int x, int y) { return area.contains(x, y) ? frame.pixel(150, 150) : backdrop; });
+        EXPECT_EQ(m.count, 0) << "first: " << m.first;
+        EXPECT_TRUE(near(frame.pixel(150, 150), c.inside, 1)) << show(frame.pixel(150, 150));
+        layout->removeFromParent();
+    }
+}
+
+TEST_F(LayoutDrawing, TheGradientRunsFromStartToEndAlongItsDirection)
+{
+    Layout* layout = Layout::create();
+    layout->setPosition(Point(100, 100));
+    layout->setSize(Size(200, 100)); // 100..300 x 100..200
+    layout->setGradientColors(ColorRGB::red, ColorRGB::green);
+    layout->setColorKind(Layout::colorGradient);
+    vntest::FrameImage frame = drawWith(layout);
+    ASSERT_FALSE(frame.empty());
+    // The default direction (0, -1): start at the top, end at the bottom, even across.
+    EXPECT_TRUE(near(frame.pixel(200, 199), ColorRGBA::red, 3)) << show(frame.pixel(200, 199));
+    EXPECT_TRUE(near(frame.pixel(200, 100), ColorRGBA::green, 3)) << show(frame.pixel(200, 100));
+    EXPECT_TRUE(near(frame.pixel(200, 150), ColorRGBA(127, 128, 0, 255), 3)) << show(frame.pixel(200, 150));
+    EXPECT_EQ(frame.pixel(101, 150), frame.pixel(298, 150));
+    EXPECT_EQ(frame.pixel(99, 150), backdrop);
+    EXPECT_EQ(frame.pixel(200, 200), backdrop);
+
+    layout->setGradientDirection(Point(1, 0)); // start on the left
+    layout->setGradientColors(ColorRGB::blue, ColorRGB::white);
+    frame = renderFrames(1);
+    EXPECT_TRUE(near(frame.pixel(100, 150), ColorRGBA::blue, 3)) << show(frame.pixel(100, 150));
+    EXPECT_TRUE(near(frame.pixel(299, 150), ColorRGBA::white, 3)) << show(frame.pixel(299, 150));
+    EXPECT_EQ(frame.pixel(200, 101), frame.pixel(200, 198));
+
+    // Half opacity lets the backdrop through the whole gradient.
+    layout->setBackgroundOpacity(128);
+    frame = renderFrames(1);
+    EXPECT_TRUE(near(frame.pixel(100, 150), ColorRGBA(0, 0, 255, 255), 3)) << show(frame.pixel(100, 150));
+    EXPECT_TRUE(near(frame.pixel(299, 150), ColorRGBA(128, 128, 255, 255), 3)) << show(frame.pixel(299, 150));
+}
+
+TEST_F(LayoutDrawing, ColourImageAndChildrenAreDrawnInTheirZOrder)
+{
+    Layout* layout = Layout::create();
+    layout->setPosition(Point(100, 100));
+    layout->setSize(Size(200, 100));
+    layout->setSolidColor(ColorRGB::red);
+    layout->setColorKind(Layout::colorSolid);
+    layout->setBackgroundImage(png("yellow.png", Picture(40, 30, ColorRGBA::yellow)));
+    Widget* child = shownWidget(20, 20, ColorRGBA::green);
+    child->setPosition(Point(100, 50)); // the centre, over the image
+    layout->addChild(child);
+    Widget* behind = shownWidget(20, 20, ColorRGBA::white);
+    behind->setPosition(Point(20, 20));
+    layout->addChild(behind, -5); // under the colour layer: not seen
+    const vntest::FrameImage frame = drawWith(layout);
+    ASSERT_FALSE(frame.empty());
+
+    EXPECT_EQ(frame.countPixels(ColorRGBA::green), 20 * 20);
+    EXPECT_EQ(frame.countPixels(ColorRGBA::yellow), 40 * 30 - 20 * 20);
+    EXPECT_EQ(frame.countPixels(ColorRGBA::red), 200 * 100 - 40 * 30);
+    EXPECT_EQ(frame.countPixels(ColorRGBA::white), 0);
+    EXPECT_EQ(frame.pixel(180, 135), ColorRGBA::yellow); // the image's corners, centred
+    EXPECT_EQ(frame.pixel(219, 164), ColorRGBA::yellow);
+    EXPECT_EQ(frame.pixel(179, 135), ColorRGBA::red);
+}
+
+TEST_F(LayoutDrawing, ABackgroundImagePlainOrNineSliceFollowsTheLayout)
+{
+    Picture framed(30, 30, ColorRGBA::yellow);
+    framed.fill(10, 10, 20, 20, ColorRGBA::magenta); // the centre cell
+    const std::string file = png("framed.png", framed);
+    Layout* layout = Layout::create();
+    layout->setPosition(Point(100, 100));
+    layout->setSize(Size(200, 100));
+    layout->setBackgroundImage(file);
+    ASSERT_NE(dynamic_cast<Sprite*>(layout->backgroundImage()), nullptr);
+    EXPECT_EQ(layout->backgroundImageSize(), Size(30, 30));
+    vntest::FrameImage frame = drawWith(layout);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame.countPixels(ColorRGBA::magenta), 10 * 10);
+    EXPECT_EQ(frame.pixel(195, 145), ColorRGBA::magenta); // centred at (200, 150)
+    EXPECT_EQ(frame.pixel(185, 135), ColorRGBA::yellow);
+
+    // Nine slices of the same image stretched over the layout: 10-point yellow rims around
+    // a magenta centre, the whole of it exactly over the layout.
+    layout->setImageScale9(true);
+    ASSERT_NE(dynamic_cast<extension::Scale9Sprite*>(layout->backgroundImage()), nullptr);
+    EXPECT_EQ(layout->backgroundImageSize(), Size(200, 100));
+    auto expectNineSlice = [&](const vntest::FrameImage& shown, PixelRect area) {
+        const int covered = (area.x1 - area.x0) * (area.y1 - area.y0);
+        EXPECT_EQ(shown.width * shown.height - shown.countPixels(backdrop), covered);
+        EXPECT_EQ(shown.pixel(area.x0, area.y0), ColorRGBA::yellow);
+        EXPECT_EQ(shown.pixel(area.x1 - 1, area.y1 - 1), ColorRGBA::yellow);
+        EXPECT_EQ(shown.pixel(area.x0 + 5, (area.y0 + area.y1) / 2), ColorRGBA::yellow);
+        EXPECT_EQ(shown.pixel((area.x0 + area.x1) / 2, area.y1 - 5), ColorRGBA::yellow);
+        EXPECT_EQ(shown.pixel((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2), ColorRGBA::magenta);
+        EXPECT_EQ(shown.pixel(area.x0 - 1, area.y0), backdrop);
+    };
+    expectNineSlice(renderFrames(1), {100, 100, 300, 200});
+    layout->setSize(Size(300, 150));
+    expectNineSlice(renderFrames(1), {100, 100, 400, 250});
+
+    // An image that cannot be had changes nothing.
+    ScopedLogCapture log;
+    layout->setBackgroundImage(path("missing.png"));
+    layout->setBackgroundImage("no such frame", Layout::imageFrame);
+    layout->setBackgroundImage("", Layout::imageFile);
+    EXPECT_EQ(layoutLogLines(log), 2);
+    EXPECT_EQ(layout->backgroundImageName(), file);
+    expectNineSlice(renderFrames(1), {100, 100, 400, 250});
+}
+
+TEST_F(LayoutDrawing, ABackgroundImageCanBeASpriteFrame)
+{
+    Picture sheetPicture(64, 32, ColorRGBA::magenta);
+    sheetPicture.fill(32, 0, 64, 32, ColorRGBA::yellow);
+    Texture2D* texture = Director::instance()->textureCache()->addImage(png("sheet.png", sheetPicture));
+    ASSERT_NE(texture, nullptr);
+    SpriteFrameCache::instance()->addFrame(SpriteFrame::create(texture, Rect(32, 0, 32, 32)), "right half");
+    Layout* layout = Layout::create();
+    layout->setSize(Size(100, 100));
+    layout->setPosition(Point(200, 200));
+    layout->setBackgroundImage("right half", Layout::imageFrame);
+    EXPECT_EQ(layout->backgroundImageSource(), Layout::imageFrame);
+    const vntest::FrameImage frame = drawWith(layout);
+    EXPECT_EQ(frame.countPixels(ColorRGBA::yellow), 32 * 32);
+    EXPECT_EQ(frame.countPixels(ColorRGBA::magenta), 0);
+    EXPECT_EQ(frame.pixel(234, 234), ColorRGBA::yellow);
+}
+
+// ---------------------------------------------------------------------------------------
+// Arrangements on screen
+
+TEST_F(LayoutDrawing, AVerticalColumnStacksItsChildrenFromTheTop)
+{
+    Layout* column = Layout::create();
+    column->setPosition(Point(100, 100));
+    column->setSize(Size(300, 200));
+    column->setLayoutKind(Layout::kindVertical);
+    const ColorRGBA faces[3] = {ColorRGBA::red, ColorRGBA::green, ColorRGBA::yellow};
+    Widget* children[3];
+    for (int i = 0; i < 3; ++i) {
+        children[i] = shownWidget(100, 40, faces[i]);
+        column->addChild(children[i]);
+        auto* parameter = static_cast<LinearLayoutParameter*>(
+            children[i]->layoutParameterOf(gui::LayoutParameter::typeLinear));
+        ASSERT_NE(parameter, nullptr);
+        parameter->setMargin(gui::Margin(0, 10, 0, 0));
+    }
+    EXPECT_EQ(children[0]->position(), Point::zero) << "arranged at the next draw, not before";
+    const vntest::FrameImage frame = drawWith(column);
+    ASSERT_FALSE(frame.empty());
+
+    const float centres[3] = {170, 120, 70};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(children[i]->position(), Point(50, centres[i]));
+        // In the window: 100..200 across, centre height 100 + the centre.
+        const int bottom = 100 + static_cast<int>(centres[i]) - 20;
+        EXPECT_EQ(frame.pixel(100, bottom), faces[i]);
+        EXPECT_EQ(frame.pixel(199, bottom + 39), faces[i]);
+        EXPECT_EQ(frame.pixel(200, bottom), backdrop);
+        EXPECT_EQ(frame.countPixels(faces[i]), 100 * 40);
+    }
+    EXPECT_EQ(frame.pixel(150, 295), backdrop) << "the top margin";
+    EXPECT_EQ(frame.pixel(150, 245), backdrop) << "the margin between the first two";
+}
+
+TEST_F(LayoutDrawing, RelativeChildrenSitAgainstTheParentAndEachOther)
+{
+    Layout* panel = Layout::create();
+    panel->setPosition(Point(100, 100));
+    panel->setSize(Size(400, 300)); // 100..500 x 100..400
+    panel->setLayoutKind(Layout::kindRelative);
+    struct Placement {
+        const char* ownName;
+        const char* relativeTo;
+        int32_t align;
+        gui::Margin margin;
+        ColorRGBA face;
+        PixelRect expected; // in the window
+    };
+    const Placement placements[] = {
+        // Listed before its sibling: placed after it all the same.
+        {"below", "centre", 20, gui::Margin(0, 5, 0, 0), ColorRGBA::yellow, {275, 195, 325, 220}},
+        {"centre", "", 5, gui::Margin(), ColorRGBA::red, {250, 225, 350, 275}},
+        {"corner", "", 9, gui::Margin(0, 0, 10, 20), ColorRGBA::green, {440, 120, 490, 145}},
+        {"beside", "centre", 17, gui::Margin(8, 0, 0, 0), ColorRGBA::white, {358, 240, 378, 260}},
+        {"top", "", 2, gui::Margin(0, 15, 0, 0), ColorRGBA::magenta, {280, 345, 320, 385}},
+    };
+    const Size sizes[] = {Size(50, 25), Size(100, 50), Size(50, 25), Size(20, 20), Size(40, 40)};
+    for (std::size_t i = 0; i < std::size(placements); ++i) {
+        const Placement& p = placements[i];
+        Widget* child = shownWidget(sizes[i].width, sizes[i].height, p.face);
+        auto* parameter = RelativeLayoutParameter::create();
+        parameter->setOwnName(p.ownName);
+        parameter->setRelativeToName(p.relativeTo);
+        parameter->setAlign(p.align);
+        parameter->setMargin(p.margin);
+        child->setLayoutParameter(parameter);
+        panel->addChild(child);
+    }
+    const vntest::FrameImage frame = drawWith(panel);
+    ASSERT_FALSE(frame.empty());
+    const Mismatch m = compareFrame(frame, [&](int x, int y) {
+        for (const Placement& p : placements)
+            if (p.expected.contains(x, y))
+                return p.face;
+        return backdrop;
+    });
+    EXPECT_EQ(m.count, 0) << "first: " << m.first;
 }
 
 } // namespace
