@@ -220,6 +220,10 @@ void Layout::visit(Renderer* renderer, bool parentTransformUpdated)
     }
     if (!isEnabled() || !isVisible())
         return;
+    if (!clipper_.canClip()) {
+        Widget::visit(renderer, parentTransformUpdated);
+        return;
+    }
     MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
     modelView.push();
     applyTransform();

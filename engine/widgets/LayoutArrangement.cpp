@@ -1,8 +1,8 @@
 #include "engine/widgets/LayoutArrangement.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/runtime/Log.h"
 #include "engine/widgets/LinearLayoutParameter.h"
@@ -181,72 +181,123 @@ const char* nameOf(const Widget& widget, const RelativeLayoutParameter& paramete
     return parameter.ownName().empty() ? widget.name().c_str() : parameter.ownName().c_str();
 }
 
+// What one relative arrangement works in; kept between arrangements so that arranging
+// allocates nothing once the buffers have grown to the number of children.
+struct RelativeScratch {
+    std::vector<Widget*> children;
+    std::vector<RelativeLayoutParameter*> parameters;
+    std::vector<uint32_t> nameTable; // open addressing: child index + 1, 0 for a free slot
+    std::vector<std::size_t> sibling;
+    std::vector<uint8_t> waiting; // on the stack, waiting for its sibling
+    std::vector<std::size_t> stack;
+    bool inUse = false;
+};
+
 // Places the relative children in dependency order with an explicit stack (no recursion:
 // a chain may be thousands of siblings long), so every child is placed once, after its
 // sibling, whatever the child order.
 class RelativePlacer {
 public:
-    RelativePlacer(const Size& layoutSize, const std::vector<Node*>& widgets, const std::string& layoutName)
-        : layoutSize_(layoutSize), layoutName_(layoutName)
+    RelativePlacer(const Size& layoutSize, const std::vector<Node*>& widgets, const std::string& layoutName,
+                   RelativeScratch& scratch)
+        : layoutSize_(layoutSize), layoutName_(layoutName), s_(scratch)
     {
         const std::size_t n = widgets.size();
-        children_.reserve(n);
-        parameters_.reserve(n);
+        s_.children.clear();
+        s_.parameters.clear();
         for (Node* node : widgets) {
             auto* widget = static_cast<Widget*>(node);
             RelativeLayoutParameter* parameter = relativeParameterOf(widget);
             if (parameter)
                 parameter->setPlaced(false);
-            children_.push_back(widget);
-            parameters_.push_back(parameter);
+            s_.children.push_back(widget);
+            s_.parameters.push_back(parameter);
         }
-        // The first child of a name is the one found, as a search in child order finds it.
-        byName_.reserve(n);
+        buildNameTable();
+        s_.sibling.assign(n, noSibling);
         for (std::size_t i = 0; i < n; ++i) {
-            if (parameters_[i] && !parameters_[i]->ownName().empty())
-                byName_.emplace(parameters_[i]->ownName(), i);
+            if (s_.parameters[i] && !s_.parameters[i]->relativeToName().empty())
+                s_.sibling[i] = findByName(s_.parameters[i]->relativeToName());
         }
-        sibling_.assign(n, noSibling);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!parameters_[i] || parameters_[i]->relativeToName().empty())
-                continue;
-            auto found = byName_.find(parameters_[i]->relativeToName());
-            if (found != byName_.end())
-                sibling_[i] = found->second;
-        }
-        waiting_.assign(n, false);
+        s_.waiting.assign(n, 0);
     }
 
     void placeAll()
     {
-        for (std::size_t i = 0; i < children_.size(); ++i)
+        for (std::size_t i = 0; i < s_.children.size(); ++i)
             placeWithSiblings(i);
     }
 
 private:
+    // FNV-1a: names are short, and the library's hash costs more than the rest of a lookup.
+    static std::size_t hashOf(std::string_view name)
+    {
+        uint64_t h = 14695981039346656037ull;
+        for (const char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+
+    // The first child of a name is the one found, as a search in child order finds it.
+    void buildNameTable()
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * s_.children.size())
+            capacity *= 2;
+        s_.nameTable.assign(capacity, 0);
+        const std::size_t mask = capacity - 1;
+        for (std::size_t i = 0; i < s_.children.size(); ++i) {
+            if (!s_.parameters[i] || s_.parameters[i]->ownName().empty())
+                continue;
+            const std::string& name = s_.parameters[i]->ownName();
+            for (std::size_t slot = hashOf(name) & mask;; slot = (slot + 1) & mask) {
+                const uint32_t held = s_.nameTable[slot];
+                if (held == 0) {
+                    s_.nameTable[slot] = static_cast<uint32_t>(i + 1);
+                    break;
+                }
+                if (s_.parameters[held - 1]->ownName() == name)
+                    break;
+            }
+        }
+    }
+
+    std::size_t findByName(const std::string& name) const
+    {
+        const std::size_t mask = s_.nameTable.size() - 1;
+        for (std::size_t slot = hashOf(name) & mask;; slot = (slot + 1) & mask) {
+            const uint32_t held = s_.nameTable[slot];
+            if (held == 0)
+                return noSibling;
+            if (s_.parameters[held - 1]->ownName() == name)
+                return held - 1;
+        }
+    }
+
     void placeWithSiblings(std::size_t first)
     {
-        stack_.clear();
-        stack_.push_back(first);
-        while (!stack_.empty()) {
-            const std::size_t i = stack_.back();
-            RelativeLayoutParameter* parameter = parameters_[i];
+        std::vector<std::size_t>& stack = s_.stack;
+        stack.clear();
+        stack.push_back(first);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            RelativeLayoutParameter* parameter = s_.parameters[i];
             if (!parameter || parameter->isPlaced()) {
                 finish(i);
                 continue;
             }
-            const std::size_t r = alignsToSibling(parameter->align()) ? sibling_[i] : noSibling;
-            if (r != noSibling && !parameters_[r]->isPlaced()) {
-                if (!waiting_[r]) {
-                    waiting_[i] = true;
-                    stack_.push_back(r);
+            const std::size_t r = alignsToSibling(parameter->align()) ? s_.sibling[i] : noSibling;
+            if (r != noSibling && !s_.parameters[r]->isPlaced()) {
+                if (!s_.waiting[r]) {
+                    s_.waiting[i] = 1;
+                    stack.push_back(r);
                     continue;
                 }
                 // r waits, through its siblings, for this child: a loop. r is placed from the
                 // origin, then the rest of the loop against it.
                 engineLog("Layout: in '%s', the relative children aligned to each other in a loop "
                           "reach '%s' again; it is placed from (0, 0) plus its margins",
-                          layoutName_.c_str(), nameOf(*children_[r], *parameters_[r]));
+                          layoutName_.c_str(), nameOf(*s_.children[r], *s_.parameters[r]));
                 place(r, false);
                 continue;
             }
@@ -257,14 +308,14 @@ private:
 
     void finish(std::size_t i)
     {
-        waiting_[i] = false;
-        stack_.pop_back();
+        s_.waiting[i] = 0;
+        s_.stack.pop_back();
     }
 
     void place(std::size_t i, bool withSibling)
     {
-        Widget& child = *children_[i];
-        RelativeLayoutParameter& parameter = *parameters_[i];
+        Widget& child = *s_.children[i];
+        RelativeLayoutParameter& parameter = *s_.parameters[i];
         int32_t align = parameter.align();
         if (align < 0 || align > lastAlign) {
             engineLog("Layout: in '%s', '%s' has alignment %d, not one of 0-21; it is placed at the "
@@ -275,9 +326,9 @@ private:
         const Widget* r = nullptr;
         const RelativeLayoutParameter* rParameter = nullptr;
         if (alignsToSibling(align) && withSibling) {
-            if (sibling_[i] != noSibling) {
-                r = children_[sibling_[i]];
-                rParameter = parameters_[sibling_[i]];
+            if (s_.sibling[i] != noSibling) {
+                r = s_.children[s_.sibling[i]];
+                rParameter = s_.parameters[s_.sibling[i]];
             } else if (parameter.relativeToName().empty()) {
                 engineLog("Layout: in '%s', '%s' is aligned to a sibling (alignment %d) but names none; it "
                           "is placed from (0, 0) plus its margins",
@@ -296,12 +347,7 @@ private:
 
     Size layoutSize_;
     const std::string& layoutName_;
-    std::vector<Widget*> children_;
-    std::vector<RelativeLayoutParameter*> parameters_;
-    std::unordered_map<std::string_view, std::size_t> byName_;
-    std::vector<std::size_t> sibling_;
-    std::vector<bool> waiting_; // on the stack, waiting for its sibling
-    std::vector<std::size_t> stack_;
+    RelativeScratch& s_;
 };
 
 } // namespace
@@ -358,8 +404,14 @@ void row(const Size& layoutSize, const std::vector<Node*>& widgets)
 
 void relative(const Size& layoutSize, const std::vector<Node*>& widgets, const std::string& layoutName)
 {
-    RelativePlacer placer(layoutSize, widgets, layoutName);
+    static RelativeScratch shared;
+    // A child's setPosition that arranges another layout must not reuse the buffers in use.
+    RelativeScratch local;
+    RelativeScratch& scratch = shared.inUse ? local : shared;
+    scratch.inUse = true;
+    RelativePlacer placer(layoutSize, widgets, layoutName, scratch);
     placer.placeAll();
+    scratch.inUse = false;
 }
 
 } // namespace vn::gui::arrangement

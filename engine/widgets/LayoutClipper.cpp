@@ -17,7 +17,24 @@ namespace {
 // Engine-wide: nested layouts run their commands strictly nested, so one counter gives each
 // level its bit.
 int32_t stencilLayer = -1;
+// The clipping layouts being visited around the current one; their commands nest the same way.
+int32_t visitDepth = 0;
 bool depthWarningLogged = false;
+
+int32_t usableLevels()
+{
+    return std::min(GLStateCache::stencilBits(), LayoutClipper::maxLevels);
+}
+
+void warnTooDeep(int32_t depth)
+{
+    if (depthWarningLogged)
+        return;
+    depthWarningLogged = true;
+    engineLog("Layout: clipping layouts nested %d deep, but the window has %d stencil bits; the deeper ones "
+              "draw without their own clipping, inside that of the layouts around them",
+              depth, GLStateCache::stencilBits());
+}
 
 // Writes only the stencil (the function is NEVER while it runs), so any colour does.
 void fillWholeViewport()
@@ -45,8 +62,18 @@ int32_t LayoutClipper::currentLayer()
     return stencilLayer;
 }
 
+bool LayoutClipper::canClip()
+{
+    if (visitDepth < usableLevels())
+        return true;
+    warnTooDeep(visitDepth + 1);
+    hadBit_ = false;
+    return false;
+}
+
 void LayoutClipper::begin(Renderer* renderer, int32_t depth)
 {
+    ++visitDepth;
     group_.init(0, depth);
     renderer->addCommand(&group_);
     renderer->pushGroup(group_.queueId());
@@ -65,23 +92,19 @@ void LayoutClipper::end(Renderer* renderer, int32_t depth)
     afterChildren_.init(0, depth);
     renderer->addCommand(&afterChildren_);
     renderer->popGroup();
+    --visitDepth;
 }
 
 void LayoutClipper::takeBitAndPrepareShape()
 {
     const int32_t level = ++stencilLayer;
-    const int32_t levels = std::min(GLStateCache::stencilBits(), maxLevels);
-    hadBit_ = level < levels;
+    hadBit_ = level < usableLevels();
 
     glGetBooleanv(GL_DEPTH_WRITEMASK, &savedDepthWriteMask_);
     if (!hadBit_) {
-        if (!depthWarningLogged) {
-            depthWarningLogged = true;
-            engineLog("Layout: clipping layouts nested %d deep, but the window has %d stencil bits; the "
-                      "deeper ones draw without their own clipping, inside that of the layouts around them",
-                      level + 1, GLStateCache::stencilBits());
-        }
-        // The shape still draws (fully transparent); it must leave no depth either.
+        // Only when the renderer's sort nested the commands deeper than the visit did. The
+        // shape still draws, fully transparent; it must leave no depth either.
+        warnTooDeep(level + 1);
         glDepthMask(GL_FALSE);
         return;
     }

@@ -28,6 +28,10 @@ public:
     LayoutClipper(const LayoutClipper&) = delete;
     LayoutClipper& operator=(const LayoutClipper&) = delete;
 
+    // Whether this visit can clip: a level below the window's stencil bits is left. When not
+    // (logged once per process), the caller queues nothing of the clipper and draws the
+    // layout unclipped, still inside the clipping of the layouts around it.
+    bool canClip();
     // Around the layout's visit, with its model-view matrix on the stack: begin queues the
     // group (and makes it current) and the first command; then the caller visits the shape;
     // afterShape queues the second; the caller visits the children; end queues the third and
@@ -38,9 +42,7 @@ public:
 
     // The engine-wide nesting level being drawn: -1 outside every clipping layout.
     static int32_t currentLayer();
-    // Whether the last run took a stencil bit. A layout nested deeper than the window's
-    // stencil bits does not (logged once per process): it then draws without its own
-    // clipping, still inside that of the layouts around it.
+    // Whether the last draw took a stencil bit.
     bool hadStencilBit() const { return hadBit_; }
 
 private:
