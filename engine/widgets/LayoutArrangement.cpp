@@ -411,6 +411,9 @@ void relative(const Size& layoutSize, const std::vector<Node*>& widgets, const s
     scratch.inUse = true;
     RelativePlacer placer(layoutSize, widgets, layoutName, scratch);
     placer.placeAll();
+    // Nothing of these children is kept past the arrangement; the room is.
+    scratch.children.clear();
+    scratch.parameters.clear();
     scratch.inUse = false;
 }
 

@@ -62,6 +62,11 @@ int32_t LayoutClipper::currentLayer()
     return stencilLayer;
 }
 
+bool LayoutClipper::tooDeepReported()
+{
+    return depthWarningLogged;
+}
+
 bool LayoutClipper::canClip()
 {
     if (visitDepth < usableLevels())

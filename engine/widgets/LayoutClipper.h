@@ -42,6 +42,8 @@ public:
 
     // The engine-wide nesting level being drawn: -1 outside every clipping layout.
     static int32_t currentLayer();
+    // Whether the line about layouts nested deeper than the stencil bits has been logged.
+    static bool tooDeepReported();
     // Whether the last draw took a stencil bit.
     bool hadStencilBit() const { return hadBit_; }
 

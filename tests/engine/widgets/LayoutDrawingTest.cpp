@@ -290,6 +290,7 @@ TEST_F(LayoutDrawing, LayoutsNestedDeeperThanTheStencilBitsDrawInsideTheirAncest
     scene()->addChild(sibling);
 
     ScopedLogCapture log;
+    const bool reportedBefore = LayoutClipper::tooDeepReported(); // once per process
     const StencilState untouched = StencilState::current();
     const vntest::FrameImage frame = renderFrames(1);
     ASSERT_FALSE(frame.empty());
@@ -308,9 +309,14 @@ TEST_F(LayoutDrawing, LayoutsNestedDeeperThanTheStencilBitsDrawInsideTheirAncest
     expectSameState(StencilState::current(), untouched);
 
     renderFrames(2);
-    ASSERT_EQ(layoutLogLines(log), 1) << "logged once";
-    EXPECT_NE(log.lines()[0].find("nested 3 deep, but the window has 2 stencil bits"), std::string::npos)
-        << log.lines()[0];
+    EXPECT_TRUE(LayoutClipper::tooDeepReported());
+    if (!reportedBefore) {
+        ASSERT_EQ(layoutLogLines(log), 1) << "logged once";
+        EXPECT_NE(log.lines()[0].find("nested 3 deep, but the window has 2 stencil bits"), std::string::npos)
+            << log.lines()[0];
+    } else {
+        EXPECT_EQ(layoutLogLines(log), 0);
+    }
 }
 
 TEST_F(LayoutDrawing, ALayoutWithoutAreaClipsAwayEverythingInIt)
