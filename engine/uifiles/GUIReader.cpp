@@ -101,7 +101,7 @@ vn::gui::Widget* GUIReader::widgetFromJsonText(const std::string& text, const st
     JsonDocument parsed;
     std::string error;
     if (!parsed.parse(text, &error)) {
-        vn::engineLog("GUIReader: '%s' is not valid JSON: %s", fileName.c_str(), error.c_str());
+        vn::engineLog("GUIReader: '%s' cannot be parsed as JSON: %s", fileName.c_str(), error.c_str());
         return nullptr;
     }
     const rapidjson::Value& document = parsed.root();

@@ -97,10 +97,10 @@ TEST_F(GUIReaderTest, FilesThatCannotBeUsedGiveNullAndSayWhy)
     };
     const Case cases[] = {
         {"missing", "", "GUIReader: cannot read '"},
-        {"empty", " ", "is not valid JSON: The document is empty."},
-        {"not JSON", "{\"version\": ", "is not valid JSON"},
+        {"empty", " ", "cannot be parsed as JSON: The document is empty."},
+        {"not JSON", "{\"version\": ", "cannot be parsed as JSON"},
         {"trailing text", "{} {}",
-         "is not valid JSON: The document root must not be followed by other values."},
+         "cannot be parsed as JSON: The document root must not be followed by other values."},
         {"an array", "[1, 2]", "does not hold a JSON object at its top"},
         {"no tree", R"({"version": "0.2.5.0"})", "has no root widget"},
         {"tree not an object", R"({"version": "0.2.5.0", "widgetTree": [1]})", "has no root widget"},
@@ -557,7 +557,7 @@ TEST_F(GUIReaderTest, NestingAndSizeAreBoundedWithALogLine)
     {
         ScopedLogCapture log;
         EXPECT_EQ(read0300(nested(100000)), nullptr);
-        EXPECT_TRUE(log.contains("is not valid JSON: nested deeper than 512 levels"));
+        EXPECT_TRUE(log.contains("cannot be parsed as JSON: nested deeper than 512 levels"));
     }
     // 200 widgets deep is valid JSON; the tree stops at its depth bound.
     {
