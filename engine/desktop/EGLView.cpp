@@ -193,6 +193,14 @@ bool EGLView::checkOpenGL()
 
     engineLog(GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader ? "Ready for GLSL" : "Not totally ready :(");
     engineLog(GLEW_VERSION_2_0 ? "Ready for OpenGL 2.0" : "OpenGL 2.0 not supported");
+    // The renderer is built on OpenGL 2.0 shaders: below it the shader cache would crash.
+    if (!GLEW_VERSION_2_0) {
+        showMessageBox(formatString("OpenGL 2.0 or higher is required (your version is %s). Please upgrade the "
+                                    "driver of your video card.",
+                                    version ? version : "unknown"),
+                       versionTooOldCaption);
+        return false;
+    }
 
     if (!ensureFramebufferSupport()) {
         showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",

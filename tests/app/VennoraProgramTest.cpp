@@ -92,6 +92,9 @@ TEST_F(VennoraProgram, WithoutUsableOpenGLItSaysWhyAndStopsBeforeTheLoop)
          "Is an X display available (DISPLAY)?\n"},
         {"OpenGL 1.4", softwareGL({{"MESA_GL_VERSION_OVERRIDE", "1.4"}}),
          "OpenGL version too old: OpenGL 1.5 or higher is required (your version is 1.4 Mesa "},
+        // Past the 1.5 check, but the renderer's shaders need 2.0.
+        {"OpenGL 1.5", softwareGL({{"MESA_GL_VERSION_OVERRIDE", "1.5"}}),
+         "OpenGL version too old: OpenGL 2.0 or higher is required (your version is 1.5 Mesa "},
         {"no framebuffer objects",
          softwareGL({{"MESA_GL_VERSION_OVERRIDE", "2.1"},
                      {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object"}}),
