@@ -1,5 +1,6 @@
 #include "engine/desktop/FramePacer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -35,6 +36,15 @@ void FramePacer::start() { last_ = clock_(); }
 bool FramePacer::frameDue()
 {
     const int64_t now = clock_();
+    if (wakeAt_ >= 0) {
+        // A sleep ended: its lateness, smoothed over the last few, sets the next margin.
+        const int64_t late = std::clamp<int64_t>(now - wakeAt_, 0, maximumWakeMarginTicks);
+        lateness_ += (late - lateness_) / 8;
+        margin_ = std::clamp<int64_t>(2 * lateness_ + minimumWakeMarginTicks, minimumWakeMarginTicks,
+                                      maximumWakeMarginTicks);
+        wakeAt_ = -1;
+    }
+    reading_ = now;
     if (now - last_ > intervalTicks_) {
         last_ = now;
         untilDue_ = intervalTicks_ + 1;
@@ -46,10 +56,13 @@ bool FramePacer::frameDue()
 
 void FramePacer::waitForFrame()
 {
-    if (sleep_ && untilDue_ > wakeMarginTicks)
-        sleep_(untilDue_ - wakeMarginTicks);
-    else
+    if (sleep_ && untilDue_ > margin_) {
+        const int64_t ticks = untilDue_ - margin_;
+        wakeAt_ = reading_ + ticks;
+        sleep_(ticks);
+    } else {
         std::this_thread::yield();
+    }
 }
 
 }  // namespace vn
