@@ -114,8 +114,9 @@ TEST(FramePacing, TheMarginFollowsHowLateTheSleepsWakeSoFramesStayPunctual)
             lateFrames += frame >= 100 && pacer.lastFrameTicks() > due;
         }
         EXPECT_NEAR(pacer.wakeMarginTicks(), c.margin, 20000);
-        if (c.oversleep < vn::FramePacer::maximumWakeMarginTicks)
+        if (c.oversleep < vn::FramePacer::maximumWakeMarginTicks) {
             EXPECT_EQ(lateFrames, 0) << "once settled, no frame starts late";
+        }
     }
 }
 
