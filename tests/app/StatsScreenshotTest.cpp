@@ -3,11 +3,12 @@
 // three labels' digits in the lower left corner.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +35,59 @@ std::string workingDirectory()
     return VN_SOURCE_DIR;
 }
 
+// The window's pixels as the X server holds them: rows from the top, RGB.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    // Brightness at (x, y) counted from the bottom-left corner, like the scene.
+    int brightnessFromBottom(int x, int y) const
+    {
+        const std::size_t at = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+        return std::max({rgb[at], rgb[at + 1], rgb[at + 2]});
+    }
+};
+
+bool takePicture(unsigned long window, int width, int height, WindowPicture& picture)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    bool ok = image != nullptr;
+    if (ok) {
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<uint8_t>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+        };
+        picture.width = width;
+        picture.height = height;
+        picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+                out[0] = channel(pixel, image->red_mask);
+                out[1] = channel(pixel, image->green_mask);
+                out[2] = channel(pixel, image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
 // Share of the digit's solid ink (its opaque texels in the map) that shows bright in the
 // cell whose bottom-left corner is at (left, bottom) on screen. The labels draw over the
 // scene, so solid ink is bright whatever lies beneath; magnified twice and filtered, a
 // texel keeps at least half its brightness next to transparent ones.
-double solidInkShown(const X11Windows::Picture& picture, const vn::Image& digits, char character, int left,
-                     int bottom)
+double solidInkShown(const WindowPicture& picture, const vn::Image& digits, char character, int left, int bottom)
 {
     const int mapCell = character - vn::statsDigitsFirstCharacter;
     int solid = 0, shown = 0;
@@ -78,13 +126,11 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
 
     // The seconds per frame always begin "0." (a frame takes less than a second), on the
     // middle row; the frame rate and the draw calls change, so only their ink is looked for.
-    X11Windows::Picture picture;
+    WindowPicture picture;
     double zero = 0.0, point = 0.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(pictureSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::optional<X11Windows::Picture> taken = x11.picture(window->id);
-        ASSERT_TRUE(taken);
-        picture = std::move(*taken);
+        ASSERT_TRUE(takePicture(window->id, window->width, window->height, picture));
         zero = solidInkShown(picture, digits, '0', 0, band);
         point = solidInkShown(picture, digits, '.', cell, band);
         if (zero > 0.9 && point > 0.9)

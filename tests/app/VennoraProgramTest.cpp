@@ -159,6 +159,9 @@ TEST_F(VennoraProgram, AWindowResizedFromOutsideShowsTheWholeFrameAndTakesClicks
     ASSERT_TRUE(window) << vennora.standardError();
     const std::string id = std::to_string(window->id);
     ASSERT_EQ(xdotool("windowsize --sync " + id + " 450 320"), 0);
+    // Out of the way of the other tests' windows, which open at the top left: the picture
+    // of a window that another one covers shows the other one.
+    ASSERT_EQ(xdotool("windowmove --sync " + id + " 820 660"), 0);
 
     // The close button (red, 40 points wide, in the frame's lower right corner) is drawn
     // half as large in the new lower right corner, once a frame after the resize is shown.
@@ -186,9 +189,7 @@ TEST_F(VennoraProgram, AWindowResizedFromOutsideShowsTheWholeFrameAndTakesClicks
     EXPECT_GE(red, 60) << "the close button in the resized window's lower right corner";
 
     // A click there is a click on the button: the program ends as after the close box.
-    ASSERT_EQ(xdotool("mousemove --window " + id + " " + std::to_string(buttonX) + " " +
-                      std::to_string(buttonY) + " click 1"),
-              0);
+    ASSERT_TRUE(x11_.click(window->id, buttonX, buttonY));
     EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
 }
 

@@ -167,3 +167,32 @@ std::optional<X11Windows::Picture> X11Windows::picture(unsigned long id)
     XDestroyImage(image);
     return picture;
 }
+
+bool X11Windows::click(unsigned long id, int x, int y)
+{
+    if (!display_)
+        return false;
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.window = id;
+    motion.xmotion.root = DefaultRootWindow(display_);
+    motion.xmotion.x = x;
+    motion.xmotion.y = y;
+    motion.xmotion.same_screen = True;
+    bool sent = XSendEvent(display_, id, False, PointerMotionMask, &motion) != 0;
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent button{};
+        button.xbutton.type = type;
+        button.xbutton.window = id;
+        button.xbutton.root = DefaultRootWindow(display_);
+        button.xbutton.x = x;
+        button.xbutton.y = y;
+        button.xbutton.button = Button1;
+        button.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        button.xbutton.same_screen = True;
+        sent = XSendEvent(display_, id, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &button) &&
+               sent;
+    }
+    XFlush(display_);
+    return sent;
+}

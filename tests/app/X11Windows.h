@@ -51,6 +51,10 @@ public:
     bool sendDeleteWindow(unsigned long id);
     // The window's whole picture at its current size; nullopt when it cannot be read.
     std::optional<Picture> picture(unsigned long id);
+    // A left click at (x, y) from the window's top-left corner: the pointer moves there, the
+    // button goes down and up. Sent to the window itself, so no other window that the
+    // server stacks above it (another test's) can take it.
+    bool click(unsigned long id, int x, int y);
 
 private:
     std::optional<Window> find(unsigned long parent, const std::string& title, pid_t pid);
