@@ -217,10 +217,11 @@ bool EGLView::checkOpenGL()
     engineLog(GLEW_VERSION_2_0 ? "Ready for OpenGL 2.0" : "OpenGL 2.0 not supported");
     // The renderer is built on OpenGL 2.0 shaders: below it the shader cache would crash.
     if (!GLEW_VERSION_2_0) {
-        showMessageBox(formatString("OpenGL 2.0 or higher is required (your version is %s). Please upgrade the "
-                                    "driver of your video card.",
-                                    version ? version : "unknown"),
-                       versionTooOldCaption);
+        showMessageBox(
+            formatString("OpenGL 2.0 or higher is required (your version is %s). Please upgrade the "
+                         "driver of your video card.",
+                         version ? version : "unknown"),
+            versionTooOldCaption);
         return false;
     }
 

@@ -190,7 +190,8 @@ bool X11Windows::click(unsigned long id, int x, int y)
         button.xbutton.button = Button1;
         button.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
         button.xbutton.same_screen = True;
-        sent = XSendEvent(display_, id, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &button) &&
+        sent = XSendEvent(display_, id, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                          &button) &&
                sent;
     }
     XFlush(display_);
