@@ -28,7 +28,7 @@ public:
     // Errors seen so far, the window's included.
     uint32_t errorCount() const { return errorCount_; }
 
-    // What the handler does with one error (public so that errors can be replayed).
+    // What the handler does with one error; tests replay errors through it.
     void noteError(Display* display, unsigned long resourceId, int errorCode, int requestCode, int minorCode);
 
 private:
