@@ -4,11 +4,16 @@
 
 #include <algorithm>
 
+#include "engine/render/TextureCache.h"
+#include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerTouchOneByOne.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Touch.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutParameter.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -35,6 +40,10 @@ Widget::Widget() = default;
 Widget::~Widget()
 {
     dropTouchListener();
+    // An action manager retains the nodes it animates: a renderer left with an action (a
+    // widget that never ran, or left without clean-up) would outlive the widget.
+    for (const RefPtr<Node>& node : rendererNodes_)
+        node->stopAllActions();
 }
 
 bool Widget::init()
@@ -361,6 +370,66 @@ void Widget::refreshDisplayedColor()
     // The cascade from the parent's displayed colour reaches every renderer, new ones too.
     updateCascadeColor();
     updateCascadeOpacity();
+}
+
+bool Widget::loadSpriteImage(Sprite* sprite, const std::string& name, int32_t source, const char* role)
+{
+    if (!sprite)
+        return false;
+    if (source == imageFile) {
+        TextureCache* cache = Director::instance()->textureCache();
+        if (!cache || !cache->addImage(name)) {
+            engineLog("%s: no %s image from the file '%s' ('%s')", describe().c_str(), role, name.c_str(),
+                      name_.c_str());
+            return false;
+        }
+        sprite->setTextureFromFile(name); // found in the cache now
+        return true;
+    }
+    if (source == imageFrame) {
+        SpriteFrame* frame = SpriteFrameCache::instance()->frameByName(name);
+        if (!frame) {
+            engineLog("%s: no sprite frame named '%s' for the %s image ('%s')", describe().c_str(),
+                      name.c_str(), role, name_.c_str());
+            return false;
+        }
+        sprite->setSpriteFrame(frame);
+        return true;
+    }
+    engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
+              describe().c_str(), source, name.c_str(), name_.c_str());
+    return false;
+}
+
+bool Widget::loadScale9Image(extension::Scale9Sprite* sprite, const std::string& name, int32_t source,
+                             const Rect& insets, const char* role)
+{
+    if (!sprite)
+        return false;
+    bool shown = false;
+    if (source == imageFile) {
+        shown = sprite->initWithFile(name);
+        if (!shown)
+            engineLog("%s: no nine-slice %s image from the file '%s' ('%s')", describe().c_str(), role,
+                      name.c_str(), name_.c_str());
+    } else if (source == imageFrame) {
+        shown = sprite->initWithSpriteFrameName(name);
+        if (!shown)
+            engineLog("%s: no sprite frame named '%s' for the nine-slice %s image ('%s')", describe().c_str(),
+                      name.c_str(), role, name_.c_str());
+    } else {
+        engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
+                  describe().c_str(), source, name.c_str(), name_.c_str());
+    }
+    sprite->setCapInsets(insets);
+    return shown;
+}
+
+Node* Widget::makeImageRenderer(bool scale9)
+{
+    if (scale9)
+        return extension::Scale9Sprite::create();
+    return Sprite::create();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -25,8 +25,13 @@
 namespace vn {
 class Event;
 class EventListenerTouchOneByOne;
+class Sprite;
 class Touch;
 } // namespace vn
+
+namespace vn::extension {
+class Scale9Sprite;
+}
 
 namespace vn::gui {
 
@@ -53,6 +58,9 @@ public:
     // sizeType and positionType values.
     static constexpr int32_t absolute = 0;
     static constexpr int32_t percent = 1;
+    // Where a control's image name points: a file (texture cache) or a sprite frame.
+    static constexpr int32_t imageFile = 0;
+    static constexpr int32_t imageFrame = 1;
 
     static Widget* create();
 
@@ -238,6 +246,16 @@ protected:
     Point fitRenderer(Node* renderer, const Size& imageSize, bool definesContentSize);
     // Applies the widget's own colour and opacity to its renderers (cascading).
     void refreshDisplayedColor();
+    // Shows an image on a plain sprite: a file through the texture cache (imageFile) or a
+    // frame of the sprite-frame cache (imageFrame). False, with a log line naming this
+    // widget and the image's role, when the image cannot be had or the source is unknown;
+    // the sprite is then unchanged.
+    bool loadSpriteImage(Sprite* sprite, const std::string& name, int32_t source, const char* role);
+    // The same for a nine-slice sprite, cut with insets (zero: thirds) whatever the outcome.
+    bool loadScale9Image(extension::Scale9Sprite* sprite, const std::string& name, int32_t source,
+                         const Rect& insets, const char* role);
+    // A new plain or nine-slice sprite for a control's image (null only when out of memory).
+    static Node* makeImageRenderer(bool scale9);
     const std::vector<Node*>& widgetChildren() const { return widgetChildren_; }
 
     bool enabled_ = true;
