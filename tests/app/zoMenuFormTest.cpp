@@ -1,0 +1,149 @@
+// The title menu with a form that cannot be used: missing, not JSON, not a UI file, or
+// without the tags 99, 97 and 98. The menu names the file and the reason in one line on
+// screen, on stderr and in the log, leaves the form out and keeps its title and close
+// button; nothing it does then crashes. The suite runs in a resource folder of its own (the
+// program's images and emotion files, and a form written by each case), which it enters
+// before main, as the program runs in the folder it is started from.
+#include "app/zoMenu.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/runtime/FileUtils.h"
+#include "engine/runtime/Log.h"
+#include "engine/scene/LabelTTF.h"
+#include "engine/scene/Scene.h"
+#include "tests/app/TitleMenuFixture.h"
+
+namespace {
+
+const std::string resourcesDir = VN_SOURCE_DIR "/resources";
+
+// The folder, made and entered before main (the file utilities take their root on first
+// use) and removed at exit.
+struct OwnResourceFolder {
+    std::string path;
+    bool entered = false;
+
+    OwnResourceFolder()
+    {
+        char pattern[] = "/tmp/vn-menu-form-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        path = pattern;
+        std::error_code error;
+        std::filesystem::create_directories(path + "/zoUI/DemoLogin", error);
+        for (const char* file :
+             {"CloseNormal.png", "CloseSelected.png", "Event.png", "vnr.svc", "vnr_pattern.svp"})
+            std::filesystem::copy_file(resourcesDir + "/" + file, path + "/" + file, error);
+        entered = !error && ::chdir(path.c_str()) == 0;
+    }
+    ~OwnResourceFolder()
+    {
+        if (!path.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    }
+};
+const OwnResourceFolder folder;
+
+class TitleMenuForm : public vntest::TitleMenuTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.entered) << "cannot make or enter a resource folder of the test's own";
+        TitleMenuTest::SetUp();
+    }
+    static std::string formPath() { return folder.path + "/zoUI/DemoLogin/DemoLogin.json"; }
+    // Writes the form, or removes it for an empty text.
+    static void useForm(const std::string& text)
+    {
+        std::filesystem::remove(formPath());
+        if (!text.empty())
+            std::ofstream(formPath(), std::ios::binary) << text;
+        vn::FileUtils::instance()->purgeCachedPaths();
+    }
+};
+
+// A 0300 file whose root holds the children given (the JSON text of its "children" array).
+std::string formWithChildren(const std::string& children)
+{
+    return R"({"version": "1.0.0.0", "designWidth": 200, "designHeight": 100,
+              "widgetTree": {"classname": "ImageView", "options": {"tag": 1}, "children": [)" +
+           children + "]}}";
+}
+
+TEST_F(TitleMenuForm, AFormThatCannotBeUsedIsNamedOnScreenAndLeftOut)
+{
+    const std::string field = R"({"classname": "TextField", "options": {"tag": 97, "touchAble": true}})";
+    const std::string button = R"({"classname": "Button", "options": {"tag": 98, "touchAble": true}})";
+    const std::string label97 = R"({"classname": "Label", "options": {"tag": 97, "text": "7"}})";
+    const std::string entry = R"({"classname": "ImageView", "options": {"tag": 99}, "children": [)";
+    struct Case {
+        const char* name;
+        std::string text; // "" leaves the file out
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", "", "zoUI/DemoLogin/DemoLogin.json: the title menu's form cannot be found."},
+        {"empty", " ", "the title menu's form is not JSON: The document is empty. (at byte 1)."},
+        {"not JSON", "{\"version\": \"1.0.0.0\", ", "the title menu's form is not JSON: "},
+        {"no object", "[1, 2]", "the title menu's form is not a UI file (no JSON object at its top)."},
+        {"unknown root class", R"({"version": "1.0.0.0", "widgetTree": {"classname": "Gizmo"}})",
+         "the title menu's form has no widget the UI reader knows at its root."},
+        {"no tag 99", formWithChildren(R"({"classname": "ImageView", "options": {"tag": 98}})"),
+         "the title menu's form has no child with tag 99."},
+        {"tag 97 not a text field", formWithChildren(entry + label97 + "," + button + "]}"),
+         "the title menu's form has no text field with tag 97 in its child with tag 99."},
+        {"no tag 98", formWithChildren(entry + field + "]}"),
+         "the title menu's form has no button with tag 98 in its child with tag 99."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useForm(c.text);
+
+        testing::internal::CaptureStderr();
+        zoMenu* menu = nullptr;
+        {
+            vn::ScopedLogCapture log;
+            menu = show();
+            ASSERT_NE(menu, nullptr);
+            EXPECT_TRUE(log.contains("zoMenu: " + menu->formProblem())) << "the same line in the log";
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string problem = menu->formProblem();
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        if (!c.text.empty()) {
+            EXPECT_EQ(problem.rfind(formPath() + ": ", 0), 0u) << "names the file: " << problem;
+        }
+        EXPECT_NE(err.find("vennora: " + problem + "\n"), std::string::npos) << err;
+
+        // The line is on screen, in red, where the form would be; the form is not.
+        vn::LabelTTF* line = menu->formProblemLabel();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->string(), problem);
+        EXPECT_EQ(menu->childByTag(zoMenu::formTag), nullptr);
+        EXPECT_EQ(menu->textField, nullptr);
+        EXPECT_EQ(menu->startButton(), nullptr);
+        EXPECT_GT(redPixels(0, 260, 900, 380), 100) << "red text in the middle";
+
+        // The title and the close button stay; typing, Backspace and clicks change nothing.
+        EXPECT_GT(brightPixels(380, 580, 520, 640, 200), 100) << "the title";
+        EXPECT_GT(brightPixels(860, 0, 900, 40, 100), 200) << "the close button";
+        pointer->click(450, 320);
+        type("12");
+        backspace();
+        nextFrame();
+        EXPECT_FALSE(menu->countValid);
+        ASSERT_EQ(director()->runningScene()->children().size(), 1u);
+        EXPECT_EQ(director()->runningScene()->children()[0], menu);
+    }
+}
+
+} // namespace
