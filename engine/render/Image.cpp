@@ -124,6 +124,7 @@ bool Image::loadData(const uint8_t* data, std::ptrdiff_t length)
     const ImageFormat format = detectFormat(data, size);
     const DecoderSupport support = DecoderSupport::fromConfiguration();
     DecodedImage decoded;
+    decoded.sizeCheck = &sizeCheck_;
     bool ok = false;
     switch (format) {
     case ImageFormat::PNG: ok = decodePng(data, size, decoded); break;

@@ -15,10 +15,10 @@ namespace vn {
 
 namespace {
 
-// Even a progressive file of DC scans spends at least a bit per block, so a real JPEG never
-// decodes to more than a few thousand bytes per input byte; a header asking for more is not
-// backed by its data.
-constexpr uint64_t maxJpegExpansion = 4096;
+// Every 8 x 8 block of the full-resolution component costs at least one bit of entropy-coded
+// data (a Huffman code is never shorter, in sequential and progressive files alike), so a
+// frame with more blocks than its scans have bits is not backed by its data.
+constexpr uint64_t jpegBlocksPerEntropyByte = 8;
 // Each scan walks the whole image; thousands of tiny scans would take minutes.
 constexpr int maxJpegScans = 500;
 // libjpeg's own working memory (coefficient buffers of progressive files).
@@ -50,6 +50,75 @@ void exitWithError(j_common_ptr info)
 }
 
 void ignoreMessage(j_common_ptr) {}
+
+// libjpeg only warns about damaged or missing entropy-coded data, fills the gap with zeros
+// and carries on; such a picture is not the file's, so those warnings end the decode.
+void refuseCorruptData(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    switch (info->err->msg_code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_JPEG_EOF:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+        exitWithError(info);
+        break;
+    default:
+        ++info->err->num_warnings;
+        break;
+    }
+}
+
+// Bytes of entropy-coded data in every scan of the file (restart markers included), found by
+// walking its marker segments; stops at the end-of-image marker or where the structure
+// breaks, since libjpeg reports that itself.
+uint64_t entropyCodedBytes(const uint8_t* data, std::size_t size)
+{
+    uint64_t total = 0;
+    std::size_t at = 2; // after the start-of-image marker
+    while (at + 1 < size) {
+        if (data[at] != 0xFF)
+            return total;
+        while (at + 1 < size && data[at + 1] == 0xFF)
+            ++at; // fill bytes
+        if (at + 1 >= size)
+            return total;
+        const uint8_t marker = data[at + 1];
+        at += 2;
+        if (marker == 0xD9)
+            return total;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // no length field
+        if (at + 2 > size)
+            return total;
+        const std::size_t length = readBE16(data + at);
+        if (length < 2 || length > size - at)
+            return total;
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        // The scan's data runs to the next marker that is neither a stuffed 0xFF 0x00 nor a
+        // restart marker.
+        const std::size_t start = at;
+        while (at + 1 < size) {
+            if (data[at] == 0xFF) {
+                const uint8_t next = data[at + 1];
+                if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7) && next != 0xFF)
+                    break;
+            }
+            ++at;
+        }
+        if (at + 1 >= size)
+            at = size;
+        total += at - start;
+    }
+    return total;
+}
 
 void initSource(j_decompress_ptr) {}
 
@@ -89,6 +158,7 @@ bool decodeWithLibjpeg(JpegState& state)
     info->err = jpeg_std_error(&state.error.base);
     state.error.base.error_exit = exitWithError;
     state.error.base.output_message = ignoreMessage;
+    state.error.base.emit_message = refuseCorruptData;
     if (setjmp(state.error.jump)) {
         jpeg_destroy_decompress(info);
         return false;
@@ -120,10 +190,18 @@ bool decodeWithLibjpeg(JpegState& state)
         jpeg_destroy_decompress(info);
         return false;
     }
-    if (bytes > static_cast<uint64_t>(state.size) * maxJpegExpansion + (1u << 20)) {
+    const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+    const uint64_t entropyBytes = entropyCodedBytes(state.data, state.size);
+    if (blocks > entropyBytes * jpegBlocksPerEntropyByte) {
         std::snprintf(state.error.message, sizeof state.error.message,
-                      "%llu x %llu pixels cannot come from %zu bytes", static_cast<unsigned long long>(width),
-                      static_cast<unsigned long long>(height), state.size);
+                      "%llu x %llu pixels cannot come from %llu bytes of coded data",
+                      static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                      static_cast<unsigned long long>(entropyBytes));
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    if (!admitDecodedSize(*state.out, width, height, grey ? PixelFormat::I8 : PixelFormat::RGB888)) {
+        std::snprintf(state.error.message, sizeof state.error.message, "refused before decoding");
         jpeg_destroy_decompress(info);
         return false;
     }
@@ -158,6 +236,7 @@ bool decodeJpeg(const uint8_t* data, std::size_t size, DecodedImage& out)
     state.data = data;
     state.size = size;
     DecodedImage decoded;
+    decoded.sizeCheck = out.sizeCheck;
     state.out = &decoded;
     if (!decodeWithLibjpeg(state)) {
         engineLog("Image: cannot decode JPEG data (%s)", state.error.message);

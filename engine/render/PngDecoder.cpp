@@ -16,6 +16,14 @@ namespace {
 // Deflate cannot shrink data by more than about 1032:1, so a header whose raw pixel rows
 // exceed that multiple of the whole input cannot be backed by its data.
 constexpr uint64_t maxDeflateRatio = 1032;
+// What libpng may allocate for one ancillary chunk and how many it keeps: text and the
+// like are never shown, so a few megabytes is plenty.
+constexpr png_alloc_size_t maxPngChunkBytes = png_alloc_size_t{4} << 20;
+constexpr png_uint_32 maxPngCachedChunks = 128;
+// Chunks libpng would buffer whole (their length read from the file) that the engine never
+// uses; libpng skips them unread instead. Chunk names, each with its terminating 0.
+constexpr png_byte unusedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0eXIf";
+constexpr int unusedChunkCount = 7;
 
 // Everything that changes while libpng runs lives here, outside the frame that calls
 // setjmp, so nothing with a destructor is skipped by the long jump.
@@ -65,6 +73,11 @@ bool decodeWithLibpng(PngState& state)
     }
     png_set_read_fn(png, &state, readFromMemory);
     png_set_user_limits(png, maxImageSide, maxImageSide);
+    // A length over the chunk limit is only a warning to libpng, which then allocates and
+    // clears it anyway; chunks skipped unread never get that far.
+    png_set_chunk_malloc_max(png, maxPngChunkBytes);
+    png_set_chunk_cache_max(png, maxPngCachedChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unusedChunks, unusedChunkCount);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
@@ -115,6 +128,8 @@ bool decodeWithLibpng(PngState& state)
     const std::size_t bytes = checkedImageBytes(width, height, channels * 8);
     if (bytes == 0)
         png_error(png, "the image is empty or larger than the size limits");
+    if (!admitDecodedSize(*state.out, width, height, format))
+        png_error(png, "refused before decoding");
 
     state.out->pixels = ByteBuffer(bytes);
     state.rows.resize(height);
@@ -139,6 +154,7 @@ bool decodePng(const uint8_t* data, std::size_t size, DecodedImage& out)
     state.data = data;
     state.size = size;
     DecodedImage decoded;
+    decoded.sizeCheck = out.sizeCheck;
     state.out = &decoded;
     if (!decodeWithLibpng(state)) {
         engineLog("Image: cannot decode PNG data (%s)", state.message);

@@ -7,6 +7,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/PixelFormatInfo.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
@@ -84,13 +85,14 @@ bool Texture2D::initFromImage(Image* image, PixelFormat format)
                   wide, high);
         return false;
     }
-    if (wide > maxSize || high > maxSize) {
-        engineLog("Texture2D: image of %d x %d is larger than the maximum texture size %d x %d", wide, high,
-                  maxSize, maxSize);
-        return false;
-    }
-
     const PixelFormat imageFormat = image->renderFormat();
+    // Before converting: the converted copy and the GL's own are what a huge image costs.
+    const TextureMemoryLimit limit = TextureMemoryLimit::current();
+    const PixelFormat uploadFormat =
+        image->mipmapCount() >= 2 ? imageFormat : limit.uploadFormat(imageFormat, format);
+    const std::string what = image->filePath().empty() ? std::string("image") : "'" + image->filePath() + "'";
+    if (!limit.admits(wide, high, uploadFormat, "Texture2D", what))
+        return false;
     bool uploaded = false;
     if (image->mipmapCount() >= 2) {
         uploaded = initFromMipmaps(image->mipmaps(), image->mipmapCount(), imageFormat, wide, high);

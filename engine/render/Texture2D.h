@@ -45,7 +45,8 @@ public:
     // Uploads the image, converting uncompressed pixels to `format` (AUTO and NONE: the
     // default format). False, with a log line and the texture unchanged, for no image, an
     // image without pixels, a side above the maximum texture size (0 while the GL facts are
-    // not gathered, so nothing is uploaded without a context) or data that cannot be
+    // not gathered, so nothing is uploaded without a context), a texture over the memory
+    // limit (TextureMemoryLimit, checked before converting) or data that cannot be
     // uploaded (see initFromMipmaps). Sets premultipliedAlpha from the image (PVR version
     // 2: the engine-wide setting).
     [[nodiscard]] bool initFromImage(Image* image, PixelFormat format = PixelFormat::AUTO);

@@ -5,6 +5,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/FileUtils.h"
@@ -29,6 +30,19 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok && !bytes.empty();
+}
+
+// Refuses a file before its pixels are decoded when its texture would be over the limit
+// (the same check runs again at upload, where the real format is known). The limit is
+// taken on the main thread; the check may run on the loader.
+Image::SizeCheck textureSizeCheck(const std::string& path)
+{
+    return [limit = TextureMemoryLimit::current(), what = "'" + path + "'"](int wide, int high,
+                                                                            PixelFormat format, int levels) {
+        // Mipmap levels are uploaded as they are, like compressed pixels.
+        const PixelFormat uploaded = levels >= 2 ? format : limit.uploadFormat(format, PixelFormat::AUTO);
+        return limit.admits(wide, high, uploaded, "TextureCache", what);
+    };
 }
 
 }  // namespace
@@ -66,6 +80,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
         return cached;
 
     RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
+    image->setSizeCheck(textureSizeCheck(path));
     if (!image->loadFileFromFullPath(fullPath)) {
         engineLog("TextureCache: cannot load '%s'", path.c_str());
         return nullptr;
@@ -220,6 +235,7 @@ void TextureCache::addImageAsync(const std::string& path, LoadCallback callback)
     request->fullPath = fullPath;
     request->callback = std::move(callback);
     request->image = new Image();  // made here: engine objects are created on the main thread
+    request->image->setSizeCheck(textureSizeCheck(path));
     {
         std::lock_guard<std::mutex> lock(requestMutex_);
         requestQueue_.push_back(request);

@@ -54,7 +54,7 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
         return false;
     }
     const uint8_t idLength = data[0], colourMapType = data[1], type = data[2];
-    const uint16_t colourMapLength = readLE16(data + 5);
+    const uint16_t colourMapFirst = readLE16(data + 3), colourMapLength = readLE16(data + 5);
     const uint8_t colourMapEntryBits = data[7];
     const uint32_t width = readLE16(data + 12), height = readLE16(data + 14);
     const uint8_t depth = data[16], descriptor = data[17];
@@ -62,11 +62,35 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
         engineLog("Image: data is in no known image format (nor a TGA of a supported type)");
         return false;
     }
+    // Any bytes are tried as a TGA, so every field that a real file fixes is checked: no map
+    // means zero map fields, a map (skipped here) has entries of a real size.
+    const bool colourMapOk =
+        colourMapType == 0 ? (colourMapFirst | colourMapLength | colourMapEntryBits) == 0
+                           : colourMapLength != 0 && (colourMapEntryBits == 15 || colourMapEntryBits == 16 ||
+                                                      colourMapEntryBits == 24 || colourMapEntryBits == 32);
+    if (!colourMapOk) {
+        engineLog("Image: TGA colour-map fields are impossible (map type %u, first %u, length %u, %u bits)",
+                  colourMapType, colourMapFirst, colourMapLength, colourMapEntryBits);
+        return false;
+    }
     const bool depthOk = type == tgaGrey ? depth == 8 : (depth == 16 || depth == 24 || depth == 32);
     if (!depthOk) {
         engineLog("Image: TGA depth of %u bits is not supported for image type %u", depth, type);
         return false;
     }
+    // Alpha bits that fit the depth; the two top bits (interleaving) are zero in real files.
+    const unsigned alphaBits = descriptor & 0x0Fu;
+    const bool alphaOk = depth == 32   ? (alphaBits == 0 || alphaBits == 8)
+                         : depth == 16 ? alphaBits <= 1
+                                       : alphaBits == 0;
+    if (!alphaOk || (descriptor & 0xC0) != 0) {
+        engineLog("Image: TGA image descriptor 0x%02x is impossible for %u-bit pixels", descriptor, depth);
+        return false;
+    }
+    const PixelFormat format = depth == 8    ? PixelFormat::I8
+                               : depth == 16 ? PixelFormat::RGB5A1
+                               : depth == 24 ? PixelFormat::RGB888
+                                             : PixelFormat::RGBA8888;
     const unsigned bytesPerPixel = depth / 8u;
     const std::size_t bytes = checkedImageBytes(width, height, depth);
     if (bytes == 0) {
@@ -87,6 +111,9 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
                   static_cast<unsigned long long>(size - start));
         return false;
     }
+
+    if (!admitDecodedSize(out, width, height, format))
+        return false;
 
     // Unpack into stored order first (the run-length form runs across rows).
     ByteBuffer stored;
@@ -140,10 +167,7 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
     }
     decoded.width = static_cast<int>(width);
     decoded.height = static_cast<int>(height);
-    decoded.format = depth == 8 ? PixelFormat::I8
-                     : depth == 16 ? PixelFormat::RGB5A1
-                     : depth == 24 ? PixelFormat::RGB888
-                                   : PixelFormat::RGBA8888;
+    decoded.format = format;
     decoded.premultiplied = false;
     out = std::move(decoded);
     return true;

@@ -72,6 +72,69 @@ int keepFirstError(TIFF*, void* userData, const char* module, const char* format
 
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// How many bytes one stored byte can become under a compression scheme; 0 where no useful
+// bound exists (fax codes, JPEG, LZMA and the like), leaving only the check of presence.
+uint64_t maxExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // a two-byte run stands for 128 bytes
+    case COMPRESSION_LZW:
+        return 4096; // a 12-bit code stands for fewer than 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    default:
+        return 0;
+    }
+}
+
+// Whether the strips (or tiles) lie inside the data and can hold the pixels they are for;
+// writes why not into source.message.
+bool stripDataPresent(TIFF* tiff, TiffSource& source)
+{
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (count == 0) {
+        std::snprintf(source.message, sizeof source.message, "no strips or tiles");
+        return false;
+    }
+    uint64_t present = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tiff, i, &failed);
+        if (failed || bytes == 0 || offset > source.size || bytes > source.size - offset) {
+            std::snprintf(source.message, sizeof source.message,
+                          "%s %u of %u lies outside the %llu bytes of data", tiled ? "tile" : "strip", i,
+                          count, static_cast<unsigned long long>(source.size));
+            return false;
+        }
+        present += bytes;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t expansion = maxExpansion(compression);
+    // Tiles are whole even at the edges; strips cover the rows once in every plane.
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    uint32_t height = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const uint64_t needed = tiled ? TIFFTileSize64(tiff) * count : TIFFVStripSize64(tiff, height) * planes;
+    if (expansion != 0 && needed > present * expansion) {
+        std::snprintf(source.message, sizeof source.message,
+                      "%llu bytes of samples cannot come from %llu stored bytes (compression %u)",
+                      static_cast<unsigned long long>(needed), static_cast<unsigned long long>(present),
+                      compression);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
@@ -102,6 +165,15 @@ bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
     const std::size_t bytes = checkedImageBytes(width, height, 32);
     if (bytes == 0) {
         logRefusedImageSize("TIFF", width, height);
+        TIFFClose(tiff);
+        return false;
+    }
+    if (!stripDataPresent(tiff, source)) {
+        engineLog("Image: cannot decode TIFF data of %u x %u pixels (%s)", width, height, source.message);
+        TIFFClose(tiff);
+        return false;
+    }
+    if (!admitDecodedSize(out, width, height, PixelFormat::RGBA8888)) {
         TIFFClose(tiff);
         return false;
     }

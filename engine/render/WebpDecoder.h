@@ -1,5 +1,6 @@
-// WebP decoding with libwebp from memory: the features first, then decoding straight into
-// the image's own RGBA buffer (row stride 4 x width). RGBA8888, not premultiplied.
+// WebP decoding with libwebp from memory: the features first, then one pixel as a check of
+// the headers, then decoding straight into the image's own RGBA buffer (row stride
+// 4 x width), allocated only once the data has passed. RGBA8888, not premultiplied.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/Configuration.h"
@@ -179,6 +180,16 @@ void Director::readConfiguration()
 
     configureTextures(config->valueForKey("vn.texture.pixel_format_for_png", Variant("rgba8888")).asString(),
                       config->valueForKey("vn.texture.pvrv2_has_alpha_premultiplied", Variant(false)).asBool());
+
+    // Read again at every upload; a value it cannot use is reported once, here.
+    bool validCap = true;
+    const Variant cap = config->valueForKey(TextureMemoryLimit::maxBytesKey);
+    const uint64_t maxBytes = TextureMemoryLimit::maxBytesFrom(cap, &validCap);
+    if (!validCap)
+        engineLog("Director: %s must be a number of bytes of at least 1 (got '%s'); textures are limited to "
+                  "%llu bytes",
+                  TextureMemoryLimit::maxBytesKey, cap.asString().c_str(),
+                  static_cast<unsigned long long>(maxBytes));
 }
 
 void Director::configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied)

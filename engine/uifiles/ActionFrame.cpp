@@ -18,7 +18,10 @@ vn::ActionInterval* ActionFrame::actionFor(float duration)
     return nullptr;
 }
 
-void ActionFrame::setEasingParameters(const std::vector<float>& parameters) { easingParameters_ = parameters; }
+void ActionFrame::setEasingParameters(const std::vector<float>& parameters)
+{
+    easingParameters_ = parameters;
+}
 
 vn::ActionInterval* ActionFrame::withEasing(vn::ActionInterval* action)
 {

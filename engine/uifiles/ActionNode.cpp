@@ -36,7 +36,10 @@ std::size_t trackOfType(int32_t frameType)
     }
 }
 
-uint8_t byteOf(int32_t value) { return static_cast<uint8_t>(value); }
+uint8_t byteOf(int32_t value)
+{
+    return static_cast<uint8_t>(value);
+}
 
 } // namespace
 
@@ -114,8 +117,9 @@ void ActionNode::readFrames(const rapidjson::Value& object, vn::Node* root)
         }
     }
     if (full)
-        vn::engineLog("ActionNode: a track of action tag %d has more than %zu frames; the later ones are left out",
-                      actionTag_, maxFramesPerTrack);
+        vn::engineLog(
+            "ActionNode: a track of action tag %d has more than %zu frames; the later ones are left out",
+            actionTag_, maxFramesPerTrack);
     bindTarget(root);
 }
 
@@ -150,7 +154,10 @@ void ActionNode::findTarget(vn::Node* root)
     }
 }
 
-vn::Node* ActionNode::targetNode() const { return dynamic_cast<vn::Node*>(target_); }
+vn::Node* ActionNode::targetNode() const
+{
+    return dynamic_cast<vn::Node*>(target_);
+}
 
 vn::ActionInterval* ActionNode::buildAction()
 {
@@ -180,7 +187,8 @@ vn::ActionInterval* ActionNode::buildAction()
             sequences.push_back(sequence);
     }
     if (backwards)
-        vn::engineLog("ActionNode: frames of action tag %d go back in time; those steps take no time", actionTag_);
+        vn::engineLog("ActionNode: frames of action tag %d go back in time; those steps take no time",
+                      actionTag_);
     if (sequences.empty())
         return nullptr;
     builtAction_ = vn::Spawn::createWithArray(sequences);
@@ -204,7 +212,10 @@ void ActionNode::stop()
         node->stopAction(runningAction_.get());
 }
 
-bool ActionNode::isDone() const { return runningAction_ ? runningAction_->isDone() : true; }
+bool ActionNode::isDone() const
+{
+    return runningAction_ ? runningAction_->isDone() : true;
+}
 
 void ActionNode::runOnTarget()
 {

@@ -26,9 +26,10 @@ void ActionObject::readTimeline(const rapidjson::Value& object, vn::Node* root, 
     unitTime_ = jsonFloat(object, "unittime");
     for (const rapidjson::Value& element : jsonArray(object, "actionnodelist").GetArray()) {
         if (nodeBudget == 0 || frameBudget == 0) {
-            vn::engineLog("ActionObject: timeline '%s' is cut short: the file has more animated widgets or frames "
-                          "than a file may have",
-                          name_.c_str());
+            vn::engineLog(
+                "ActionObject: timeline '%s' is cut short: the file has more animated widgets or frames "
+                "than a file may have",
+                name_.c_str());
             return;
         }
         ActionNode* node = ActionNode::create();
@@ -61,7 +62,8 @@ void ActionObject::play()
     for (const auto& node : nodes_)
         node->play();
     if (loop_ && vn::Director::exists())
-        if (vn::Scheduler* scheduler = vn::Director::instance()->scheduler(); scheduler && !scheduler->hasUpdate(this))
+        if (vn::Scheduler* scheduler = vn::Director::instance()->scheduler();
+            scheduler && !scheduler->hasUpdate(this))
             scheduler->scheduleUpdate(this, 0, false);
 }
 
@@ -104,7 +106,8 @@ void ActionObject::cancelLoop()
 {
     // The director's scheduler, asked anew each time: a purged director took its own along.
     if (vn::Director::exists())
-        if (vn::Scheduler* scheduler = vn::Director::instance()->scheduler(); scheduler && scheduler->hasUpdate(this))
+        if (vn::Scheduler* scheduler = vn::Director::instance()->scheduler();
+            scheduler && scheduler->hasUpdate(this))
             scheduler->unscheduleUpdate(this);
 }
 

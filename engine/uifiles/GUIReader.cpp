@@ -70,7 +70,8 @@ int32_t GUIReader::versionNumber(const std::string& version)
         const long value = std::strtol(part.c_str(), nullptr, 10);
         return value > 9999 ? 9999 : (value < -9999 ? -9999 : static_cast<int32_t>(value));
     };
-    return partValue(parts[0]) * 1000 + partValue(parts[1]) * 100 + partValue(parts[2]) * 10 + partValue(parts[3]);
+    return partValue(parts[0]) * 1000 + partValue(parts[1]) * 100 + partValue(parts[2]) * 10 +
+           partValue(parts[3]);
 }
 
 vn::gui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName)

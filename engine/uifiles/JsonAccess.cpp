@@ -20,15 +20,15 @@ const char* kindName(const rapidjson::Value& value)
     switch (value.GetType()) {
     case rapidjson::kFalseType:
     case rapidjson::kTrueType:
-        return "boolean";
+        return "a boolean";
     case rapidjson::kObjectType:
-        return "object";
+        return "an object";
     case rapidjson::kArrayType:
-        return "array";
+        return "an array";
     case rapidjson::kStringType:
-        return "string";
+        return "a string";
     case rapidjson::kNumberType:
-        return value.IsInt() ? "integer" : "number beyond 32-bit integers";
+        return value.IsInt() ? "an integer" : "a number that is not a 32-bit integer";
     case rapidjson::kNullType:
         break;
     }
@@ -46,17 +46,29 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
     return &it->value;
 }
 
+// "GUIReader: 'menu.json': " while a file is read, else "GUIReader: ".
+std::string prefix()
+{
+    return currentFile().empty() ? std::string("GUIReader: ") : "GUIReader: '" + currentFile() + "': ";
+}
+
 void logMistyped(const char* key, const rapidjson::Value& value, const char* wanted)
 {
-    vn::engineLog("GUIReader: '%s': \"%s\" holds a %s where %s is expected; the default is used",
-                  currentFile().c_str(), key, kindName(value), wanted);
+    vn::engineLog("%s\"%s\" holds %s where %s is expected; the default is used", prefix().c_str(), key,
+                  kindName(value), wanted);
 }
 
 } // namespace
 
-JsonFileScope::JsonFileScope(const std::string& fileName) : previous_(currentFile()) { currentFile() = fileName; }
+JsonFileScope::JsonFileScope(const std::string& fileName) : previous_(currentFile())
+{
+    currentFile() = fileName;
+}
 
-JsonFileScope::~JsonFileScope() { currentFile() = previous_; }
+JsonFileScope::~JsonFileScope()
+{
+    currentFile() = previous_;
+}
 
 const rapidjson::Value& jsonNull()
 {
@@ -93,8 +105,8 @@ float jsonFloat(const rapidjson::Value& object, const char* key, float fallback)
     const double number = value->GetDouble();
     // An infinite size or position would reach integer conversions in drawing.
     if (!(std::fabs(number) <= double(std::numeric_limits<float>::max()))) {
-        vn::engineLog("GUIReader: '%s': \"%s\" holds %g, beyond the range of a float; the default is used",
-                      currentFile().c_str(), key, number);
+        vn::engineLog("%s\"%s\" holds %g, beyond the range of a float; the default is used", prefix().c_str(),
+                      key, number);
         return fallback;
     }
     return static_cast<float>(number);

@@ -11,8 +11,8 @@ template <class W> W* widgetAs(vn::gui::Widget* widget, const char* readerName)
 {
     auto* typed = dynamic_cast<W*>(widget);
     if (!typed && widget)
-        vn::engineLog("%s: a %s was handed to the wrong property setter; its options are not read", readerName,
-                      widget->describe().c_str());
+        vn::engineLog("%s: a %s was handed to the wrong property setter; its options are not read",
+                      readerName, widget->describe().c_str());
     return typed;
 }
 

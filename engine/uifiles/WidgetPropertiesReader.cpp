@@ -20,7 +20,10 @@ namespace uieditor {
 
 namespace {
 
-uint8_t byteOf(int32_t value) { return static_cast<uint8_t>(value); }
+uint8_t byteOf(int32_t value)
+{
+    return static_cast<uint8_t>(value);
+}
 
 // An atlas cell size in points, truncated; sizes beyond 32 bits are refused as 0.
 int32_t pointsOf(int32_t pixels, float contentScale)
@@ -32,7 +35,8 @@ int32_t pointsOf(int32_t pixels, float contentScale)
 } // namespace
 
 vn::gui::Widget* WidgetPropertiesReader::createWidget(const rapidjson::Value& document,
-                                                      const std::string& fileDirectory, const std::string& fileName)
+                                                      const std::string& fileDirectory,
+                                                      const std::string& fileName)
 {
     fileDirectory_ = fileDirectory;
     fileName_ = fileName;
@@ -49,8 +53,8 @@ vn::gui::Widget* WidgetPropertiesReader::createWidget(const rapidjson::Value& do
             continue;
         }
         if (++sheets > maxTexturesPerFile) {
-            vn::engineLog("%s: '%s' names more than %zu sprite sheets; the later ones are not loaded", readerName(),
-                          fileName.c_str(), maxTexturesPerFile);
+            vn::engineLog("%s: '%s' names more than %zu sprite sheets; the later ones are not loaded",
+                          readerName(), fileName.c_str(), maxTexturesPerFile);
             break;
         }
         vn::SpriteFrameCache::instance()->addFramesFromFile(
@@ -83,7 +87,8 @@ vn::gui::Widget* WidgetPropertiesReader::widgetFromObject(const rapidjson::Value
 {
     if (!object.IsObject()) {
         if (!object.IsNull())
-            vn::engineLog("%s: '%s': a widget entry is not an object; skipped", readerName(), fileName_.c_str());
+            vn::engineLog("%s: '%s': a widget entry is not an object; skipped", readerName(),
+                          fileName_.c_str());
         return nullptr;
     }
     const std::string className = jsonText(object, "classname");
@@ -137,7 +142,8 @@ void WidgetPropertiesReader::setColorProperties(vn::gui::Widget* widget, const r
     widget->setColor({byteOf(jsonInt(options, "colorR", 255)), byteOf(jsonInt(options, "colorG", 255)),
                       byteOf(jsonInt(options, "colorB", 255))});
     const float anchor = widget->widgetType() == vn::gui::Widget::typeContainer ? 0.0f : 0.5f;
-    widget->setAnchor(vn::Point(jsonFloat(options, "anchorPointX", anchor), jsonFloat(options, "anchorPointY", anchor)));
+    widget->setAnchor(
+        vn::Point(jsonFloat(options, "anchorPointX", anchor), jsonFloat(options, "anchorPointY", anchor)));
     widget->setFlipX(jsonBool(options, "flipX"));
     widget->setFlipY(jsonBool(options, "flipY"));
 }
@@ -174,9 +180,9 @@ void WidgetPropertiesReader::applyLabelAtlas(vn::gui::Widget* widget, const rapi
     float contentScale = vn::Director::instance()->contentScaleFactor();
     if (!(contentScale > 0.0f))
         contentScale = 1.0f;
-    atlas->setProperty(jsonText(options, "stringValue"), charMapFile,
-                       pointsOf(jsonInt(options, "itemWidth"), contentScale),
-                       pointsOf(jsonInt(options, "itemHeight"), contentScale), jsonText(options, "startCharMap"));
+    atlas->setProperty(
+        jsonText(options, "stringValue"), charMapFile, pointsOf(jsonInt(options, "itemWidth"), contentScale),
+        pointsOf(jsonInt(options, "itemHeight"), contentScale), jsonText(options, "startCharMap"));
 }
 
 void WidgetPropertiesReader::setTextFieldProperties(vn::gui::Widget* widget, const rapidjson::Value& options)
@@ -193,7 +199,8 @@ void WidgetPropertiesReader::setTextFieldProperties(vn::gui::Widget* widget, con
     if (jsonHas(options, "fontName"))
         field->setFontName(jsonText(options, "fontName"));
     if (jsonHas(options, "touchSizeWidth") && jsonHas(options, "touchSizeHeight"))
-        field->setTouchSize(vn::Size(jsonFloat(options, "touchSizeWidth"), jsonFloat(options, "touchSizeHeight")));
+        field->setTouchSize(
+            vn::Size(jsonFloat(options, "touchSizeWidth"), jsonFloat(options, "touchSizeHeight")));
     const bool maxLengthEnabled = jsonBool(options, "maxLengthEnable");
     field->setMaxLengthEnabled(maxLengthEnabled);
     if (maxLengthEnabled)

@@ -23,7 +23,8 @@ namespace uieditor {
 
 class WidgetPropertiesReader : public vn::Object {
 public:
-    using PropertySetter = void (WidgetPropertiesReader::*)(vn::gui::Widget* widget, const rapidjson::Value& options);
+    using PropertySetter = void (WidgetPropertiesReader::*)(vn::gui::Widget* widget,
+                                                            const rapidjson::Value& options);
     using WidgetMaker = vn::gui::Widget* (*)();
     using ChildAdder = void (*)(vn::gui::Widget* parent, vn::gui::Widget* child);
 
@@ -80,14 +81,16 @@ protected:
 
     template <class W> static vn::gui::Widget* make() { return W::create(); }
     // The row's setter from a member of a derived reader.
-    template <class R> static PropertySetter setter(void (R::*member)(vn::gui::Widget*, const rapidjson::Value&))
+    template <class R>
+    static PropertySetter setter(void (R::*member)(vn::gui::Widget*, const rapidjson::Value&))
     {
         return static_cast<PropertySetter>(member);
     }
 
     // The atlas from "stringValue", "itemWidth", "itemHeight" and "startCharMap" with the
     // character map file, the item sizes in points.
-    void applyLabelAtlas(vn::gui::Widget* widget, const rapidjson::Value& options, const std::string& charMapFile);
+    void applyLabelAtlas(vn::gui::Widget* widget, const rapidjson::Value& options,
+                         const std::string& charMapFile);
 
     std::string fileDirectory_;
     std::string fileName_;

@@ -20,7 +20,10 @@ namespace {
 using vn::gui::Widget;
 using R = WidgetPropertiesReader0250;
 
-uint8_t byteOf(int32_t value) { return static_cast<uint8_t>(value); }
+uint8_t byteOf(int32_t value)
+{
+    return static_cast<uint8_t>(value);
+}
 
 vn::Rect capInsetsOf(const rapidjson::Value& options)
 {
@@ -32,11 +35,12 @@ vn::Rect capInsetsOf(const rapidjson::Value& options)
 
 WidgetPropertiesReader0250* WidgetPropertiesReader0250::create()
 {
-    return vn::createAutoreleased<WidgetPropertiesReader0250>([](WidgetPropertiesReader0250*) { return true; });
+    return vn::createAutoreleased<WidgetPropertiesReader0250>(
+        [](WidgetPropertiesReader0250*) { return true; });
 }
 
-const WidgetPropertiesReader::WidgetClass* WidgetPropertiesReader0250::widgetClassNamed(
-    const std::string& className) const
+const WidgetPropertiesReader::WidgetClass*
+WidgetPropertiesReader0250::widgetClassNamed(const std::string& className) const
 {
     static const WidgetClass classes[] = {
         {"Button", &make<vn::gui::Button>, setter(&R::setButtonProperties)},
@@ -115,7 +119,8 @@ void WidgetPropertiesReader0250::setButtonProperties(Widget* widget, const rapid
     }
     if (jsonHas(options, "text"))
         button->setTitleText(jsonText(options, "text"));
-    button->setTitleColor({byteOf(jsonInt(options, "textColorR", 255)), byteOf(jsonInt(options, "textColorG", 255)),
+    button->setTitleColor({byteOf(jsonInt(options, "textColorR", 255)),
+                           byteOf(jsonInt(options, "textColorG", 255)),
                            byteOf(jsonInt(options, "textColorB", 255))});
     if (jsonHas(options, "fontSize"))
         button->setTitleFontSize(static_cast<float>(jsonInt(options, "fontSize")));
@@ -160,7 +165,8 @@ void WidgetPropertiesReader0250::setImageViewProperties(Widget* widget, const ra
         image->setScale9Enabled(scale9);
         if (scale9) {
             if (jsonHas(options, "scale9Width") && jsonHas(options, "scale9Height"))
-                image->setSize(vn::Size(jsonFloat(options, "scale9Width"), jsonFloat(options, "scale9Height")));
+                image->setSize(
+                    vn::Size(jsonFloat(options, "scale9Width"), jsonFloat(options, "scale9Height")));
             image->setCapInsets(capInsetsOf(options));
         }
     }

@@ -24,7 +24,10 @@ namespace {
 using vn::gui::Widget;
 using R = WidgetPropertiesReader0300;
 
-uint8_t byteOf(int32_t value) { return static_cast<uint8_t>(value); }
+uint8_t byteOf(int32_t value)
+{
+    return static_cast<uint8_t>(value);
+}
 
 vn::Rect capInsetsOf(const rapidjson::Value& options)
 {
@@ -36,11 +39,12 @@ vn::Rect capInsetsOf(const rapidjson::Value& options)
 
 WidgetPropertiesReader0300* WidgetPropertiesReader0300::create()
 {
-    return vn::createAutoreleased<WidgetPropertiesReader0300>([](WidgetPropertiesReader0300*) { return true; });
+    return vn::createAutoreleased<WidgetPropertiesReader0300>(
+        [](WidgetPropertiesReader0300*) { return true; });
 }
 
-const WidgetPropertiesReader::WidgetClass* WidgetPropertiesReader0300::widgetClassNamed(
-    const std::string& className) const
+const WidgetPropertiesReader::WidgetClass*
+WidgetPropertiesReader0300::widgetClassNamed(const std::string& className) const
 {
     static const WidgetClass classes[] = {
         {"Button", &make<vn::gui::Button>, setter(&R::setButtonProperties)},
@@ -159,7 +163,8 @@ void WidgetPropertiesReader0300::setButtonProperties(Widget* widget, const rapid
     }
     if (jsonHas(options, "text"))
         button->setTitleText(jsonText(options, "text"));
-    button->setTitleColor({byteOf(jsonInt(options, "textColorR", 255)), byteOf(jsonInt(options, "textColorG", 255)),
+    button->setTitleColor({byteOf(jsonInt(options, "textColorR", 255)),
+                           byteOf(jsonInt(options, "textColorG", 255)),
                            byteOf(jsonInt(options, "textColorB", 255))});
     if (jsonHas(options, "fontSize"))
         button->setTitleFontSize(static_cast<float>(jsonInt(options, "fontSize")));
@@ -204,7 +209,8 @@ void WidgetPropertiesReader0300::setImageViewProperties(Widget* widget, const ra
         image->setScale9Enabled(scale9);
         if (scale9) {
             if (jsonHas(options, "scale9Width") && jsonHas(options, "scale9Height"))
-                image->setSize(vn::Size(jsonFloat(options, "scale9Width"), jsonFloat(options, "scale9Height")));
+                image->setSize(
+                    vn::Size(jsonFloat(options, "scale9Width"), jsonFloat(options, "scale9Height")));
             image->setCapInsets(capInsetsOf(options));
         }
     }

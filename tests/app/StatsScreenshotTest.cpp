@@ -1,6 +1,6 @@
 // The real vennora under the X display shows the statistics from its first frames: a
 // picture of its window, read back from the X server as a user would see it, holds the
-// three labels' digits in the lower left corner.
+// three labels' digits in the lower left corner once they show measured values.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -105,6 +106,26 @@ double solidInkShown(const WindowPicture& picture, const vn::Image& digits, char
     return solid == 0 ? 0.0 : double(shown) / solid;
 }
 
+// Whether any digit's solid ink shows in that cell.
+bool digitShown(const WindowPicture& picture, const vn::Image& digits, int left, int bottom)
+{
+    for (char digit = '0'; digit <= '9'; ++digit)
+        if (solidInkShown(picture, digits, digit, left, bottom) > 0.9)
+            return true;
+    return false;
+}
+
+// Keeps a picture that failed the checks beside the test, to be looked at.
+std::string savePicture(const WindowPicture& picture, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return "(not saved: " + path + " cannot be written)";
+    std::fprintf(file, "P6\n%d %d\n255\n", picture.width, picture.height);
+    const bool written = std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
+    return std::fclose(file) == 0 && written ? path : "(not saved: writing " + path + " failed)";
+}
+
 TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
 {
     X11Windows x11;
@@ -124,19 +145,25 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
     const auto window = x11.waitForWindow("Vennora", vennora.pid(), startSeconds);
     ASSERT_TRUE(window) << "no window titled Vennora; stderr: " << vennora.standardError();
 
-    // The seconds per frame always begin "0." (a frame takes less than a second), on the
-    // middle row; the frame rate and the draw calls change, so only their ink is looked for.
+    // Until the first refresh, a tenth of a second into the frames, the labels hold their
+    // placeholders "00.0", "0.000" and "000". The refreshed draw calls ("%4lu") are the
+    // only text with a digit in the fourth cell of the top row, so the picture is taken
+    // until that digit shows. The seconds per frame always begin "0." (a frame takes less
+    // than a second), on the middle row; the frame rate changes, so only its ink is looked for.
     WindowPicture picture;
+    bool drawCallsShown = false;
     double zero = 0.0, point = 0.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(pictureSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(takePicture(window->id, window->width, window->height, picture));
+        drawCallsShown = digitShown(picture, digits, 3 * cell, 2 * band);
         zero = solidInkShown(picture, digits, '0', 0, band);
         point = solidInkShown(picture, digits, '.', cell, band);
-        if (zero > 0.9 && point > 0.9)
+        if (drawCallsShown && zero > 0.9 && point > 0.9)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    EXPECT_TRUE(drawCallsShown) << "the draw calls' last digit on top";
     EXPECT_GT(zero, 0.9) << "the '0' of the seconds per frame";
     EXPECT_GT(point, 0.9) << "the '.' of the seconds per frame";
 
@@ -148,7 +175,9 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
         return count;
     };
     EXPECT_GT(whiteIn(0, 0, 4 * cell, band), 100) << "the frame rate at the bottom";
-    EXPECT_GT(whiteIn(3 * cell, 2 * band, 4 * cell, 3 * band), 30) << "the draw calls' last digit on top";
+    if (HasFailure())
+        ADD_FAILURE() << "the picture checked: "
+                      << savePicture(picture, VN_BINARY_DIR "/vennora-stats-failure.ppm");
 
     EXPECT_TRUE(x11.sendDeleteWindow(window->id));
     EXPECT_EQ(vennora.waitForExit(30.0), 1) << vennora.standardError();

@@ -294,14 +294,14 @@ inline Bytes ktx(uint32_t width, uint32_t height, uint32_t internalFormat, const
 inline Bytes tga(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& pixels,
                  const std::string& id = "")
 {
-    Bytes b(18, 0);
+    Bytes b(18 + id.size(), 0);
     b[0] = static_cast<uint8_t>(id.size());
     b[2] = type;
     putLE16(b, 12, width);
     putLE16(b, 14, height);
     b[16] = depth;
     b[17] = descriptor;
-    b.insert(b.end(), id.begin(), id.end());
+    std::memcpy(b.data() + 18, id.data(), id.size());
     append(b, pixels);
     return b;
 }

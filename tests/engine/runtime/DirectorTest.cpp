@@ -131,6 +131,11 @@ const ConfigCase configCases[] = {
     {"other text leaves 3d", "vn.gl.projection", vn::Variant("iso"), 1.0 / 60, vn::Projection::threeD, false,
      nullptr},
     {"stats", "vn.display_fps", vn::Variant(true), 1.0 / 60, vn::Projection::threeD, true, nullptr},
+    {"a texture byte cap of 0 is reported", "vn.texture.max_bytes", vn::Variant(0), 1.0 / 60,
+     vn::Projection::threeD, false,
+     "Director: vn.texture.max_bytes must be a number of bytes of at least 1 (got '0'); textures are limited "
+     "to "
+     "268435456 bytes"},
 };
 
 TEST_F(DirectorTest, InitReadsTheConfigurationStore)

@@ -18,6 +18,7 @@
 
 #include "tests/app/ChildProcess.h"
 #include "tests/app/X11Windows.h"
+#include "tests/support/PrivateXServer.h"
 
 extern char** environ;
 
@@ -96,8 +97,11 @@ ChildProcess::EnvChanges programEnvironment(const std::string& statePath)
 
 TEST(TextFieldTyping, ClickedAndTypedThroughTheXServerTheFieldHoldsTheText)
 {
+    // Its own server: a window of a test running beside it would take the keyboard focus.
+    vntest::PrivateXServer server;
+    ASSERT_TRUE(server.started()) << server.failureReason();
     X11Windows x11;
-    ASSERT_TRUE(x11.connected()) << "no X display: this test runs under Xvfb (DISPLAY)";
+    ASSERT_TRUE(x11.connected()) << "cannot connect to the private X server " << server.display();
     char pattern[] = "/tmp/vn-typing-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string directory = pattern;

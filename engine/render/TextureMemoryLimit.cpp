@@ -1,0 +1,87 @@
+#include "engine/render/TextureMemoryLimit.h"
+
+#include <cmath>
+
+#include "engine/render/PixelFormatInfo.h"
+#include "engine/render/Texture2D.h"
+#include "engine/runtime/Configuration.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Variant.h"
+
+namespace vn {
+
+TextureMemoryLimit TextureMemoryLimit::current()
+{
+    const Configuration* configuration = Configuration::instance();
+    return TextureMemoryLimit(configuration->maxTextureSize(),
+                              maxBytesFrom(configuration->valueForKey(maxBytesKey)),
+                              Texture2D::defaultPixelFormat());
+}
+
+uint64_t TextureMemoryLimit::maxBytesFrom(const Variant& value, bool* valid)
+{
+    bool ok = true;
+    uint64_t bytes = defaultMaxBytes;
+    switch (value.kind()) {
+    case Variant::Kind::none:
+        break;
+    case Variant::Kind::byte:
+    case Variant::Kind::integer:
+    case Variant::Kind::floating:
+    case Variant::Kind::doubleFloat:
+    case Variant::Kind::string: {
+        const double number = value.asDouble();
+        constexpr double largest = 4.0e18; // far beyond any memory, still exact in 64 bits
+        ok = std::isfinite(number) && number >= 1.0;
+        if (ok)
+            bytes = number < largest ? static_cast<uint64_t>(number) : static_cast<uint64_t>(largest);
+        break;
+    }
+    default:
+        ok = false;
+        break;
+    }
+    if (valid)
+        *valid = ok;
+    return bytes;
+}
+
+TextureMemoryLimit::TextureMemoryLimit(int maxSide, uint64_t maxBytes, PixelFormat defaultFormat)
+    : maxSide_(maxSide), maxBytes_(maxBytes), defaultFormat_(defaultFormat)
+{
+}
+
+PixelFormat TextureMemoryLimit::uploadFormat(PixelFormat imageFormat, PixelFormat requested) const
+{
+    if (isCompressedPixelFormat(imageFormat))
+        return imageFormat;
+    const PixelFormat wanted =
+        (requested == PixelFormat::AUTO || requested == PixelFormat::NONE) ? defaultFormat_ : requested;
+    return convertedFormat(imageFormat, wanted);
+}
+
+bool TextureMemoryLimit::admits(int wide, int high, PixelFormat uploadFormat, const char* who,
+                                const std::string& what) const
+{
+    if (wide <= 0 || high <= 0)
+        return true; // nothing to allocate; the upload refuses it with its own reason
+    if (maxSide_ > 0 && (wide > maxSide_ || high > maxSide_)) {
+        engineLog("%s: %s of %d x %d pixels is larger than the maximum texture size %d x %d", who,
+                  what.c_str(), wide, high, maxSide_, maxSide_);
+        return false;
+    }
+    const uint64_t bytes = (static_cast<uint64_t>(wide) * static_cast<uint64_t>(high) *
+                                static_cast<uint64_t>(bitsPerPixelOf(uploadFormat)) +
+                            7) /
+                           8;
+    if (bytes > maxBytes_) {
+        engineLog("%s: %s of %d x %d pixels would take %llu bytes as a %s texture, over the limit of %llu "
+                  "bytes (%s)",
+                  who, what.c_str(), wide, high, static_cast<unsigned long long>(bytes),
+                  pixelFormatName(uploadFormat), static_cast<unsigned long long>(maxBytes_), maxBytesKey);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vn
