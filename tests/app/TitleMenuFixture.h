@@ -56,23 +56,27 @@ protected:
         return menu;
     }
 
-    // Where a widget's centre is on screen.
+    // Where a widget's centre is on screen. A widget's own space has its anchor point at the
+    // origin (as its hit test reads it).
     static vn::Point centreOf(vn::gui::Widget* widget)
     {
         const vn::Size size = widget->contentSize();
         const vn::Point anchor = widget->anchor();
-        return widget->localToWorld(vn::Point(anchor.x * size.width, anchor.y * size.height));
+        return widget->localToWorld(
+            vn::Point((0.5f - anchor.x) * size.width, (0.5f - anchor.y) * size.height));
     }
     void click(vn::gui::Widget* widget)
     {
         const vn::Point at = centreOf(widget);
         pointer->click(at.x, at.y);
     }
-    void type(const std::string& text)
+    // Characters as the window gives them, one code point each.
+    void type(const std::u32string& text)
     {
-        for (char c : text)
-            view().onCharacter(static_cast<unsigned char>(c));
+        for (char32_t c : text)
+            view().onCharacter(static_cast<unsigned int>(c));
     }
+    void type(const std::string& ascii) { type(std::u32string(ascii.begin(), ascii.end())); }
     void backspace()
     {
         view().onKey(GLFW_KEY_BACKSPACE, 22, GLFW_PRESS, 0);

@@ -135,7 +135,7 @@ TEST_F(TitleMenu, BackspaceTakesTheLastCharacterAndCountsAgain)
     backspace(); // nothing left: nothing happens
     EXPECT_EQ(menu->textField->text(), "");
 
-    type("9\xC3\xA9"); // a digit and a two-byte character
+    type(U"9\u00E9"); // a digit and a character of two bytes
     nextFrame();
     backspace();
     EXPECT_EQ(menu->textField->text(), "9") << "the whole character goes, never half of it";

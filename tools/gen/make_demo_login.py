@@ -49,7 +49,7 @@ BUTTON_SIZE = (180, 48)
 CARD_TOP, CARD_BOTTOM = (0.16, 0.25, 0.43), (0.08, 0.12, 0.24)
 CARD_EDGE = (0.45, 0.62, 0.88)
 SEPARATOR = (0.38, 0.52, 0.78)
-FIELD_FILL, FIELD_SHADOW, FIELD_EDGE = (0.97, 0.98, 1.0), (0.80, 0.85, 0.92), (0.52, 0.64, 0.85)
+FIELD_FILL, FIELD_SHADOW, FIELD_EDGE = (0.05, 0.08, 0.16), (0.01, 0.02, 0.06), (0.45, 0.62, 0.88)
 BUTTON_LOOKS = {
     # top, bottom, edge, highlight strength
     "normal": ((1.0, 0.80, 0.42), (0.96, 0.60, 0.20), (0.74, 0.42, 0.10), 0.35),
@@ -58,7 +58,9 @@ BUTTON_LOOKS = {
 }
 CAPTION_COLOR = (255, 255, 255)
 HINT_COLOR = (178, 198, 230)
-COUNT_COLOR = (22, 32, 54)  # the typed digits; the placeholder is the text field's own grey
+# The typed digits. The text field draws its placeholder in its own grey, tinted by this
+# colour as well, so the box is dark and the digits white: both read well on it.
+COUNT_COLOR = (255, 255, 255)
 TITLE_COLOR = (26, 32, 50)
 
 
@@ -105,7 +107,7 @@ def field_image():
         alpha = coverage(d)
         if alpha <= 0:
             return (0, 0, 0, 0)
-        # Lit from above: a faint shadow just inside the top edge makes it read as a well.
+        # A shadow just inside the top edge makes it read as a well.
         color = mix(FIELD_FILL, FIELD_SHADOW, 0.8 * clamp(1.0 - (y - 2.0) / 10.0))
         color = mix(color, FIELD_EDGE, coverage(abs(d + 1.5) - 1.0))
         return color + (alpha,)
