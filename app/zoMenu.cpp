@@ -205,8 +205,13 @@ void zoMenu::handleKeyUp(vn::EventKeyboard::KeyCode keyCode, vn::Event*)
 
 void zoMenu::onStartTouched(vn::gui::Widget*, int32_t eventType)
 {
-    if (eventType != vn::gui::Widget::touchEnded || !countValid || started_)
+    if (eventType != vn::gui::Widget::touchEnded || started_)
         return;
+    if (!countValid) {
+        vn::engineLog("zoMenu: start released without a number of agents above 0; nothing happens");
+        return;
+    }
+    vn::engineLog("zoMenu: starting the simulation with %d agents", count);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     agentCount = static_cast<uint32_t>(count);
     vn::Scene* scene = vn::Scene::create();
@@ -232,8 +237,11 @@ vn::LabelTTF* zoMenu::emotionProblemLabel() const
 
 void zoMenu::parseCount()
 {
-    count = textField ? countOf(textField->text()) : 0;
+    const std::string text = textField ? textField->text() : std::string();
+    count = countOf(text);
     countValid = count > 0;
+    vn::engineLog("zoMenu: \"%s\" gives the count %d (%s)", text.c_str(), count,
+                  countValid ? "start can be pressed" : "start does nothing");
     if (startButton_)
         startButton_->setBright(countValid);
 }
