@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "app/AgentLayout.h"
+#include "app/EmotionModelStatus.h"
 #include "app/PhysicsWorld.h"
 #include "app/emotion/AppraisalResult.h"
 #include "app/emotion/Datapool.h"
 #include "app/emotion/EmotionColors.h"
+#include "app/emotion/EmotionError.h"
 #include "app/emotion/EmotionLoader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Director.h"
@@ -29,6 +31,8 @@ constexpr char titleFont[] = "Arial";
 constexpr char conditionFile[] = "vnr.svc";
 constexpr char patternFile[] = "vnr_pattern.svp";
 constexpr char situationText[] = " ";
+constexpr float problemFontSize = 16.0f;
+constexpr float problemMargin = 8.0f; // points from the edge and above the close button
 }  // namespace
 
 HelloWorld* HelloWorld::create()
@@ -74,8 +78,10 @@ bool HelloWorld::init()
     vn::MenuItemImage* closeItem =
         vn::MenuItemImage::create(closeNormalImage, closeSelectedImage, [this](vn::Object*) { menuCloseCallback(); });
     vn::Menu* menu = closeItem ? vn::Menu::createWithItems({closeItem}) : nullptr;
+    float closeHeight = 0.0f;
     if (menu) {
         const vn::Size item = closeItem->contentSize();
+        closeHeight = item.height;
         closeItem->setPosition(vn::Point(ox + w - item.width / 2, oy + item.height / 2));
         menu->setPosition(vn::Point(0, 0));
         addChild(menu, menuZ);
@@ -112,6 +118,7 @@ bool HelloWorld::init()
 
     scheduleUpdate();
     loadEmotionModel();
+    showEmotionProblem(closeHeight);
     initPhysics();
     agents.clear();
     createAgents();
@@ -120,17 +127,39 @@ bool HelloWorld::init()
 
 void HelloWorld::loadEmotionModel()
 {
-    try {
-        const EmotionModel model = loadEmotionModelFiles(conditionFile, patternFile);
-        datacenter = model.datacenter;
-        patternId = model.patternId;
-        result = model.result;
-    } catch (const std::exception& error) {
-        // EmotionExit is no std::exception: the fatal value checks still end the program.
-        vn::engineLog("HelloWorld: the emotion model could not be loaded: %s (the world runs without evaluations)",
-                      error.what());
-        result = nullptr;
+    const EmotionModel model = EmotionModelStatus::load(conditionFile, patternFile);
+    datacenter = model.datacenter;
+    patternId = model.patternId;
+    result = model.result;
+}
+
+void HelloWorld::showEmotionProblem(float closeButtonHeight)
+{
+    const std::string& problem = EmotionModelStatus::problem();
+    if (problem.empty())
+        return;
+    vn::Director* director = vn::Director::instance();
+    const vn::Size visible = director->visibleSize();
+    const vn::Point origin = director->visibleOrigin();
+    // Wrapped to the width of the world, right-aligned, its lower right corner just above
+    // the close button.
+    vn::LabelTTF* label =
+        vn::LabelTTF::create(problem, titleFont, problemFontSize,
+                             vn::Size(visible.width - 2 * problemMargin, 0.0f), vn::TextHAlignment::RIGHT);
+    if (!label) {
+        vn::engineLog("HelloWorld: the emotion model's problem cannot be shown");
+        return;
     }
+    label->setColor(vn::ColorRGB::red);
+    label->setAnchor(vn::Point(1.0f, 0.0f));
+    label->setPosition(
+        vn::Point(origin.x + visible.width - problemMargin, origin.y + closeButtonHeight + problemMargin));
+    addChild(label, problemLabelZ, problemLabelTag);
+}
+
+vn::LabelTTF* HelloWorld::problemLabel() const
+{
+    return dynamic_cast<vn::LabelTTF*>(childByTag(problemLabelTag));
 }
 
 bool HelloWorld::initPhysics()
@@ -194,8 +223,9 @@ void HelloWorld::handleEvent()
                 result->evaluateSituation(situation);
                 ++evaluationCount_;
             } catch (const std::exception& error) {
-                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s", found->info.actor->name.c_str(),
-                              found->info.object->name.c_str(), error.what());
+                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s",
+                              found->info.actor->name.c_str(), found->info.object->name.c_str(),
+                              describeEmotionFailure(error).c_str());
             }
         }
         if (found->body.sprite)
