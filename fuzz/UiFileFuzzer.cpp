@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vn::Director* director = vn::Director::instance();
     {
         const std::string text(reinterpret_cast<const char*>(data), size);
-        vn::RefPtr<vn::gui::Widget> root = uieditor::GUIReader::instance()->widgetFromJsonText(text, fileName);
+        vn::RefPtr<vn::gui::Widget> root =
+            uieditor::GUIReader::instance()->widgetFromJsonText(text, fileName);
         if (root)
             exerciseAnimations(director->actionManager());
         uieditor::ActionManagerEx::destroyInstance();

@@ -3,12 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-
 #include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/uifiles/JsonAccess.h"
+#include "engine/uifiles/JsonDocument.h"
 #include "engine/uifiles/WidgetPropertiesReader0250.h"
 #include "engine/uifiles/WidgetPropertiesReader0300.h"
 #include "engine/widgets/Widget.h"
@@ -100,14 +98,13 @@ vn::gui::Widget* GUIReader::widgetFromJsonText(const std::string& text, const st
     fileDirectory_ = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 
     JsonFileScope scope(fileName);
-    rapidjson::Document document;
-    // Iterative: however deep the nesting, parsing takes no stack for it.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError()) {
-        vn::engineLog("GUIReader: '%s' is not valid JSON: %s (at byte %zu)", fileName.c_str(),
-                      rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
+    JsonDocument parsed;
+    std::string error;
+    if (!parsed.parse(text, &error)) {
+        vn::engineLog("GUIReader: '%s' is not valid JSON: %s", fileName.c_str(), error.c_str());
         return nullptr;
     }
+    const rapidjson::Value& document = parsed.root();
     if (!document.IsObject()) {
         vn::engineLog("GUIReader: '%s' does not hold a JSON object at its top", fileName.c_str());
         return nullptr;

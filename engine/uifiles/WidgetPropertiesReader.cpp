@@ -11,6 +11,7 @@
 #include "engine/uifiles/GUIReader.h"
 #include "engine/uifiles/JsonAccess.h"
 #include "engine/uifiles/WidgetCast.h"
+#include "engine/widgets/Layout.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
 #include "engine/widgets/TextField.h"
@@ -183,6 +184,36 @@ void WidgetPropertiesReader::applyLabelAtlas(vn::gui::Widget* widget, const rapi
     atlas->setProperty(
         jsonText(options, "stringValue"), charMapFile, pointsOf(jsonInt(options, "itemWidth"), contentScale),
         pointsOf(jsonInt(options, "itemHeight"), contentScale), jsonText(options, "startCharMap"));
+}
+
+void WidgetPropertiesReader::applyLayoutOptions(vn::gui::Widget* widget, const rapidjson::Value& options,
+                                                const std::string* image, int32_t imageSource,
+                                                bool readClipping)
+{
+    auto* layout = widgetAs<vn::gui::Layout>(widget, readerName());
+    if (!layout)
+        return;
+    if (readClipping)
+        layout->setClipping(jsonBool(options, "clipAble"));
+    const bool scale9 = jsonBool(options, "backGroundScale9Enable");
+    layout->setImageScale9(scale9);
+    auto colorOf = [&options](const char* r, const char* g, const char* b) {
+        return vn::ColorRGB{byteOf(jsonInt(options, r)), byteOf(jsonInt(options, g)),
+                            byteOf(jsonInt(options, b))};
+    };
+    layout->setSolidColor(colorOf("bgColorR", "bgColorG", "bgColorB"));
+    layout->setGradientColors(colorOf("bgStartColorR", "bgStartColorG", "bgStartColorB"),
+                              colorOf("bgEndColorR", "bgEndColorG", "bgEndColorB"));
+    layout->setGradientDirection(vn::Point(jsonFloat(options, "vectorX"), jsonFloat(options, "vectorY")));
+    layout->setBackgroundOpacity(byteOf(jsonInt(options, "bgColorOpacity")));
+    layout->setColorKind(jsonInt(options, "colorType"));
+    if (image)
+        layout->setBackgroundImage(*image, imageSource);
+    if (scale9)
+        layout->setBackgroundImageInsets(
+            vn::Rect(jsonFloat(options, "capInsetsX"), jsonFloat(options, "capInsetsY"),
+                     jsonFloat(options, "capInsetsWidth"), jsonFloat(options, "capInsetsHeight")));
+    layout->setLayoutKind(jsonInt(options, "layoutType"));
 }
 
 void WidgetPropertiesReader::setTextFieldProperties(vn::gui::Widget* widget, const rapidjson::Value& options)

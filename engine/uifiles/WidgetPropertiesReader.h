@@ -91,6 +91,11 @@ protected:
     // character map file, the item sizes in points.
     void applyLabelAtlas(vn::gui::Widget* widget, const rapidjson::Value& options,
                          const std::string& charMapFile);
+    // The container keys both formats share: clipping (unless readClipping is false, as for
+    // list views), the background colours and image, its insets and the layout kind. The
+    // background image is the reader's (image null: none named).
+    void applyLayoutOptions(vn::gui::Widget* widget, const rapidjson::Value& options,
+                            const std::string* image, int32_t imageSource, bool readClipping);
 
     std::string fileDirectory_;
     std::string fileName_;

@@ -6,6 +6,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/CheckBox.h"
 #include "engine/widgets/ImageView.h"
+#include "engine/widgets/Layout.h"
 #include "engine/widgets/LoadingBar.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
@@ -54,6 +55,7 @@ WidgetPropertiesReader0250::widgetClassNamed(const std::string& className) const
         {"Slider", &make<vn::gui::Slider>, setter(&R::setSliderProperties)},
         {"TextField", &make<vn::gui::TextField>, setter(&R::setTextFieldProperties)},
         {"ImageView", &make<vn::gui::ImageView>, setter(&R::setImageViewProperties)},
+        {"Panel", &make<vn::gui::Layout>, setter(&R::setLayoutProperties)},
     };
     for (const WidgetClass& row : classes)
         if (className == row.className)
@@ -255,7 +257,17 @@ void WidgetPropertiesReader0250::setSliderProperties(Widget* widget, const rapid
 
 void WidgetPropertiesReader0250::setLayoutProperties(Widget* widget, const rapidjson::Value& options)
 {
+    readLayout(widget, options, true);
+}
+
+void WidgetPropertiesReader0250::readLayout(Widget* widget, const rapidjson::Value& options,
+                                            bool readClipping)
+{
     setWidgetProperties(widget, options);
+    std::string image;
+    int32_t source = 0;
+    imageOf(options, "backGroundImage", &image, &source);
+    applyLayoutOptions(widget, options, &image, source, readClipping);
     setColorProperties(widget, options);
 }
 

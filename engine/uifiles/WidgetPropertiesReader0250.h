@@ -34,6 +34,10 @@ public:
     void imageOf(const rapidjson::Value& options, const char* key, std::string* name, int32_t* source) const;
 
 protected:
+    // The whole layout setter (widget, container and colour keys), for the layout and the
+    // containers built on it; a list view reads no "clipAble".
+    void readLayout(vn::gui::Widget* widget, const rapidjson::Value& options, bool readClipping);
+
     const char* readerName() const override { return "WidgetPropertiesReader0250"; }
     const WidgetClass* widgetClassNamed(const std::string& className) const override;
 };

@@ -8,6 +8,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/CheckBox.h"
 #include "engine/widgets/ImageView.h"
+#include "engine/widgets/Layout.h"
 #include "engine/widgets/LinearLayoutParameter.h"
 #include "engine/widgets/LoadingBar.h"
 #include "engine/widgets/RelativeLayoutParameter.h"
@@ -58,6 +59,7 @@ WidgetPropertiesReader0300::widgetClassNamed(const std::string& className) const
         {"Slider", &make<vn::gui::Slider>, setter(&R::setSliderProperties)},
         {"TextField", &make<vn::gui::TextField>, setter(&R::setTextFieldProperties)},
         {"ImageView", &make<vn::gui::ImageView>, setter(&R::setImageViewProperties)},
+        {"Panel", &make<vn::gui::Layout>, setter(&R::setLayoutProperties)},
     };
     for (const WidgetClass& row : classes)
         if (className == row.className)
@@ -296,7 +298,17 @@ void WidgetPropertiesReader0300::setSliderProperties(Widget* widget, const rapid
 
 void WidgetPropertiesReader0300::setLayoutProperties(Widget* widget, const rapidjson::Value& options)
 {
+    readLayout(widget, options, true);
+}
+
+void WidgetPropertiesReader0300::readLayout(Widget* widget, const rapidjson::Value& options,
+                                            bool readClipping)
+{
     setWidgetProperties(widget, options);
+    std::string image;
+    int32_t source = 0;
+    const bool named = imageOf(options, "backGroundImageData", &image, &source);
+    applyLayoutOptions(widget, options, named ? &image : nullptr, source, readClipping);
     setColorProperties(widget, options);
 }
 

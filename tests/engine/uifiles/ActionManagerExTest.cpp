@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "engine/runtime/ActionInterval.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
@@ -18,6 +16,7 @@
 #include "engine/uifiles/ActionMoveFrame.h"
 #include "engine/uifiles/ActionNode.h"
 #include "engine/uifiles/ActionObject.h"
+#include "engine/uifiles/JsonDocument.h"
 #include "engine/widgets/Widget.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
@@ -91,10 +90,10 @@ protected:
     const std::vector<RefPtr<ActionObject>>& read(const std::string& fileName, const std::string& animation,
                                                   Node* under = nullptr)
     {
-        rapidjson::Document document;
-        document.Parse(animation.c_str());
-        EXPECT_FALSE(document.HasParseError()) << animation;
-        manager()->readAnimations(fileName, document, under ? under : root);
+        uieditor::JsonDocument document;
+        std::string error;
+        EXPECT_TRUE(document.parse(animation, &error)) << error << ": " << animation;
+        manager()->readAnimations(fileName, document.root(), under ? under : root);
         static const std::vector<RefPtr<ActionObject>> none;
         const auto* objects = manager()->actionsOfFile(fileName);
         EXPECT_NE(objects, nullptr);

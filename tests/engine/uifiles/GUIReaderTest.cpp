@@ -16,7 +16,9 @@
 #include "engine/uifiles/ActionNode.h"
 #include "engine/uifiles/ActionObject.h"
 #include "engine/uifiles/WidgetPropertiesReader.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/ImageView.h"
+#include "engine/widgets/Layout.h"
 #include "engine/widgets/LinearLayoutParameter.h"
 #include "engine/widgets/RelativeLayoutParameter.h"
 #include "engine/widgets/Text.h"
@@ -450,6 +452,83 @@ TEST_F(GUIReaderTest, TheDesignSizeIsTheFilesOrTheWindows)
     EXPECT_EQ(reader()->fileDirectory(), path(""));
 }
 
+TEST_F(GUIReaderTest, ARootContainerWithoutASizeTakesTheDesignSize)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        Size size;
+    };
+    const Case cases[] = {
+        {"a panel of no size",
+         uiFile("0.2.5.0", widgetJson("Panel"), R"("designWidth": 480, "designHeight": 320)"),
+         Size(480, 320)},
+        {"a panel with its own size",
+         uiFile("0.2.5.0", widgetJson("Panel", R"("width": 100, "height": 50)"),
+                R"("designWidth": 480, "designHeight": 320)"),
+         Size(100, 50)},
+        // The window's size is stored as the design size, but the root takes the 0 read.
+        {"design size 0", uiFile("0.2.5.0", widgetJson("Panel"), R"("designWidth": 0, "designHeight": 0)"),
+         Size(0, 0)},
+        {"design width 0", uiFile("0.2.5.0", widgetJson("Panel"), R"("designWidth": 0, "designHeight": 320)"),
+         Size(0, 320)},
+        {"an older file", uiFile("", widgetJson("Panel"), R"("designWidth": 300, "designHeight": 200)"),
+         Size(300, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget* root = read(c.file);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->size(), c.size);
+    }
+    // A control of no size keeps sizing itself from its content.
+    Widget* label = read0300(widgetJson("Label"), R"("designWidth": 480, "designHeight": 320)");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->customSize(), Size::zero);
+}
+
+TEST_F(GUIReaderTest, TheTitleMenuFormReadsWithItsThreeTags)
+{
+    image("start.png", 120, 40);
+    Widget* root = read(
+        uiFile("0.3.0.0",
+               widgetJson("Panel", R"("width": 480, "height": 320, "colorType": 1, "bgColorOpacity": 200)",
+                          widgetJson("Panel", R"("tag": 99, "x": 40, "y": 40, "width": 400, "height": 240)",
+                                     widgetJson("TextField", R"("tag": 97, "touchAble": true,
+                                                         "placeHolder": "Number of agents", "x": 200, "y": 150)") +
+                                         ", " +
+                                         widgetJson("Button", R"("tag": 98, "touchAble": true,
+                                                         "text": "Start", "x": 200, "y": 60, "normalData": )" +
+                                                                  resource(0, "start.png")))),
+               R"("designWidth": 480, "designHeight": 320)"),
+        "DemoLogin.json");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->describe(), "Layout");
+    auto* form = dynamic_cast<Widget*>(root->childByTag(99));
+    ASSERT_NE(form, nullptr);
+    auto* field = dynamic_cast<gui::TextField*>(form->childByTag(97));
+    auto* start = dynamic_cast<gui::Button*>(form->childByTag(98));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(field->isTouchable());
+    EXPECT_EQ(field->placeholder(), "Number of agents");
+    EXPECT_TRUE(start->isTouchable());
+    EXPECT_EQ(start->titleText(), "Start");
+    EXPECT_EQ(start->size(), Size(120, 40));
+    EXPECT_EQ(start->position(), Point(200, 60));
+    EXPECT_EQ(form->anchor(), Point::zero); // containers anchor at their corner
+    EXPECT_EQ(start->anchor(), Point(0.5f, 0.5f));
+
+    // In a running scene it takes touches where it is drawn.
+    scene()->addChild(root);
+    renderFrames(1);
+    // Its centre is at (40 + 200, 40 + 60), its 120 x 40 around it.
+    EXPECT_TRUE(start->hitTest(Point(240, 100)));
+    EXPECT_TRUE(start->hitTest(Point(181, 81)));
+    EXPECT_FALSE(start->hitTest(Point(178, 100)));
+    EXPECT_FALSE(start->hitTest(Point(240, 122)));
+}
+
 TEST_F(GUIReaderTest, NamesWithBackslashesAreLookedUpWithSlashes)
 {
     const std::string full = text("menu.json", uiFile("0.2.5.0", widgetJson("Label", R"("tag": 8)")));
@@ -466,17 +545,24 @@ TEST_F(GUIReaderTest, NamesWithBackslashesAreLookedUpWithSlashes)
 
 TEST_F(GUIReaderTest, NestingAndSizeAreBoundedWithALogLine)
 {
-    // 100,000 levels: the parser takes no stack for them and the tree stops at its depth bound.
-    const int levels = 100000;
-    std::string deep;
-    deep.reserve(levels * 64);
-    for (int i = 0; i < levels; ++i)
-        deep += R"({"classname": "ImageView", "children": [)";
-    for (int i = 0; i < levels; ++i)
-        deep += "]}";
+    // 100,000 levels of JSON are refused before the parser goes deep.
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += R"({"classname": "ImageView", "children": [)";
+        for (int i = 0; i < levels; ++i)
+            text += "]}";
+        return text;
+    };
     {
         ScopedLogCapture log;
-        Widget* root = read0300(deep);
+        EXPECT_EQ(read0300(nested(100000)), nullptr);
+        EXPECT_TRUE(log.contains("is not valid JSON: nested deeper than 512 levels"));
+    }
+    // 200 widgets deep is valid JSON; the tree stops at its depth bound.
+    {
+        ScopedLogCapture log;
+        Widget* root = read0300(nested(200));
         ASSERT_NE(root, nullptr);
         int depth = 1;
         for (Node* at = root; at->childCount() == 1; at = at->children()[0])
@@ -484,10 +570,6 @@ TEST_F(GUIReaderTest, NestingAndSizeAreBoundedWithALogLine)
         EXPECT_EQ(depth, WidgetPropertiesReader::maxWidgetDepth);
         EXPECT_TRUE(log.contains("nests widgets deeper than 64 levels; the deeper ones are left out"));
     }
-    // Deep JSON inside options is never walked.
-    std::string deepOptions(levels, '[');
-    deepOptions += std::string(levels, ']');
-    EXPECT_NE(read0300(widgetJson("ImageView", R"("tag": 3, "extra": )" + deepOptions)), nullptr);
 
     // More siblings than a file may hold: the first ones make a partial tree.
     std::string many;

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "engine/scene/LabelTTF.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/LayerGradient.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/CheckBox.h"
 #include "engine/widgets/ImageView.h"
+#include "engine/widgets/Layout.h"
 #include "engine/widgets/LoadingBar.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "engine/widgets/Slider.h"
@@ -397,6 +400,69 @@ TEST_F(WidgetSettersTest, TextFieldTakesItsTextLimitsAndPassword)
     EXPECT_FALSE(plain->isPasswordEnabled());
     EXPECT_EQ(plain->passwordStyleText(), "");
     EXPECT_FALSE(plain->usesTouchArea());
+}
+
+TEST_F(WidgetSettersTest, PanelTakesItsBackgroundClippingAndLayoutKind)
+{
+    image("panel.png", 48, 48);
+    const std::string colours =
+        R"("width": 200, "height": 100, "clipAble": true, "bgColorR": 10, "bgColorG": 20,
+        "bgColorB": 30, "bgStartColorR": 255, "bgStartColorG": 128, "bgStartColorB": 0, "bgEndColorR": 0,
+        "bgEndColorG": 64, "bgEndColorB": 255, "vectorX": 1, "vectorY": 0.5, "bgColorOpacity": 180, "layoutType": 1,
+        "backGroundScale9Enable": true, "capInsetsX": 8, "capInsetsY": 8, "capInsetsWidth": 32, "capInsetsHeight": 32)";
+    struct Case {
+        const char* name;
+        bool newer;
+        std::string options;
+        int32_t colorKind;
+        std::string image; // as stored; "" when none
+        int32_t source;
+    };
+    const Case cases[] = {
+        {"0300, gradient and a file", true,
+         colours + R"(, "colorType": 2, "backGroundImageData": )" + resource(0, "panel.png"), 2,
+         path("panel.png"), 0},
+        {"0300, solid and a frame", true,
+         colours + R"(, "colorType": 1, "backGroundImageData": )" + resource(1, "normal.png"), 1,
+         "normal.png", 1},
+        {"0300, another resource type", true,
+         colours + R"(, "colorType": 1, "backGroundImageData": )" + resource(5, "panel.png"), 1, "", 0},
+        {"0250, a file", false, colours + R"(, "colorType": 2, "backGroundImage": "panel.png")", 2,
+         path("panel.png"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout* panel =
+            c.newer ? read0300As<Layout>("Panel", c.options) : read0250As<Layout>("Panel", c.options);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->size(), Size(200, 100));
+        EXPECT_TRUE(panel->isClipping());
+        EXPECT_EQ(panel->solidColor(), (ColorRGB{10, 20, 30}));
+        EXPECT_EQ(panel->gradientStart(), (ColorRGB{255, 128, 0}));
+        EXPECT_EQ(panel->gradientEnd(), (ColorRGB{0, 64, 255}));
+        EXPECT_EQ(panel->gradientDirection(), Point(1, 0.5f));
+        EXPECT_EQ(panel->backgroundOpacity(), 180);
+        EXPECT_EQ(panel->colorKind(), c.colorKind);
+        EXPECT_EQ(c.colorKind == Layout::colorSolid, panel->solidLayer() != nullptr);
+        EXPECT_EQ(c.colorKind == Layout::colorGradient, panel->gradientLayer() != nullptr);
+        EXPECT_TRUE(panel->isImageScale9());
+        EXPECT_EQ(panel->backgroundImageName(), c.image);
+        if (!c.image.empty()) {
+            EXPECT_EQ(panel->backgroundImageSource(), c.source);
+        }
+        EXPECT_EQ(panel->backgroundImageInsets(), Rect(8, 8, 32, 32));
+        EXPECT_EQ(panel->layoutKindOf(), Layout::kindVertical);
+        EXPECT_EQ(panel->anchor(), Point::zero);
+    }
+
+    // Absent keys: no clipping, no colour layer, an absolute layout anchored at its corner.
+    Layout* bare = read0300As<Layout>("Panel", "");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->isClipping());
+    EXPECT_EQ(bare->colorKind(), Layout::colorNone);
+    EXPECT_EQ(bare->backgroundImage(), nullptr);
+    EXPECT_EQ(bare->layoutKindOf(), Layout::kindAbsolute);
+    EXPECT_EQ(bare->anchor(), Point::zero);
 }
 
 } // namespace
