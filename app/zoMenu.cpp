@@ -10,7 +10,9 @@
 #include <rapidjson/error/en.h>
 
 #include "app/Agent.h"
+#include "app/EmotionModelStatus.h"
 #include "app/HelloWorld.h"
+#include "app/ProblemLine.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerKeyboard.h"
@@ -30,10 +32,6 @@ constexpr char closeNormalImage[] = "CloseNormal.png";
 constexpr char closeSelectedImage[] = "CloseSelected.png";
 constexpr char titleText[] = "Vennora";
 constexpr char titleFont[] = "Arial";
-constexpr float problemFontSize = 16.0f;
-constexpr float problemMargin = 8.0f;         // points from the window's edge and above the close button
-constexpr float emotionProblemWidth = 640.0f; // points: keeps the line clear of the statistics on the left
-constexpr float formProblemWidth = 700.0f;    // points, in the middle where the form would be
 
 // The name as this platform's file utilities look it up, and as a user finds it on disk.
 std::string withForwardSlashes(std::string name)
@@ -74,7 +72,15 @@ std::string jsonProblem(const std::string& text)
 zoMenu* zoMenu::create()
 {
     zoMenu* menu = new zoMenu();
-    return vn::Object::finishCreate(menu, menu->init());
+    bool made = false;
+    try {
+        made = menu->init();
+    } catch (...) {
+        // The condition file's fatal value checks end the program; nothing holds the layer yet.
+        menu->release();
+        throw;
+    }
+    return vn::Object::finishCreate(menu, made);
 }
 
 zoMenu::~zoMenu()
@@ -96,11 +102,17 @@ bool zoMenu::init()
     const vn::Point origin = director->visibleOrigin();
     const float w = visible.width, h = visible.height, ox = origin.x, oy = origin.y;
 
+    // Loaded now only to know, before the user starts, whether the world will have its
+    // evaluations; the simulation loads the files again (and keeps the same pool).
+    EmotionModelStatus::load(HelloWorld::conditionFile, HelloWorld::patternFile);
+
+    float closeHeight = 0.0f;
     vn::MenuItemImage* closeItem = vn::MenuItemImage::create(closeNormalImage, closeSelectedImage,
                                                              [this](vn::Object*) { menuCloseCallback(); });
     vn::Menu* menu = closeItem ? vn::Menu::createWithItems({closeItem}) : nullptr;
     if (menu) {
         const vn::Size item = closeItem->contentSize();
+        closeHeight = item.height;
         closeItem->setPosition(vn::Point(ox + w - item.width / 2, oy + item.height / 2));
         menu->setPosition(vn::Point(0, 0));
         addChild(menu, closeMenuZ);
@@ -131,6 +143,9 @@ bool zoMenu::init()
     // The start button looks disabled for as long as it does nothing.
     if (startButton_)
         startButton_->setBright(false);
+    if (const std::string& problem = EmotionModelStatus::problem(); !problem.empty())
+        if (vn::LabelTTF* line = ProblemLine::createAboveCloseButton(problem, closeHeight))
+            addChild(line, problemZ, emotionProblemTag);
     return true;
 }
 
@@ -140,19 +155,19 @@ void zoMenu::loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigi
     vn::FileUtils* files = vn::FileUtils::instance();
     const std::string path = files ? files->fullPathFor(name) : name;
     if (!files || !files->fileExists(path)) {
-        reportFormProblem(name + ": the title menu's form cannot be found.", visibleSize, visibleOrigin);
+        reportFormProblem(name + ": the title menu's form cannot be found.");
         return;
     }
     const std::string text = files->readText(path);
     if (const std::string problem = jsonProblem(text); !problem.empty()) {
-        reportFormProblem(path + ": the title menu's form " + problem + ".", visibleSize, visibleOrigin);
+        reportFormProblem(path + ": the title menu's form " + problem + ".");
         return;
     }
 
-    vn::gui::Widget* form = uieditor::GUIReader::instance()->widgetFromJsonFile(formFile);
+    // The text read once, for the check above and the reader.
+    vn::gui::Widget* form = uieditor::GUIReader::instance()->widgetFromJsonText(text, formFile);
     if (!form) {
-        reportFormProblem(path + ": the title menu's form has no widget the UI reader knows at its root.",
-                          visibleSize, visibleOrigin);
+        reportFormProblem(path + ": the title menu's form has no widget the UI reader knows at its root.");
         return;
     }
     vn::gui::Widget* entry = dynamic_cast<vn::gui::Widget*>(form->childByTag(entryTag));
@@ -167,7 +182,7 @@ void zoMenu::loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigi
                                         countFieldTag, entryTag)
                      : vn::formatString("has no button with tag %d in its child with tag %d", startButtonTag,
                                         entryTag);
-        reportFormProblem(path + ": the title menu's form " + missing + ".", visibleSize, visibleOrigin);
+        reportFormProblem(path + ": the title menu's form " + missing + ".");
         return;
     }
 
@@ -246,23 +261,14 @@ void zoMenu::parseCount()
         startButton_->setBright(countValid);
 }
 
-void zoMenu::reportFormProblem(const std::string& problem, const vn::Size& visibleSize,
-                               const vn::Point& visibleOrigin)
+void zoMenu::reportFormProblem(const std::string& problem)
 {
     formProblem_ = problem;
     std::fprintf(stderr, "vennora: %s\n", problem.c_str());
     std::fflush(stderr);
     vn::engineLog("zoMenu: %s", problem.c_str());
-    vn::LabelTTF* label = vn::LabelTTF::create(problem, titleFont, problemFontSize,
-                                               vn::Size(formProblemWidth, 0.0f), vn::TextHAlignment::CENTER);
-    if (!label) {
-        vn::engineLog("zoMenu: the form's problem cannot be shown");
-        return;
-    }
-    label->setColor(vn::ColorRGB::red);
-    label->setPosition(
-        vn::Point(visibleOrigin.x + visibleSize.width / 2, visibleOrigin.y + visibleSize.height / 2));
-    addChild(label, problemZ, formProblemTag);
+    if (vn::LabelTTF* line = ProblemLine::createCentred(problem))
+        addChild(line, problemZ, formProblemTag);
 }
 
 void zoMenu::menuCloseCallback()

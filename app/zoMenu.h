@@ -79,8 +79,7 @@ protected:
 
 private:
     void parseCount();
-    void reportFormProblem(const std::string& problem, const vn::Size& visibleSize,
-                           const vn::Point& visibleOrigin);
+    void reportFormProblem(const std::string& problem);
     void menuCloseCallback();
 
     vn::gui::Button* startButton_ = nullptr; // the form's, not retained
