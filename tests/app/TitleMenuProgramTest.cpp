@@ -10,9 +10,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,14 +40,17 @@ struct ScreenRect {
     int left, top, right, bottom;
 };
 constexpr ScreenRect card{165, 134, 735, 506};
-constexpr int fieldX = 450, fieldY = 332;      // the count's text field
-constexpr int startX = 450, startY = 437;      // the start button
+constexpr int fieldX = 450, fieldY = 332; // the count's text field
+constexpr int startX = 450, startY = 437; // the start button
 constexpr ScreenRect startButton{345, 420, 555, 455};
-constexpr int closeX = 880, closeY = 620;      // the close button in the lower right corner
+constexpr int closeX = 880, closeY = 620; // the close button in the lower right corner
 constexpr ScreenRect title{380, 8, 520, 52};
 constexpr ScreenRect statistics{0, 540, 120, 640};
 
-std::string vennoraPath() { return VN_BINARY_DIR "/app/vennora"; }
+std::string vennoraPath()
+{
+    return VN_BINARY_DIR "/app/vennora";
+}
 
 ChildProcess::EnvChanges softwareGL()
 {
@@ -84,16 +92,29 @@ double share(const Picture& picture, const ScreenRect& r, const std::function<bo
             hits += test(picture.at(x, y));
     return n ? double(hits) / n : 0.0;
 }
-bool navy(const uint8_t* p) { return p[2] >= 50 && p[2] > p[0] + 20; }
-bool bright(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) >= 200; }
-bool grey(const uint8_t* p) { return p[0] >= 90 && std::abs(int(p[2]) - int(p[0])) < 50 && p[0] < 200; }
-bool orange(const uint8_t* p) { return p[0] >= 200 && p[1] >= 110 && p[2] < 120; }
+bool navy(const uint8_t* p)
+{
+    return p[2] >= 50 && p[2] > p[0] + 20;
+}
+bool bright(const uint8_t* p)
+{
+    return std::max({p[0], p[1], p[2]}) >= 200;
+}
+bool grey(const uint8_t* p)
+{
+    return p[0] >= 90 && std::abs(int(p[2]) - int(p[0])) < 50 && p[0] < 200;
+}
+bool orange(const uint8_t* p)
+{
+    return p[0] >= 200 && p[1] >= 110 && p[2] < 120;
+}
 
 // The menu with its form: the card, the title, the start button in the look asked for.
 bool showsMenu(const Picture& p, bool (*buttonLook)(const uint8_t*))
 {
     const ScreenRect inner{card.left + 20, card.top + 20, card.right - 20, card.top + 110};
-    return share(p, inner, navy) > 0.9 && share(p, title, bright) > 0.05 && share(p, startButton, buttonLook) > 0.6;
+    return share(p, inner, navy) > 0.9 && share(p, title, bright) > 0.05 &&
+           share(p, startButton, buttonLook) > 0.6;
 }
 
 // The simulation: no card, the white mood image in the middle, the statistics.
@@ -101,7 +122,8 @@ bool showsSimulation(const Picture& p)
 {
     const ScreenRect middle{400, 270, 500, 370};
     const ScreenRect cardCorner{card.left, card.top, card.left + 60, card.top + 40};
-    return share(p, cardCorner, navy) < 0.05 && share(p, middle, bright) > 0.5 && share(p, statistics, bright) > 0.02;
+    return share(p, cardCorner, navy) < 0.05 && share(p, middle, bright) > 0.5 &&
+           share(p, statistics, bright) > 0.02;
 }
 
 class TitleMenuProgram : public ::testing::Test {
@@ -112,10 +134,10 @@ protected:
         ASSERT_TRUE(x11.connected()) << "cannot connect to the private X server " << server.display();
     }
 
-    // Starts vennora in resources/ and waits for its window.
-    void start()
+    // Starts vennora in the folder (resources/ unless given) and waits for its window.
+    void start(const std::string& folder = VN_SOURCE_DIR "/resources")
     {
-        program.emplace(vennoraPath(), VN_SOURCE_DIR "/resources", softwareGL());
+        program.emplace(vennoraPath(), folder, softwareGL());
         ASSERT_TRUE(program->started());
         const auto found = x11.waitForWindow("Vennora", program->pid(), startSeconds);
         ASSERT_TRUE(found) << "no window titled Vennora; stderr: " << program->standardError();
@@ -152,7 +174,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ADD_FAILURE() << "no log line with \"" << fragment << "\"; log since the last step:\n"
-                      << program->standardOutput().substr(logSeen) << "\nstderr: " << program->standardError();
+                      << program->standardOutput().substr(logSeen)
+                      << "\nstderr: " << program->standardError();
         return false;
     }
     void clickAt(int x, int y)
@@ -244,6 +267,87 @@ TEST_F(TitleMenuProgram, TheMenusCloseButtonEndsTheProgramWithStatusOne)
     EXPECT_EQ(program->waitForExit(exitSeconds), 1) << program->standardError();
     EXPECT_FALSE(x11.exists(window));
     EXPECT_EQ(program->standardError(), "") << "nothing went wrong";
+}
+
+// A resource folder of the test's own: links to the program's files except those left out.
+class OwnResources {
+public:
+    explicit OwnResources(const std::vector<std::string>& leftOut)
+    {
+        char pattern[] = "/tmp/vn-menu-program-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        path_ = pattern;
+        const std::string resources = VN_SOURCE_DIR "/resources";
+        for (const auto& entry : std::filesystem::directory_iterator(resources)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
+                std::filesystem::create_symlink(entry.path(), path_ + "/" + name);
+        }
+    }
+    ~OwnResources()
+    {
+        if (!path_.empty())
+            std::filesystem::remove_all(path_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool red(const uint8_t* p)
+{
+    return p[0] >= 150 && p[1] < 80 && p[2] < 80;
+}
+
+TEST_F(TitleMenuProgram, FilesThatCannotBeUsedAreNamedOnScreenAndTheCloseButtonStillWorks)
+{
+    const OwnResources folder({"zoUI", "vnr_pattern.svp"});
+    ASSERT_FALSE(folder.path().empty());
+    start(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    const ScreenRect middle{0, 300, 900, 340};
+    const ScreenRect lowerRight{450, 560, 900, 592};
+    const Picture menu = awaitPicture(
+        [&](const Picture& p) { return share(p, middle, red) > 0.002 && share(p, lowerRight, red) > 0.002; });
+    EXPECT_GT(share(menu, middle, red), 0.002) << "the form's line in the middle";
+    EXPECT_GT(share(menu, lowerRight, red), 0.002) << "the emotion files' line above the close button";
+    EXPECT_GT(share(menu, title, bright), 0.05) << "the title";
+    EXPECT_EQ(share(menu, ScreenRect{card.left + 20, card.top + 20, card.right - 20, card.top + 110}, navy),
+              0.0)
+        << "no form";
+
+    const std::string err = program->standardError();
+    EXPECT_NE(err.find("vennora: zoUI/DemoLogin/DemoLogin.json: the title menu's form cannot be found.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("vennora: vnr_pattern.svp: Unable to open file! Is it placed where it should be? The "
+                       "world runs without evaluations.\n"),
+              std::string::npos)
+        << err;
+
+    ASSERT_EQ(xdotool({"mousemove", "1270", "1010"}), 0);
+    clickAt(closeX, closeY);
+    EXPECT_EQ(program->waitForExit(exitSeconds), 1) << program->standardError();
+}
+
+TEST_F(TitleMenuProgram, AFatalConditionValueEndsItWithItsStatus)
+{
+    const OwnResources folder({"vnr.svc"});
+    ASSERT_FALSE(folder.path().empty());
+    std::ifstream in(VN_SOURCE_DIR "/resources/vnr.svc");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string good = "0.5,0.3,0.15;";
+    ASSERT_NE(text.find(good), std::string::npos);
+    text.replace(text.find(good), good.size(), "1.5,0.3,0.15;");
+    std::ofstream(folder.path() + "/vnr.svc") << text;
+
+    ChildProcess vennora(vennoraPath(), folder.path(), softwareGL());
+    ASSERT_TRUE(vennora.started());
+    EXPECT_EQ(vennora.waitForExit(exitSeconds), 256 - 5)
+        << "exit status -5; stderr: " << vennora.standardError();
+    EXPECT_NE(vennora.standardError().find("vnr.svc"), std::string::npos) << vennora.standardError();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
-// The title menu with a form that cannot be used: missing, not JSON, not a UI file, or
-// without the tags 99, 97 and 98. The menu names the file and the reason in one line on
-// screen, on stderr and in the log, leaves the form out and keeps its title and close
-// button; nothing it does then crashes. The suite runs in a resource folder of its own (the
-// program's images and emotion files, and a form written by each case), which it enters
-// before main, as the program runs in the folder it is started from.
+// The title menu with files that cannot be used. A form that is missing, not JSON, not a UI
+// file, or without the tags 99, 97 and 98: the menu names the file and the reason in one
+// line on screen, on stderr and in the log, leaves the form out and keeps its title and
+// close button; nothing it does then crashes. Emotion files that cannot be used: the menu
+// shows the reader's line in red before the user starts, and the simulation it starts runs
+// without evaluations; the fatal value checks still end the program. The suite runs in a
+// resource folder of its own (the program's images and emotion files, and the files each
+// test writes), which it enters before main, as the program runs in the folder it is
+// started from.
 #include "app/zoMenu.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +17,14 @@
 #include <fstream>
 #include <string>
 
+#include "app/HelloWorld.h"
+#include "app/emotion/EmotionError.h"
 #include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/TextField.h"
 #include "tests/app/TitleMenuFixture.h"
 
 namespace {
@@ -60,7 +67,23 @@ protected:
         ASSERT_TRUE(folder.entered) << "cannot make or enter a resource folder of the test's own";
         TitleMenuTest::SetUp();
     }
+    void TearDown() override
+    {
+        TitleMenuTest::TearDown();
+        // The next test finds the emotion files as the program ships them.
+        for (const char* file : {HelloWorld::conditionFile, HelloWorld::patternFile})
+            std::filesystem::copy_file(resourcesDir + "/" + file, folder.path + "/" + file,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
     static std::string formPath() { return folder.path + "/zoUI/DemoLogin/DemoLogin.json"; }
+    // The program's own form with its images.
+    static void useShippedForm()
+    {
+        std::filesystem::copy(resourcesDir + "/zoUI/DemoLogin", folder.path + "/zoUI/DemoLogin",
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
+        vn::FileUtils::instance()->purgeCachedPaths();
+    }
     // Writes the form, or removes it for an empty text.
     static void useForm(const std::string& text)
     {
@@ -143,6 +166,59 @@ TEST_F(TitleMenuForm, AFormThatCannotBeUsedIsNamedOnScreenAndLeftOut)
         EXPECT_FALSE(menu->countValid);
         ASSERT_EQ(director()->runningScene()->children().size(), 1u);
         EXPECT_EQ(director()->runningScene()->children()[0], menu);
+    }
+}
+
+TEST_F(TitleMenuForm, UnusableEmotionFilesAreShownInRedBeforeTheStartAndTheWorldRunsWithoutEvaluations)
+{
+    useShippedForm();
+    std::filesystem::remove(folder.path + "/" + HelloWorld::patternFile);
+    const std::string problem = "vnr_pattern.svp: Unable to open file! Is it placed where it should be?";
+
+    testing::internal::CaptureStderr();
+    zoMenu* menu = show();
+    ASSERT_NE(menu, nullptr);
+    vn::LabelTTF* line = menu->emotionProblemLabel();
+    ASSERT_NE(line, nullptr) << "shown before the user starts";
+    EXPECT_EQ(line->string(), problem);
+    EXPECT_EQ(line->color(), vn::ColorRGB::red);
+    const vn::Rect box = line->boundingBox();
+    EXPECT_FLOAT_EQ(box.origin.x + box.size.width, 900 - 8) << "in the lower right";
+    EXPECT_FLOAT_EQ(box.origin.y, 40 + 8) << "just above the 40-point close button";
+    EXPECT_GT(redPixels(450, 48, 900, 48 + int(box.size.height)), 100);
+    EXPECT_NE(menu->childByTag(zoMenu::formTag), nullptr) << "the form is fine";
+
+    // The user can still start: the world runs, without evaluations, and says why again.
+    click(menu->textField);
+    type("3");
+    nextFrame();
+    ASSERT_TRUE(menu->countValid);
+    click(menu->startButton());
+    nextFrame();
+    auto* world = dynamic_cast<HelloWorld*>(director()->runningScene()->children()[0]);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->result, nullptr);
+    ASSERT_NE(world->problemLabel(), nullptr);
+    EXPECT_EQ(world->problemLabel()->string(), problem);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "vennora: " + problem + " The world runs without evaluations.\n") << "told once";
+}
+
+TEST_F(TitleMenuForm, AFatalConditionValueEndsTheProgramFromTheMenu)
+{
+    // A need category of 1.0 or more is one of the checks that end the program.
+    std::ifstream in(resourcesDir + "/" + HelloWorld::conditionFile);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string good = "0.5,0.3,0.15;";
+    ASSERT_NE(text.find(good), std::string::npos);
+    text.replace(text.find(good), good.size(), "1.5,0.3,0.15;");
+    std::ofstream(folder.path + "/" + HelloWorld::conditionFile) << text;
+
+    try {
+        zoMenu::create();
+        ADD_FAILURE() << "no EmotionExit";
+    } catch (const EmotionExit& exit) {
+        EXPECT_EQ(exit.status(), emotionExitNeedCategoryTooLarge);
     }
 }
 
