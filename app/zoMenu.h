@@ -1,10 +1,10 @@
 // zoMenu: the title menu, the layer of the first scene. It shows the title, a close button
 // and the form of "zoUI\DemoLogin\DemoLogin.json": the user types the number of agents into
 // its text field and releases its start button, which replaces the scene with the simulation
-// (HelloWorld) holding that many agents. A form that cannot be used is named in a line on
-// screen (and on stderr and in the log) and left out; so are emotion files that cannot be
-// used, in red, before the user starts. Made by create() (autoreleased) and owned by its
-// scene; main thread only.
+// (HelloWorld) holding that many agents. A form that cannot be used is left out and named in
+// a red line on screen (and on stderr and in the log); emotion files that cannot be used are
+// named the same way before the user starts. Made by create() (autoreleased) and owned by
+// its scene; main thread only.
 //
 //     vn::Scene* scene = vn::Scene::create();
 //     scene->addChild(zoMenu::create());   // null only when the layer itself failed
@@ -48,9 +48,9 @@ public:
 
     ~zoMenu() override;
 
-    // The close button, the title, the Backspace listener and the form; then the emotion
-    // files are loaded once, so that a problem with them shows before the user starts.
-    // False only when the layer's own init fails.
+    // Loads the emotion files first, so that a problem with them shows before the user
+    // starts; then the close button, the title, the Backspace listener and the form. False
+    // only when the layer's own init fails.
     bool init() override;
     // Reads the form, places it centred and scaled 1.5 and binds its text field and start
     // button. A form that cannot be used is reported, shown as a line and not added.
