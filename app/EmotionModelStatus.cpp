@@ -43,7 +43,9 @@ EmotionModel EmotionModelStatus::load(const std::string& conditionFile, const st
         model = EmotionModel{};
         problem = describeEmotionFailure(error);
     }
-    if (!problem.empty())
+    // The title menu loads the files before the simulation loads them again: the same
+    // problem the second time is nothing new to tell.
+    if (!problem.empty() && problem != currentProblem())
         report(problem);
     currentProblem() = problem;
     return model;

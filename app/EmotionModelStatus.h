@@ -2,9 +2,10 @@
 // words why the world would run without evaluations: a file that cannot be used (its name,
 // the section and the reader's message) or a loaded model that cannot be evaluated (a
 // refused pattern, a mood without three feelings, ...). The line goes to stderr and the log
-// when it is found and stays available to every scene that shows it (the simulation shows
-// it in red above its close button). Process-wide state, like the model itself; main
-// thread only.
+// when it is found (a load that finds the problem the previous one found says nothing
+// again) and stays available to every scene that shows it (the title menu and the
+// simulation show it in red above their close buttons). Process-wide state, like the model
+// itself; main thread only.
 //
 //     const EmotionModel model = EmotionModelStatus::load("/data/vnr.svc", "/data/vnr_pattern.svp");
 //     if (!EmotionModelStatus::problem().empty())

@@ -7,6 +7,7 @@
 #include "app/AgentLayout.h"
 #include "app/EmotionModelStatus.h"
 #include "app/PhysicsWorld.h"
+#include "app/ProblemLine.h"
 #include "app/emotion/AppraisalResult.h"
 #include "app/emotion/Datapool.h"
 #include "app/emotion/EmotionColors.h"
@@ -28,11 +29,7 @@ constexpr char iconImage[] = "Icon.png";
 constexpr char eventImage[] = "Event.png";
 constexpr char titleText[] = "Vennora";
 constexpr char titleFont[] = "Arial";
-constexpr char conditionFile[] = "vnr.svc";
-constexpr char patternFile[] = "vnr_pattern.svp";
 constexpr char situationText[] = " ";
-constexpr float problemFontSize = 16.0f;
-constexpr float problemMargin = 8.0f; // points from the edge and above the close button
 }  // namespace
 
 HelloWorld* HelloWorld::create()
@@ -138,23 +135,8 @@ void HelloWorld::showEmotionProblem(float closeButtonHeight)
     const std::string& problem = EmotionModelStatus::problem();
     if (problem.empty())
         return;
-    vn::Director* director = vn::Director::instance();
-    const vn::Size visible = director->visibleSize();
-    const vn::Point origin = director->visibleOrigin();
-    // Wrapped to the width of the world, right-aligned, its lower right corner just above
-    // the close button.
-    vn::LabelTTF* label =
-        vn::LabelTTF::create(problem, titleFont, problemFontSize,
-                             vn::Size(visible.width - 2 * problemMargin, 0.0f), vn::TextHAlignment::RIGHT);
-    if (!label) {
-        vn::engineLog("HelloWorld: the emotion model's problem cannot be shown");
-        return;
-    }
-    label->setColor(vn::ColorRGB::red);
-    label->setAnchor(vn::Point(1.0f, 0.0f));
-    label->setPosition(
-        vn::Point(origin.x + visible.width - problemMargin, origin.y + closeButtonHeight + problemMargin));
-    addChild(label, problemLabelZ, problemLabelTag);
+    if (vn::LabelTTF* label = ProblemLine::createAboveCloseButton(problem, closeButtonHeight))
+        addChild(label, problemLabelZ, problemLabelTag);
 }
 
 vn::LabelTTF* HelloWorld::problemLabel() const
@@ -194,6 +176,7 @@ void HelloWorld::createAgents()
         agents.push_back(createAgent(space, result, p.objectIndex, p.actorIndex,
                                      vn::Point(static_cast<float>(p.x), static_cast<float>(p.y)), batch));
     }
+    vn::engineLog("HelloWorld: %zu agents made", agents.size());
 }
 
 void HelloWorld::update(float)

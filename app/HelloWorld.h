@@ -43,6 +43,9 @@ public:
     static constexpr float moodImageScale = 10.0f;
     static constexpr int32_t batchNodeCapacity = 100;  // sprites; the batch node grows past it
     static constexpr float titleFontSize = 24.0f;
+    // The emotion files, opened by plain name in the working directory.
+    static constexpr char conditionFile[] = "vnr.svc";
+    static constexpr char patternFile[] = "vnr_pattern.svp";
     static constexpr int32_t problemLabelZ = 101; // over everything
     static constexpr int32_t problemLabelTag = 911;
 

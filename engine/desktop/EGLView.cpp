@@ -358,8 +358,13 @@ void EGLView::onScroll(double xOffset, double yOffset)
 
 void EGLView::onKey(int key, int, int action, int)
 {
-    EventKeyboard event(keyTable_.keyCodeFor(key), action == GLFW_PRESS || action == GLFW_REPEAT);
+    const bool pressed = action == GLFW_PRESS || action == GLFW_REPEAT;
+    EventKeyboard event(keyTable_.keyCodeFor(key), pressed);
     dispatchToDirector(&event);
+    // GLFW gives no character for Enter, yet a newline is what ends the input of a text
+    // field: typed text gets one for each press (and repeat), as for any other character.
+    if (pressed && (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && characterHandler_)
+        characterHandler_("\n", 1);
 }
 
 void EGLView::onCharacter(unsigned int codePoint)

@@ -84,7 +84,7 @@ public:
     bool isCaptured() const { return captured_; }
 
     // The one place typed characters go (the text-input dispatcher installs itself here).
-    // Without a handler characters are dropped.
+    // Without a handler characters are dropped. Enter and keypad Enter give it a newline.
     void setCharacterHandler(CharacterHandler handler) { characterHandler_ = std::move(handler); }
     // For tools and tests: before runs just ahead of the swap (the back buffer holds the
     // finished frame), after once the frame is presented. Either may be empty.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/emotion/EmotionError.h"
@@ -117,6 +118,27 @@ TEST_F(EmotionStatus, UsableFilesGiveNoLineAndClearAnEarlierOne)
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(EmotionModelStatus::problem(), "");
     EXPECT_NE(model.result, nullptr);
+}
+
+TEST_F(EmotionStatus, TheSameProblemFoundAgainIsNotReportedAgain)
+{
+    // The title menu loads the files, then the simulation loads them once more.
+    const std::string condition = writeTempFile("again.svc", exampleCondition());
+    const std::string pattern = condition + ".missing";
+    testing::internal::CaptureStderr();
+    EmotionModelStatus::load(condition, pattern);
+    EmotionModelStatus::load(condition, pattern);
+    const std::string twice = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(twice, "vennora: " + EmotionModelStatus::problem() + " The world runs without evaluations.\n");
+
+    // Another problem, or the same one after the files were usable in between, is told.
+    testing::internal::CaptureStderr();
+    EmotionModelStatus::load(condition + ".gone", pattern);
+    EmotionModelStatus::load(condition, writeTempFile("again.svp", examplePattern()));
+    EmotionModelStatus::load(condition, pattern);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(condition + ".gone: "), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 TEST_F(EmotionStatus, TheFatalValueChecksStillEndTheProgram)
