@@ -276,6 +276,8 @@ void Slider::handleTouchMove(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchMovePos_ = touch->location();
+    if (!canTakeTouches())
+        return; // disabled or hidden during the drag: the percent stays
     ballNode_->setPosition(Point(worldToLocal(touchMovePos_).x, 0.0f));
     setPercent(percentAt(touchMovePos_));
     notifyPercentReceiver();

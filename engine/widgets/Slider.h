@@ -68,7 +68,8 @@ public:
     const Size& contentSize() const override { return bar_.renderer->contentSize(); }
     // Sets the percent from where the touch lies along the bar.
     bool handleTouchBegin(Touch* touch, Event* event) override;
-    // Drags the ball: no hit test, focus change or touch code while dragging.
+    // Drags the ball: no hit test, focus change or touch code while dragging. A slider
+    // disabled or hidden during the drag keeps its percent.
     void handleTouchMove(Touch* touch, Event* event) override;
     void setSizeIgnored(bool ignored) override;
     Node* renderNode() override { return bar_.renderer.get(); }

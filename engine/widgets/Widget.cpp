@@ -339,6 +339,14 @@ void Widget::onEnter()
     Node::onEnter();
 }
 
+void Widget::onExit()
+{
+    Node::onExit();
+    // The paused listener hears nothing more: a touch down on the widget no longer holds
+    // it pressed (its release, if the widget comes back in time, counts as elsewhere).
+    setFocused(false);
+}
+
 void Widget::visit(Renderer* renderer, bool parentTransformUpdated)
 {
     if (!enabled_ || !isVisible())
@@ -460,6 +468,8 @@ void Widget::setTouchable(bool touchable)
     touchEnabled_ = touchable;
     if (!touchable) {
         dropTouchListener();
+        // A touch in progress will not end here: it leaves no pressed look behind.
+        setFocused(false);
         return;
     }
     EventDispatcher* dispatcher = eventDispatcher();
@@ -547,14 +557,19 @@ bool Widget::isShownOnScreen() const
     return true;
 }
 
+bool Widget::canTakeTouches() const
+{
+    // Hidden widgets, and those under a hidden or disabled ancestor, are not drawn and so
+    // are not touched either.
+    return enabled_ && touchEnabled_ && isShownOnScreen();
+}
+
 bool Widget::handleTouchBegin(Touch* touch, Event*)
 {
     hit_ = false;
     if (enabled_ && touchEnabled_ && touch) {
         touchStartPos_ = touch->location();
-        // Hidden widgets, and those under a hidden or disabled ancestor, are not drawn and
-        // so are not touched either.
-        hit_ = isShownOnScreen() && hitTest(touchStartPos_) && clippingAncestorContains(touchStartPos_);
+        hit_ = canTakeTouches() && hitTest(touchStartPos_) && clippingAncestorContains(touchStartPos_);
     }
     if (!hit_)
         return false;
@@ -582,7 +597,8 @@ void Widget::handleTouchEnd(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchEndPos_ = touch->location();
-    const bool releasedOver = focused_;
+    // Disabled or hidden during the touch: a release over it is no click.
+    const bool releasedOver = focused_ && canTakeTouches();
     setFocused(false);
     noticeParent(touchEnded, touchEndPos_);
     notifyTouchReceiver(releasedOver ? touchEnded : touchCancelled);

@@ -89,6 +89,23 @@ TEST_F(SliderTest, ATouchSetsThePercentWhereItLiesAndADragIsClampedToTheBar)
     EXPECT_EQ(percents->codes.size(), 5u);
 }
 
+TEST_F(SliderTest, DisabledDuringADragItKeepsItsPercent)
+{
+    Slider* s = slider();
+    mouse().press(450, 320);
+    EXPECT_EQ(s->percent(), 50);
+    s->setEnabled(false);
+    mouse().moveTo(600, 320);
+    EXPECT_EQ(s->percent(), 50);
+    mouse().release();
+    EXPECT_EQ(percents->codes.size(), 1u);
+    s->setEnabled(true);
+    mouse().press(450, 320);
+    mouse().moveTo(600, 320);
+    EXPECT_EQ(s->percent(), 100);
+    mouse().release();
+}
+
 TEST_F(SliderTest, WithoutImagesItIsUsableAndACloneKeepsThePercent)
 {
     Slider* bare = Slider::create();
