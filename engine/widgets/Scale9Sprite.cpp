@@ -2,6 +2,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -50,9 +51,11 @@ Rect insetsInside(const Rect& insets, const Size& size)
     return Rect(x, y, w, h);
 }
 
-bool isNegative(const Size& size)
+// Negative, or not a finite number (NaN fails every comparison): no size to stretch to.
+bool isUnusable(const Size& size)
 {
-    return size.width < 0.0f || size.height < 0.0f;
+    return !(size.width >= 0.0f) || !(size.height >= 0.0f) || !std::isfinite(size.width) ||
+           !std::isfinite(size.height);
 }
 
 // A stretch factor; a cell of no extent has nothing to stretch.
@@ -347,9 +350,9 @@ Sprite* Scale9Sprite::piece(Piece which) const
 
 void Scale9Sprite::setContentSize(const Size& size)
 {
-    if (isNegative(size)) {
-        engineLog("Scale9Sprite: size %.1f x %.1f refused (negative); it stays %.1f x %.1f", size.width,
-                  size.height, contentSize().width, contentSize().height);
+    if (isUnusable(size)) {
+        engineLog("Scale9Sprite: size %.1f x %.1f refused (negative or not finite); it stays %.1f x %.1f",
+                  size.width, size.height, contentSize().width, contentSize().height);
         return;
     }
     Node::setContentSize(size);
@@ -358,9 +361,11 @@ void Scale9Sprite::setContentSize(const Size& size)
 
 void Scale9Sprite::setPreferredSize(const Size& size)
 {
-    if (isNegative(size)) {
-        engineLog("Scale9Sprite: preferred size %.1f x %.1f refused (negative); it stays %.1f x %.1f",
-                  size.width, size.height, preferredSize_.width, preferredSize_.height);
+    if (isUnusable(size)) {
+        engineLog(
+            "Scale9Sprite: preferred size %.1f x %.1f refused (negative or not finite); it stays %.1f x "
+            "%.1f",
+            size.width, size.height, preferredSize_.width, preferredSize_.height);
         return;
     }
     setContentSize(size);

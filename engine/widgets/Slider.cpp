@@ -1,6 +1,7 @@
 #include "engine/widgets/Slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Touch.h"
@@ -241,7 +242,11 @@ int32_t Slider::percentAt(const Point& worldPoint)
     if (barLength_ <= 0.0f)
         return percent_; // a bar without length has no place to point at
     const float x = worldToLocal(worldPoint).x;
-    return static_cast<int32_t>((x + barLength_ / 2.0f) / barLength_ * 100.0f);
+    const float along = (x + barLength_ / 2.0f) / barLength_ * 100.0f;
+    if (std::isnan(along))
+        return percent_;
+    // Clamped before truncating: beyond a very short bar the figure leaves the int range.
+    return static_cast<int32_t>(std::clamp(along, 0.0f, 100.0f));
 }
 
 void Slider::setPercentReceiver(Object* receiver, PercentHandler handler)

@@ -3,6 +3,7 @@
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
@@ -23,6 +24,12 @@ namespace {
 float fractionOf(float a, float b)
 {
     return b > 0.0f ? a / b : 0.0f;
+}
+
+// A usable length of a size: zero or more and finite (NaN fails both).
+bool isSizeLength(float value)
+{
+    return value >= 0.0f && std::isfinite(value);
 }
 
 } // namespace
@@ -224,9 +231,9 @@ Size Widget::parentSize() const
 
 void Widget::setSize(const Size& size)
 {
-    if (size.width < 0.0f || size.height < 0.0f) {
-        engineLog("Widget: setSize refused a negative size (%g x %g) for '%s'", size.width, size.height,
-                  name_.c_str());
+    if (!isSizeLength(size.width) || !isSizeLength(size.height)) {
+        engineLog("Widget: setSize refused a negative or non-finite size (%g x %g) for '%s'", size.width,
+                  size.height, name_.c_str());
         return;
     }
     customSize_ = size;
@@ -240,9 +247,9 @@ void Widget::setSize(const Size& size)
 
 void Widget::setSizePercent(const Point& fractions)
 {
-    if (fractions.x < 0.0f || fractions.y < 0.0f) {
-        engineLog("Widget: setSizePercent refused negative fractions (%g, %g) for '%s'", fractions.x,
-                  fractions.y, name_.c_str());
+    if (!isSizeLength(fractions.x) || !isSizeLength(fractions.y)) {
+        engineLog("Widget: setSizePercent refused negative or non-finite fractions (%g, %g) for '%s'",
+                  fractions.x, fractions.y, name_.c_str());
         return;
     }
     sizePercent_ = fractions;

@@ -105,10 +105,10 @@ public:
     virtual void childTouchNotice(int32_t state, Widget* sender, const Point& point);
 
     // --- 8: size and hit test
-    // A negative width or height is refused with a log line.
+    // A negative or non-finite width or height is refused with a log line.
     virtual void setSize(const Size& size);
-    // Fractions of the parent's size; applied at once while running. Negative fractions
-    // are refused with a log line.
+    // Fractions of the parent's size; applied at once while running. Negative or
+    // non-finite fractions are refused with a log line.
     virtual void setSizePercent(const Point& fractions);
     // point in GL (world) coordinates; inside the widget's size around its anchor, edges
     // included.

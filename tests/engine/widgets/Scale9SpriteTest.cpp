@@ -536,7 +536,7 @@ TEST_F(Scale9SpriteTest, OversizedInsetsAreClampedToTheImage)
     EXPECT_EQ(frame.pixel(180, 200), ColorRGBA::black);
 }
 
-TEST_F(Scale9SpriteTest, NegativeSizeIsRefusedZeroSizeAndEmptySpriteDrawSafely)
+TEST_F(Scale9SpriteTest, NegativeAndNonFiniteSizesAreRefusedZeroSizeAndEmptySpriteDrawSafely)
 {
     Scale9Sprite* s = Scale9Sprite::create(image);
     ASSERT_NE(s, nullptr);
@@ -545,7 +545,9 @@ TEST_F(Scale9SpriteTest, NegativeSizeIsRefusedZeroSizeAndEmptySpriteDrawSafely)
         ScopedLogCapture log;
         s->setPreferredSize(Size(-5, 40));
         s->setContentSize(Size(50, -1));
-        EXPECT_EQ(scale9LogLines(log), 2);
+        s->setPreferredSize(Size(std::nanf(""), 40));
+        s->setContentSize(Size(50, INFINITY));
+        EXPECT_EQ(scale9LogLines(log), 4);
     }
     EXPECT_EQ(s->contentSize(), Size(100, 40));
     EXPECT_EQ(s->preferredSizeOf(), Size(100, 40));

@@ -87,6 +87,16 @@ TEST_F(SliderTest, ATouchSetsThePercentWhereItLiesAndADragIsClampedToTheBar)
     mouse().click(450, 340);
     EXPECT_EQ(s->percent(), 75);
     EXPECT_EQ(percents->codes.size(), 5u);
+
+    // A bar far shorter than a point: a drag beyond either end is clamped all the same.
+    s->setSizeIgnored(false);
+    s->setSize(Size(1e-7f, 10));
+    mouse().press(450, 320);
+    mouse().moveTo(800, 320);
+    EXPECT_EQ(s->percent(), 100);
+    mouse().moveTo(100, 320);
+    EXPECT_EQ(s->percent(), 0);
+    mouse().release();
 }
 
 TEST_F(SliderTest, DisabledDuringADragItKeepsItsPercent)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,7 @@ TEST_F(WidgetTest, IgnoringTheSizeKeepsTheContentSizeAndRemembersTheAskedOne)
     EXPECT_FLOAT_EQ(w->topInParent(), 20.0f);
 }
 
-TEST_F(WidgetTest, NegativeSizesAreRefusedWithALogLine)
+TEST_F(WidgetTest, NegativeAndNonFiniteSizesAreRefusedWithALogLine)
 {
     struct Case {
         const char* name;
@@ -169,6 +170,8 @@ TEST_F(WidgetTest, NegativeSizesAreRefusedWithALogLine)
     const Case cases[] = {
         {"negative width", Size(-1, 10), Point(-0.5f, 0.5f)},
         {"negative height", Size(10, -1), Point(0.5f, -0.01f)},
+        {"no-number width", Size(std::nanf(""), 10), Point(std::nanf(""), 0.5f)},
+        {"endless height", Size(10, INFINITY), Point(0.5f, INFINITY)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +184,8 @@ TEST_F(WidgetTest, NegativeSizesAreRefusedWithALogLine)
         EXPECT_EQ(w->customSize(), Size(30, 20));
         EXPECT_EQ(w->sizePercent(), Point(0.5f, 0.5f));
         ASSERT_EQ(log.lines().size(), 2u);
-        EXPECT_TRUE(log.contains("Widget: setSize refused a negative size"));
-        EXPECT_TRUE(log.contains("Widget: setSizePercent refused negative fractions"));
+        EXPECT_TRUE(log.contains("Widget: setSize refused a negative or non-finite size"));
+        EXPECT_TRUE(log.contains("Widget: setSizePercent refused negative or non-finite fractions"));
     }
 }
 
