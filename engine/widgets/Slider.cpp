@@ -98,11 +98,14 @@ void Slider::loadProgress(const std::string& name, int32_t source)
         return;
     progress_.name = name;
     progress_.source = source;
-    if (scale9Enabled_)
-        loadScale9Image(scale9(progress_), name, source, progress_.insets, "progress");
-    else
-        loadSpriteImage(static_cast<Sprite*>(progress_.renderer.get()), name, source, "progress");
-    progressImageSize_ = progress_.renderer->contentSize();
+    const bool shown =
+        scale9Enabled_
+            ? loadScale9Image(scale9(progress_), name, source, progress_.insets, "progress")
+            : loadSpriteImage(static_cast<Sprite*>(progress_.renderer.get()), name, source, "progress");
+    // A failed load left the renderer as it was, cut to the percent: its size is not the
+    // image's.
+    if (shown)
+        progressImageSize_ = progress_.renderer->contentSize();
     refreshDisplayedColor();
     progress_.renderer->setAnchor(Point(0.0f, 0.5f));
     fitProgress();
@@ -128,6 +131,7 @@ void Slider::setScale9Enabled(bool enabled)
     removeRendererNode(progress_.renderer.get());
     bar_.renderer = makeRenderer(false);
     progress_.renderer = makeRenderer(true);
+    progressImageSize_ = Size::zero; // the new renderer's, once the image is loaded into it
     loadBar(bar_.name, bar_.source);
     loadProgress(progress_.name, progress_.source);
     addRendererNode(bar_.renderer.get(), barZ, rendererTag);

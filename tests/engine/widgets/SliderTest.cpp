@@ -116,6 +116,24 @@ TEST_F(SliderTest, DisabledDuringADragItKeepsItsPercent)
     mouse().release();
 }
 
+TEST_F(SliderTest, AProgressImageThatCannotBeHadLeavesTheWholeImageItHad)
+{
+    Slider* s = slider();
+    Picture halves(200, 10, ColorRGBA::green);
+    halves.fill(100, 0, 200, 10, ColorRGBA::yellow);
+    s->loadProgressImage(png("halves.png", halves));
+    s->setPercent(25);
+    {
+        ScopedLogCapture log;
+        s->loadProgressImage(path("absent.png"));
+        EXPECT_TRUE(log.contains("Slider: no progress image from the file"));
+    }
+    s->setPercent(100); // the whole image again, not its first quarter stretched
+    const vntest::FrameImage f = frame();
+    EXPECT_EQ(f.pixel(400, 320), ColorRGBA::green);
+    EXPECT_EQ(f.pixel(500, 320), ColorRGBA::yellow);
+}
+
 TEST_F(SliderTest, WithoutImagesItIsUsableAndACloneKeepsThePercent)
 {
     Slider* bare = Slider::create();
