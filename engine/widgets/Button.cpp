@@ -356,8 +356,9 @@ void Button::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = button->prevSizeIgnored_;
     setScale9Enabled(button->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = button->prevSizeIgnored_;
     for (int look = normal; look <= disabled; ++look)
         loadImage(static_cast<Look>(look), button->images_[look].name, button->images_[look].source);
     for (int look = normal; look <= disabled; ++look)

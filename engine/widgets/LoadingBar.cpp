@@ -178,8 +178,9 @@ void LoadingBar::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = other->prevSizeIgnored_;
     setScale9Enabled(other->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = other->prevSizeIgnored_;
     setDirection(other->direction_);
     loadImage(other->imageName_, other->imageSource_);
     setCapInsets(other->capInsets_);

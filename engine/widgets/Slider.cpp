@@ -322,12 +322,14 @@ void Slider::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = other->prevSizeIgnored_;
     setScale9Enabled(other->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = other->prevSizeIgnored_;
     loadBar(other->bar_.name, other->bar_.source);
     loadProgress(other->progress_.name, other->progress_.source);
     for (int ball = ballNormal; ball < ballCount; ++ball)
         loadBall(static_cast<Ball>(ball), other->balls_[ball].name, other->balls_[ball].source);
+    setCapInsets(other->bar_.insets); // the same grid as the model's
     setPercent(other->percent_);
 }
 
