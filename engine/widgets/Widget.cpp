@@ -118,10 +118,16 @@ void Widget::removeChild(Node* child, bool cleanup)
 
 void Widget::removeAllChildrenWithCleanup(bool cleanup)
 {
-    std::vector<Node*> leaving;
-    leaving.swap(widgetChildren_);
-    for (Node* child : leaving)
-        Node::removeChild(child, cleanup);
+    widgetChildren_.clear();
+    // Every node child but the renderer nodes, which draw the widget itself. Held while
+    // removed: a child's exit may take another one out of the list.
+    std::vector<RefPtr<Node>> leaving;
+    for (Node* child : Node::children()) {
+        if (findRendererNode(child) == rendererNodes_.end())
+            leaving.emplace_back(child);
+    }
+    for (const RefPtr<Node>& child : leaving)
+        Node::removeChild(child.get(), cleanup);
 }
 
 void Widget::reorderChild(Node* child, int32_t localZ)

@@ -151,7 +151,8 @@ public:
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
     using Node::addChild;
     void removeChild(Node* child, bool cleanup) override;
-    // Removes the widget children only: the renderer nodes stay, so the widget still draws.
+    // Removes the widget children and plain node children; the renderer nodes stay, so the
+    // widget still draws.
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;
     // The widget children only.

@@ -210,19 +210,22 @@ TEST_F(WidgetTest, WidgetChildrenAreKeptApartFromRendererNodes)
     EXPECT_EQ(panel->childByName("a"), a);
     EXPECT_EQ(panel->childByName("b"), nullptr);
     EXPECT_EQ(panel->Node::children().size(), 3u);
+    panel->removeRendererNode(plain); // not a renderer node: nothing
+    EXPECT_EQ(plain->parent(), panel);
 
-    // Removing every child takes the widget children; the renderer nodes still draw.
+    // Removing every child takes the widget children and plain nodes added as children;
+    // the renderer nodes still draw.
     panel->removeAllChildren();
     EXPECT_EQ(panel->childCount(), 0u);
     EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(plain->parent(), nullptr);
     EXPECT_EQ(picture->parent(), panel);
     ASSERT_EQ(panel->rendererNodesOf().size(), 1u);
+    EXPECT_EQ(panel->Node::children().size(), 1u);
 
     panel->removeRendererNodeByTag(5);
     EXPECT_EQ(picture->parent(), nullptr);
     EXPECT_TRUE(panel->rendererNodesOf().empty());
-    panel->removeRendererNode(plain); // not a renderer node: nothing
-    EXPECT_EQ(plain->parent(), panel);
 
     Widget* b = Widget::create();
     panel->addChild(b);
