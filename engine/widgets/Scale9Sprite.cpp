@@ -41,13 +41,15 @@ Rect rotatedCell(const Rect& frame, const Rect& cell)
     return Rect(quarterTurn.apply(cell).origin, cell.size);
 }
 
-// Insets moved and shrunk to lie inside a source of the given size, so no cell is negative.
+// Insets moved and shrunk to lie inside a source of the given size, so no cell is negative;
+// a figure that is not a number counts as 0 (clamping would keep it).
 Rect insetsInside(const Rect& insets, const Size& size)
 {
-    const float x = std::clamp(insets.origin.x, 0.0f, std::max(size.width, 0.0f));
-    const float y = std::clamp(insets.origin.y, 0.0f, std::max(size.height, 0.0f));
-    const float w = std::clamp(insets.size.width, 0.0f, std::max(size.width - x, 0.0f));
-    const float h = std::clamp(insets.size.height, 0.0f, std::max(size.height - y, 0.0f));
+    auto number = [](float v) { return std::isnan(v) ? 0.0f : v; };
+    const float x = std::clamp(number(insets.origin.x), 0.0f, std::max(size.width, 0.0f));
+    const float y = std::clamp(number(insets.origin.y), 0.0f, std::max(size.height, 0.0f));
+    const float w = std::clamp(number(insets.size.width), 0.0f, std::max(size.width - x, 0.0f));
+    const float h = std::clamp(number(insets.size.height), 0.0f, std::max(size.height - y, 0.0f));
     return Rect(x, y, w, h);
 }
 
