@@ -268,6 +268,16 @@ void Slider::notifyPercentReceiver()
 // ---------------------------------------------------------------------------------------
 // Touch
 
+bool Slider::hitTest(const Point& point)
+{
+    // Not the anchor's box: a touch must land where the bar is seen, and the percent is
+    // measured from the bar's centre too.
+    const Point local = worldToLocal(point);
+    const float halfWidth = size_.width / 2.0f;
+    const float halfHeight = size_.height / 2.0f;
+    return local.x >= -halfWidth && local.x <= halfWidth && local.y >= -halfHeight && local.y <= halfHeight;
+}
+
 bool Slider::handleTouchBegin(Touch* touch, Event* event)
 {
     RefPtr<Widget> keep(this);

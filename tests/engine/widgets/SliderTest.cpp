@@ -99,6 +99,24 @@ TEST_F(SliderTest, ATouchSetsThePercentWhereItLiesAndADragIsClampedToTheBar)
     mouse().release();
 }
 
+TEST_F(SliderTest, WhateverItsAnchorTheBarAsDrawnTakesTheTouches)
+{
+    Slider* s = slider(); // drawn centred on (450, 320) whatever the anchor: 350..549
+    for (const Point& a : {Point(0.0f, 0.5f), Point(1.0f, 0.0f), Point(0.5f, 0.5f)}) {
+        SCOPED_TRACE(a.x);
+        s->setAnchor(a);
+        s->setPercent(50);
+        mouse().click(360, 320);
+        EXPECT_EQ(s->percent(), 5);
+        mouse().click(540, 323);
+        EXPECT_EQ(s->percent(), 95);
+        mouse().click(640, 320); // beside the bar: not claimed
+        EXPECT_EQ(s->percent(), 95);
+        mouse().click(450, 330);
+        EXPECT_EQ(s->percent(), 95);
+    }
+}
+
 TEST_F(SliderTest, DisabledDuringADragItKeepsItsPercent)
 {
     Slider* s = slider();
