@@ -77,7 +77,9 @@ void Button::loadImage(Look look, const std::string& name, int32_t source)
             ? loadScale9Image(static_cast<extension::Scale9Sprite*>(image.renderer.get()), name, source,
                               image.insets, lookNames[look])
             : loadSpriteImage(static_cast<Sprite*>(image.renderer.get()), name, source, lookNames[look]);
-    image.imageSize = image.renderer->contentSize();
+    // A failed load left the renderer as it was (a nine-slice one at its preferred size).
+    if (shown)
+        image.imageSize = image.renderer->contentSize();
     refreshDisplayedColor();
     setAnchor(anchor());
     fit(look);
@@ -110,6 +112,7 @@ void Button::setScale9Enabled(bool enabled)
         removeRendererNode(image.renderer.get());
         image.renderer = makeRenderer();
         image.loaded = false;
+        image.imageSize = Size::zero;
     }
     for (int look = normal; look <= disabled; ++look)
         loadImage(static_cast<Look>(look), images_[look].name, images_[look].source);
@@ -353,8 +356,9 @@ void Button::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = button->prevSizeIgnored_;
     setScale9Enabled(button->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = button->prevSizeIgnored_;
     for (int look = normal; look <= disabled; ++look)
         loadImage(static_cast<Look>(look), button->images_[look].name, button->images_[look].source);
     for (int look = normal; look <= disabled; ++look)

@@ -143,7 +143,9 @@ void CheckBox::handleTouchEnd(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this); // a receiver may take the box out of the tree
     touchEndPos_ = touch->location();
-    if (focused_) {
+    if (focused_ && !canTakeTouches()) {
+        setFocused(false); // disabled or hidden during the touch: no toggle
+    } else if (focused_) {
         notifyTouchReceiver(touchEnded);
         setSelected(!selected_);
         if (selectionReceiver_ && selectionHandler_)

@@ -65,7 +65,7 @@ public:
     bool isFlipX() const override;
     void setFlipY(bool flipped) override;
     bool isFlipY() const override;
-    // Toggles when released over the box.
+    // Toggles when released over the box, unless it was disabled or hidden meanwhile.
     void handleTouchEnd(Touch* touch, Event* event) override;
     Node* renderNode() override;
     void sizeChanged() override;

@@ -35,12 +35,13 @@ void ImageView::loadImage(const std::string& name, int32_t source)
         return;
     imageName_ = name;
     imageSource_ = source;
-    if (scale9Enabled_)
-        loadScale9Image(static_cast<extension::Scale9Sprite*>(renderer_.get()), name, source, capInsets_,
-                        "view");
-    else
-        loadSpriteImage(static_cast<Sprite*>(renderer_.get()), name, source, "view");
-    imageSize_ = renderer_->contentSize();
+    const bool shown = scale9Enabled_
+                           ? loadScale9Image(static_cast<extension::Scale9Sprite*>(renderer_.get()), name,
+                                             source, capInsets_, "view")
+                           : loadSpriteImage(static_cast<Sprite*>(renderer_.get()), name, source, "view");
+    // A failed load left the renderer as it was (a nine-slice one at its preferred size).
+    if (shown)
+        imageSize_ = renderer_->contentSize();
     refreshDisplayedColor();
     setAnchor(anchor());
     fit();
@@ -53,6 +54,7 @@ void ImageView::setScale9Enabled(bool enabled)
     scale9Enabled_ = enabled;
     removeRendererNode(renderer_.get());
     renderer_ = makeRenderer();
+    imageSize_ = Size::zero; // the new renderer's, once the image is loaded into it
     loadImage(imageName_, imageSource_);
     addRendererNode(renderer_.get(), imageZ, rendererTag);
     if (enabled) {
@@ -130,8 +132,9 @@ void ImageView::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = other->prevSizeIgnored_;
     setScale9Enabled(other->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = other->prevSizeIgnored_;
     loadImage(other->imageName_, other->imageSource_);
     setCapInsets(other->capInsets_);
 }

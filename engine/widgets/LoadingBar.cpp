@@ -67,12 +67,14 @@ void LoadingBar::loadImage(const std::string& name, int32_t source)
         return;
     imageName_ = name;
     imageSource_ = source;
-    if (scale9Enabled_)
-        loadScale9Image(static_cast<extension::Scale9Sprite*>(renderer_.get()), name, source, capInsets_,
-                        "bar");
-    else
-        loadSpriteImage(static_cast<Sprite*>(renderer_.get()), name, source, "bar");
-    imageSize_ = renderer_->contentSize();
+    const bool shown = scale9Enabled_
+                           ? loadScale9Image(static_cast<extension::Scale9Sprite*>(renderer_.get()), name,
+                                             source, capInsets_, "bar")
+                           : loadSpriteImage(static_cast<Sprite*>(renderer_.get()), name, source, "bar");
+    // A failed load left the renderer as it was, cut to the percent: its size is not the
+    // image's.
+    if (shown)
+        imageSize_ = renderer_->contentSize();
     refreshDisplayedColor();
     applyDirection();
     fit();
@@ -86,6 +88,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
     scale9Enabled_ = enabled;
     removeRendererNode(renderer_.get());
     renderer_ = makeRenderer();
+    imageSize_ = Size::zero; // the new renderer's, once the image is loaded into it
     loadImage(imageName_, imageSource_);
     addRendererNode(renderer_.get(), imageZ, rendererTag);
     if (enabled) {
@@ -175,8 +178,9 @@ void LoadingBar::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = other->prevSizeIgnored_;
     setScale9Enabled(other->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = other->prevSizeIgnored_;
     setDirection(other->direction_);
     loadImage(other->imageName_, other->imageSource_);
     setCapInsets(other->capInsets_);

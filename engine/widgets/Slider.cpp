@@ -1,6 +1,7 @@
 #include "engine/widgets/Slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Touch.h"
@@ -97,11 +98,14 @@ void Slider::loadProgress(const std::string& name, int32_t source)
         return;
     progress_.name = name;
     progress_.source = source;
-    if (scale9Enabled_)
-        loadScale9Image(scale9(progress_), name, source, progress_.insets, "progress");
-    else
-        loadSpriteImage(static_cast<Sprite*>(progress_.renderer.get()), name, source, "progress");
-    progressImageSize_ = progress_.renderer->contentSize();
+    const bool shown =
+        scale9Enabled_
+            ? loadScale9Image(scale9(progress_), name, source, progress_.insets, "progress")
+            : loadSpriteImage(static_cast<Sprite*>(progress_.renderer.get()), name, source, "progress");
+    // A failed load left the renderer as it was, cut to the percent: its size is not the
+    // image's.
+    if (shown)
+        progressImageSize_ = progress_.renderer->contentSize();
     refreshDisplayedColor();
     progress_.renderer->setAnchor(Point(0.0f, 0.5f));
     fitProgress();
@@ -127,6 +131,7 @@ void Slider::setScale9Enabled(bool enabled)
     removeRendererNode(progress_.renderer.get());
     bar_.renderer = makeRenderer(false);
     progress_.renderer = makeRenderer(true);
+    progressImageSize_ = Size::zero; // the new renderer's, once the image is loaded into it
     loadBar(bar_.name, bar_.source);
     loadProgress(progress_.name, progress_.source);
     addRendererNode(bar_.renderer.get(), barZ, rendererTag);
@@ -241,7 +246,11 @@ int32_t Slider::percentAt(const Point& worldPoint)
     if (barLength_ <= 0.0f)
         return percent_; // a bar without length has no place to point at
     const float x = worldToLocal(worldPoint).x;
-    return static_cast<int32_t>((x + barLength_ / 2.0f) / barLength_ * 100.0f);
+    const float along = (x + barLength_ / 2.0f) / barLength_ * 100.0f;
+    if (std::isnan(along))
+        return percent_;
+    // Clamped before truncating: beyond a very short bar the figure leaves the int range.
+    return static_cast<int32_t>(std::clamp(along, 0.0f, 100.0f));
 }
 
 void Slider::setPercentReceiver(Object* receiver, PercentHandler handler)
@@ -258,6 +267,16 @@ void Slider::notifyPercentReceiver()
 
 // ---------------------------------------------------------------------------------------
 // Touch
+
+bool Slider::hitTest(const Point& point)
+{
+    // Not the anchor's box: a touch must land where the bar is seen, and the percent is
+    // measured from the bar's centre too.
+    const Point local = worldToLocal(point);
+    const float halfWidth = size_.width / 2.0f;
+    const float halfHeight = size_.height / 2.0f;
+    return local.x >= -halfWidth && local.x <= halfWidth && local.y >= -halfHeight && local.y <= halfHeight;
+}
 
 bool Slider::handleTouchBegin(Touch* touch, Event* event)
 {
@@ -276,6 +295,8 @@ void Slider::handleTouchMove(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchMovePos_ = touch->location();
+    if (!canTakeTouches())
+        return; // disabled or hidden during the drag: the percent stays
     ballNode_->setPosition(Point(worldToLocal(touchMovePos_).x, 0.0f));
     setPercent(percentAt(touchMovePos_));
     notifyPercentReceiver();
@@ -311,12 +332,14 @@ void Slider::copyOwnProperties(const Widget* model)
                   model ? model->describe().c_str() : "null widget");
         return;
     }
-    prevSizeIgnored_ = other->prevSizeIgnored_;
     setScale9Enabled(other->scale9Enabled_);
+    // After the switch, which records the copy's own size rule in its place.
+    prevSizeIgnored_ = other->prevSizeIgnored_;
     loadBar(other->bar_.name, other->bar_.source);
     loadProgress(other->progress_.name, other->progress_.source);
     for (int ball = ballNormal; ball < ballCount; ++ball)
         loadBall(static_cast<Ball>(ball), other->balls_[ball].name, other->balls_[ball].source);
+    setCapInsets(other->bar_.insets); // the same grid as the model's
     setPercent(other->percent_);
 }
 

@@ -66,9 +66,13 @@ public:
 
     // --- overrides
     const Size& contentSize() const override { return bar_.renderer->contentSize(); }
+    // The bar as drawn: centred on the position whatever the anchor (the renderers keep
+    // their own anchors), edges included.
+    bool hitTest(const Point& point) override;
     // Sets the percent from where the touch lies along the bar.
     bool handleTouchBegin(Touch* touch, Event* event) override;
-    // Drags the ball: no hit test, focus change or touch code while dragging.
+    // Drags the ball: no hit test, focus change or touch code while dragging. A slider
+    // disabled or hidden during the drag keeps its percent.
     void handleTouchMove(Touch* touch, Event* event) override;
     void setSizeIgnored(bool ignored) override;
     Node* renderNode() override { return bar_.renderer.get(); }

@@ -98,6 +98,7 @@ void Text::showNormalState()
         return;
     Widget::setScaleX(normalScaleX_);
     Widget::setScaleY(normalScaleY_);
+    grown_ = false;
 }
 
 void Text::showPressedState()
@@ -108,6 +109,17 @@ void Text::showPressedState()
     normalScaleY_ = scaleY();
     Widget::setScaleX(normalScaleX_ + pressedScaleOffset_);
     Widget::setScaleY(normalScaleY_ + pressedScaleOffset_);
+    grown_ = true;
+}
+
+void Text::showDisabledState()
+{
+    // Dimmed during a press: no release will bring the scales back, so the growth goes now.
+    if (!grown_)
+        return;
+    Widget::setScaleX(normalScaleX_);
+    Widget::setScaleY(normalScaleY_);
+    grown_ = false;
 }
 
 void Text::fit()

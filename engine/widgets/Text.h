@@ -61,6 +61,8 @@ public:
     void createRenderers() override;
     void showNormalState() override;
     void showPressedState() override;
+    // Undoes a press's growth; otherwise nothing.
+    void showDisabledState() override;
     Widget* newBlankCopy() const override { return Text::create(); }
     void copyOwnProperties(const Widget* model) override;
 
@@ -73,6 +75,7 @@ private:
     std::string fontName_ = "Thonburi"; // what the setters last passed on
     int32_t fontSize_ = 10;
     float pressedScaleOffset_ = 0.5f; // added to both scales while pressed
+    bool grown_ = false;              // the press's offset is on the scales now
     RefPtr<LabelTTF> renderer_;
 };
 

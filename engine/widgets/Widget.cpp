@@ -3,6 +3,7 @@
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
@@ -23,6 +24,12 @@ namespace {
 float fractionOf(float a, float b)
 {
     return b > 0.0f ? a / b : 0.0f;
+}
+
+// A usable length of a size: zero or more and finite (NaN fails both).
+bool isSizeLength(float value)
+{
+    return value >= 0.0f && std::isfinite(value);
 }
 
 } // namespace
@@ -111,10 +118,16 @@ void Widget::removeChild(Node* child, bool cleanup)
 
 void Widget::removeAllChildrenWithCleanup(bool cleanup)
 {
-    std::vector<Node*> leaving;
-    leaving.swap(widgetChildren_);
-    for (Node* child : leaving)
-        Node::removeChild(child, cleanup);
+    widgetChildren_.clear();
+    // Every node child but the renderer nodes, which draw the widget itself. Held while
+    // removed: a child's exit may take another one out of the list.
+    std::vector<RefPtr<Node>> leaving;
+    for (Node* child : Node::children()) {
+        if (findRendererNode(child) == rendererNodes_.end())
+            leaving.emplace_back(child);
+    }
+    for (const RefPtr<Node>& child : leaving)
+        Node::removeChild(child.get(), cleanup);
 }
 
 void Widget::reorderChild(Node* child, int32_t localZ)
@@ -224,9 +237,9 @@ Size Widget::parentSize() const
 
 void Widget::setSize(const Size& size)
 {
-    if (size.width < 0.0f || size.height < 0.0f) {
-        engineLog("Widget: setSize refused a negative size (%g x %g) for '%s'", size.width, size.height,
-                  name_.c_str());
+    if (!isSizeLength(size.width) || !isSizeLength(size.height)) {
+        engineLog("Widget: setSize refused a negative or non-finite size (%g x %g) for '%s'", size.width,
+                  size.height, name_.c_str());
         return;
     }
     customSize_ = size;
@@ -240,9 +253,9 @@ void Widget::setSize(const Size& size)
 
 void Widget::setSizePercent(const Point& fractions)
 {
-    if (fractions.x < 0.0f || fractions.y < 0.0f) {
-        engineLog("Widget: setSizePercent refused negative fractions (%g, %g) for '%s'", fractions.x,
-                  fractions.y, name_.c_str());
+    if (!isSizeLength(fractions.x) || !isSizeLength(fractions.y)) {
+        engineLog("Widget: setSizePercent refused negative or non-finite fractions (%g, %g) for '%s'",
+                  fractions.x, fractions.y, name_.c_str());
         return;
     }
     sizePercent_ = fractions;
@@ -337,6 +350,14 @@ void Widget::onEnter()
 {
     refreshFromParent();
     Node::onEnter();
+}
+
+void Widget::onExit()
+{
+    Node::onExit();
+    // The paused listener hears nothing more: a touch down on the widget no longer holds
+    // it pressed (its release, if the widget comes back in time, counts as elsewhere).
+    setFocused(false);
 }
 
 void Widget::visit(Renderer* renderer, bool parentTransformUpdated)
@@ -460,6 +481,8 @@ void Widget::setTouchable(bool touchable)
     touchEnabled_ = touchable;
     if (!touchable) {
         dropTouchListener();
+        // A touch in progress will not end here: it leaves no pressed look behind.
+        setFocused(false);
         return;
     }
     EventDispatcher* dispatcher = eventDispatcher();
@@ -547,14 +570,19 @@ bool Widget::isShownOnScreen() const
     return true;
 }
 
+bool Widget::canTakeTouches() const
+{
+    // Hidden widgets, and those under a hidden or disabled ancestor, are not drawn and so
+    // are not touched either.
+    return enabled_ && touchEnabled_ && isShownOnScreen();
+}
+
 bool Widget::handleTouchBegin(Touch* touch, Event*)
 {
     hit_ = false;
     if (enabled_ && touchEnabled_ && touch) {
         touchStartPos_ = touch->location();
-        // Hidden widgets, and those under a hidden or disabled ancestor, are not drawn and
-        // so are not touched either.
-        hit_ = isShownOnScreen() && hitTest(touchStartPos_) && clippingAncestorContains(touchStartPos_);
+        hit_ = canTakeTouches() && hitTest(touchStartPos_) && clippingAncestorContains(touchStartPos_);
     }
     if (!hit_)
         return false;
@@ -582,7 +610,8 @@ void Widget::handleTouchEnd(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchEndPos_ = touch->location();
-    const bool releasedOver = focused_;
+    // Disabled or hidden during the touch: a release over it is no click.
+    const bool releasedOver = focused_ && canTakeTouches();
     setFocused(false);
     noticeParent(touchEnded, touchEndPos_);
     notifyTouchReceiver(releasedOver ? touchEnded : touchCancelled);

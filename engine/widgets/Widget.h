@@ -78,6 +78,7 @@ public:
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
     // On: a swallowing one-by-one listener for this widget, heard while it is running.
+    // Off during a touch: the widget loses its focus and hears no more of that touch.
     virtual void setTouchable(bool touchable);
     bool isTouchable() const { return touchEnabled_; }
     // First widget child with that name, or null.
@@ -104,10 +105,10 @@ public:
     virtual void childTouchNotice(int32_t state, Widget* sender, const Point& point);
 
     // --- 8: size and hit test
-    // A negative width or height is refused with a log line.
+    // A negative or non-finite width or height is refused with a log line.
     virtual void setSize(const Size& size);
-    // Fractions of the parent's size; applied at once while running. Negative fractions
-    // are refused with a log line.
+    // Fractions of the parent's size; applied at once while running. Negative or
+    // non-finite fractions are refused with a log line.
     virtual void setSizePercent(const Point& fractions);
     // point in GL (world) coordinates; inside the widget's size around its anchor, edges
     // included.
@@ -116,6 +117,8 @@ public:
     // --- 9: touch handlers, bound to the listener
     virtual bool handleTouchBegin(Touch* touch, Event* event);
     virtual void handleTouchMove(Touch* touch, Event* event);
+    // Code touchEnded only for a release over a widget that can still take touches
+    // (neither disabled nor hidden meanwhile), else touchCancelled.
     virtual void handleTouchEnd(Touch* touch, Event* event);
     virtual void handleTouchCancel(Touch* touch, Event* event);
 
@@ -148,7 +151,8 @@ public:
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
     using Node::addChild;
     void removeChild(Node* child, bool cleanup) override;
-    // Removes the widget children only: the renderer nodes stay, so the widget still draws.
+    // Removes the widget children and plain node children; the renderer nodes stay, so the
+    // widget still draws.
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;
     // The widget children only.
@@ -162,6 +166,8 @@ public:
     void setPosition(const Point& position) override;
     // Refreshes size and position from the parent first.
     void onEnter() override;
+    // Drops the focus: the touch down on it, if any, is no longer heard.
+    void onExit() override;
     // Nothing is drawn unless the widget is enabled and visible.
     void visit(Renderer* renderer, bool parentTransformUpdated) override;
 
@@ -239,6 +245,9 @@ protected:
     // The widget and its ancestors are all visible and its widget ancestors enabled: it is
     // on screen and may take a touch.
     bool isShownOnScreen() const;
+    // Enabled, touchable and shown on screen: a touch may begin on it, and a release over
+    // it counts.
+    bool canTakeTouches() const;
     // Fits a plain renderer showing an image of imageSize to the size: scale 1 while the
     // size is ignored (and, for the renderer that defines the content size, the size
     // becomes contentSize()), else scaled so the image fills the size; an image without

@@ -113,6 +113,40 @@ TEST_F(ButtonTest, WithoutAPressedImageTheNormalOneZoomsOverTheFramesAndBack)
     EXPECT_FLOAT_EQ(normal->scaleX(), 2.0f);
 }
 
+TEST_F(ButtonTest, ATouchTakenAwayWhilePressedLeavesTheNormalLook)
+{
+    // Touch switched off halfway through the zoom: back to the fitted scale.
+    Button* zooming = place(button(false), 200, 200);
+    Node* normal = zooming->normalRenderer();
+    framesUntil([&] { return runningActions(normal) == 0; });
+    mouse().press(200, 200);
+    frame();
+    frame();
+    ASSERT_GT(normal->scaleX(), 1.0f);
+    zooming->setTouchable(false);
+    mouse().release();
+    framesUntil([&] { return runningActions(normal) == 0; });
+    EXPECT_FLOAT_EQ(normal->scaleX(), 1.0f);
+    EXPECT_EQ(zooming->brightStyle(), Widget::brightNormal);
+    zooming->removeFromParent();
+
+    // Taken off the scene while pressed and shown again later: the normal image.
+    Button* swapping = place(button(), 200, 200);
+    swapping->retain();
+    mouse().press(200, 200);
+    EXPECT_EQ(frame().pixel(200, 200), ColorRGBA::red);
+    swapping->removeFromParent();
+    mouse().release();
+    scene()->addChild(swapping);
+    swapping->release();
+    EXPECT_EQ(frame().pixel(200, 200), ColorRGBA::green);
+    EXPECT_FALSE(swapping->isFocused());
+    EXPECT_EQ(recorder->codes, (std::vector<int32_t>{Widget::touchBegan, Widget::touchBegan})); // no release
+    recorder->codes.clear();
+    mouse().click(200, 200);
+    EXPECT_EQ(recorder->codes, (std::vector<int32_t>{Widget::touchBegan, Widget::touchEnded}));
+}
+
 TEST_F(ButtonTest, WithAPressedImagePressingSwapsImagesWithoutZoomUnlessAsked)
 {
     Button* b = place(button(), 200, 200);

@@ -111,6 +111,32 @@ TEST_F(CheckBoxTest, AReleaseOverTheBoxTogglesItOnceAndOneThatMovedOffDoesNot)
     EXPECT_EQ(selections->codes.size(), 2u);
 }
 
+TEST_F(CheckBoxTest, DisabledOrHiddenDuringATouchItDoesNotToggle)
+{
+    CheckBox* box = place(checkBox(), 200, 200);
+    struct Step {
+        const char* name;
+        void (*apply)(CheckBox*, bool undo);
+    };
+    const Step steps[] = {
+        {"disabled", [](CheckBox* b, bool undo) { b->setEnabled(undo); }},
+        {"hidden", [](CheckBox* b, bool undo) { b->setVisible(undo); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        recorder->codes.clear();
+        mouse().press(200, 200);
+        step.apply(box, false);
+        mouse().release();
+        EXPECT_FALSE(box->isSelected());
+        EXPECT_TRUE(selections->codes.empty());
+        EXPECT_EQ(recorder->codes, (std::vector<int32_t>{Widget::touchBegan}));
+        EXPECT_FALSE(box->isFocused());
+        step.apply(box, true);
+        EXPECT_EQ(shown().first, ColorRGBA::white); // the normal look, not the pressed one
+    }
+}
+
 TEST_F(CheckBoxTest, ACloneKeepsTheImagesAndTheSelection)
 {
     CheckBox* model = checkBox();

@@ -90,6 +90,22 @@ TEST_F(LoadingBarTest, PercentsOutside0To100AreRefusedAndNothingChanges)
     EXPECT_TRUE(near(f.pixel(452, 200), ColorRGBA::black));
 }
 
+TEST_F(LoadingBarTest, AnImageThatCannotBeHadLeavesTheWholeImageItHad)
+{
+    LoadingBar* b = bar(LoadingBar::fromLeft);
+    b->setPercent(50);
+    {
+        ScopedLogCapture log;
+        b->loadImage(path("absent.png"));
+        EXPECT_TRUE(log.contains("LoadingBar: no bar image from the file"));
+    }
+    EXPECT_EQ(b->size(), Size(100, 20)); // not the half that was showing
+    b->setPercent(100);
+    const vntest::FrameImage f = frame();
+    EXPECT_EQ(f.pixel(402, 320), ColorRGBA::red);
+    EXPECT_EQ(f.pixel(498, 320), ColorRGBA::yellow);
+}
+
 TEST_F(LoadingBarTest, StretchedTheBarKeepsItsPercentAndACloneKeepsItsDirection)
 {
     LoadingBar* b = bar(LoadingBar::fromRight);

@@ -115,6 +115,73 @@ TEST_F(Scale9ControlsTest, SwitchingNineSliceKeepsTheImagesAndRestoresSizeIgnori
     EXPECT_NE(dynamic_cast<Scale9Sprite*>(copy->normalRenderer()), nullptr);
 }
 
+TEST_F(Scale9ControlsTest, ACloneOfANineSliceControlKeepsItsInsetsAndItsSizeRule)
+{
+    const Rect insets(5, 5, 20, 20);
+    struct Case {
+        const char* name;
+        gui::Widget* (*make)(const std::string& image, const Rect& insets);
+        Node* (*image)(gui::Widget*); // the nine-slice renderer the insets cut
+        void (*setScale9)(gui::Widget*, bool);
+    };
+    const Case cases[] = {
+        {"button",
+         [](const std::string& file, const Rect& r) -> gui::Widget* {
+             Button* b = Button::create();
+             b->loadNormalImage(file);
+             b->setCapInsets(r);
+             b->setScale9Enabled(true);
+             return b;
+         },
+         [](gui::Widget* w) { return static_cast<Button*>(w)->normalRenderer(); },
+         [](gui::Widget* w, bool on) { static_cast<Button*>(w)->setScale9Enabled(on); }},
+        {"image view",
+         [](const std::string& file, const Rect& r) -> gui::Widget* {
+             ImageView* v = ImageView::create();
+             v->loadImage(file);
+             v->setCapInsets(r);
+             v->setScale9Enabled(true);
+             return v;
+         },
+         [](gui::Widget* w) { return static_cast<ImageView*>(w)->imageRenderer(); },
+         [](gui::Widget* w, bool on) { static_cast<ImageView*>(w)->setScale9Enabled(on); }},
+        {"loading bar",
+         [](const std::string& file, const Rect& r) -> gui::Widget* {
+             LoadingBar* b = LoadingBar::create();
+             b->loadImage(file);
+             b->setCapInsets(r);
+             b->setScale9Enabled(true);
+             return b;
+         },
+         [](gui::Widget* w) { return static_cast<LoadingBar*>(w)->barRenderer(); },
+         [](gui::Widget* w, bool on) { static_cast<LoadingBar*>(w)->setScale9Enabled(on); }},
+        {"slider",
+         [](const std::string& file, const Rect& r) -> gui::Widget* {
+             Slider* s = Slider::create();
+             s->loadBarImage(file);
+             s->setCapInsets(r);
+             s->setScale9Enabled(true);
+             return s;
+         },
+         [](gui::Widget* w) { return static_cast<Slider*>(w)->barRenderer(); },
+         [](gui::Widget* w, bool on) { static_cast<Slider*>(w)->setScale9Enabled(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::Widget* model = c.make(gridFile, insets);
+        gui::Widget* copy = model->clone()->clone(); // a clone of a clone, too
+        ASSERT_NE(copy, nullptr);
+        auto* grid = dynamic_cast<Scale9Sprite*>(c.image(copy));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->capInsetsOf(), insets);
+        // The model ignored its size before nine-slice; switched off, both do again.
+        c.setScale9(model, false);
+        c.setScale9(copy, false);
+        EXPECT_TRUE(model->isSizeIgnored());
+        EXPECT_TRUE(copy->isSizeIgnored());
+    }
+}
+
 TEST_F(Scale9ControlsTest, ImageViewAndBarsStretchTheirGrid)
 {
     ImageView* view = ImageView::create();

@@ -87,6 +87,69 @@ TEST_F(SliderTest, ATouchSetsThePercentWhereItLiesAndADragIsClampedToTheBar)
     mouse().click(450, 340);
     EXPECT_EQ(s->percent(), 75);
     EXPECT_EQ(percents->codes.size(), 5u);
+
+    // A bar far shorter than a point: a drag beyond either end is clamped all the same.
+    s->setSizeIgnored(false);
+    s->setSize(Size(1e-7f, 10));
+    mouse().press(450, 320);
+    mouse().moveTo(800, 320);
+    EXPECT_EQ(s->percent(), 100);
+    mouse().moveTo(100, 320);
+    EXPECT_EQ(s->percent(), 0);
+    mouse().release();
+}
+
+TEST_F(SliderTest, WhateverItsAnchorTheBarAsDrawnTakesTheTouches)
+{
+    Slider* s = slider(); // drawn centred on (450, 320) whatever the anchor: 350..549
+    for (const Point& a : {Point(0.0f, 0.5f), Point(1.0f, 0.0f), Point(0.5f, 0.5f)}) {
+        SCOPED_TRACE(a.x);
+        s->setAnchor(a);
+        s->setPercent(50);
+        mouse().click(360, 320);
+        EXPECT_EQ(s->percent(), 5);
+        mouse().click(540, 323);
+        EXPECT_EQ(s->percent(), 95);
+        mouse().click(640, 320); // beside the bar: not claimed
+        EXPECT_EQ(s->percent(), 95);
+        mouse().click(450, 330);
+        EXPECT_EQ(s->percent(), 95);
+    }
+}
+
+TEST_F(SliderTest, DisabledDuringADragItKeepsItsPercent)
+{
+    Slider* s = slider();
+    mouse().press(450, 320);
+    EXPECT_EQ(s->percent(), 50);
+    s->setEnabled(false);
+    mouse().moveTo(600, 320);
+    EXPECT_EQ(s->percent(), 50);
+    mouse().release();
+    EXPECT_EQ(percents->codes.size(), 1u);
+    s->setEnabled(true);
+    mouse().press(450, 320);
+    mouse().moveTo(600, 320);
+    EXPECT_EQ(s->percent(), 100);
+    mouse().release();
+}
+
+TEST_F(SliderTest, AProgressImageThatCannotBeHadLeavesTheWholeImageItHad)
+{
+    Slider* s = slider();
+    Picture halves(200, 10, ColorRGBA::green);
+    halves.fill(100, 0, 200, 10, ColorRGBA::yellow);
+    s->loadProgressImage(png("halves.png", halves));
+    s->setPercent(25);
+    {
+        ScopedLogCapture log;
+        s->loadProgressImage(path("absent.png"));
+        EXPECT_TRUE(log.contains("Slider: no progress image from the file"));
+    }
+    s->setPercent(100); // the whole image again, not its first quarter stretched
+    const vntest::FrameImage f = frame();
+    EXPECT_EQ(f.pixel(400, 320), ColorRGBA::green);
+    EXPECT_EQ(f.pixel(500, 320), ColorRGBA::yellow);
 }
 
 TEST_F(SliderTest, WithoutImagesItIsUsableAndACloneKeepsThePercent)

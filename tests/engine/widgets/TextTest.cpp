@@ -48,6 +48,15 @@ TEST_F(TextTest, ATouchScaledLabelGrowsByAHalfWhilePressedAndReturns)
     EXPECT_FLOAT_EQ(label->scaleY(), 2.5f);
     mouse().release();
 
+    // Dimmed while pressed, it does not stay grown.
+    mouse().press(450, 320);
+    label->setBright(false);
+    mouse().release();
+    EXPECT_FLOAT_EQ(label->scaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(label->scaleY(), 2.0f);
+    label->setBright(true);
+    EXPECT_FLOAT_EQ(label->scaleX(), 1.0f);
+
     // An empty text clears the label; a copy keeps text, font and touch scaling.
     auto* copy = dynamic_cast<Text*>(label->clone());
     ASSERT_NE(copy, nullptr);
