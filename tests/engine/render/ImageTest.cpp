@@ -175,6 +175,78 @@ TEST(ImageJpeg, GreyAndColourDecode)
     }
 }
 
+TEST(ImageJpeg, OtherCodingsAndColourSpacesDecode)
+{
+    // Solid pictures: arithmetic coding spends a few bytes on them, far less than a bit a block.
+    const Bytes blue = [] {
+        Bytes rgb(512 * 512 * 3);
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 51;
+            rgb[i + 1] = 102;
+            rgb[i + 2] = 170;
+        }
+        return rgb;
+    }();
+    // The same blue as inverted CMYK, the convention of Adobe's files and libjpeg's marker.
+    const Bytes inkBlue = [] {
+        Bytes cmyk(16 * 16 * 4);
+        for (std::size_t i = 0; i < cmyk.size(); i += 4) {
+            cmyk[i] = 77;
+            cmyk[i + 1] = 153;
+            cmyk[i + 2] = 255;
+            cmyk[i + 3] = 170;
+        }
+        return cmyk;
+    }();
+    JpegCoding arithmetic;
+    arithmetic.arithmetic = true;
+    JpegCoding arithmeticProgressive = arithmetic;
+    arithmeticProgressive.progressive = true;
+    JpegCoding ycck;
+    ycck.stored = JCS_YCCK;
+    // Two stray bytes between the first two segments of the header.
+    Bytes gapInHeader = encodeJpeg(16, 16, 3, Bytes(blue.begin(), blue.begin() + 16 * 16 * 3));
+    const std::size_t afterApp0 = 4 + readBE16(gapInHeader.data() + 4);
+    gapInHeader.insert(gapInHeader.begin() + static_cast<std::ptrdiff_t>(afterApp0), {0, 0});
+    struct Case {
+        const char* name;
+        Bytes file;
+        int side;
+        PixelFormat format;
+        Bytes pixel;
+    };
+    const Case cases[] = {
+        {"arithmetic-coded colour",
+         encodeJpegWith(512, 512, 3, blue, arithmetic),
+         512,
+         PixelFormat::RGB888,
+         {51, 102, 170}},
+        {"arithmetic-coded progressive grey",
+         encodeJpegWith(1024, 1024, 1, Bytes(1024 * 1024, 90), arithmeticProgressive),
+         1024,
+         PixelFormat::I8,
+         {90}},
+        {"CMYK", encodeJpegWith(16, 16, 4, inkBlue, JpegCoding()), 16, PixelFormat::RGB888, {51, 102, 170}},
+        {"YCCK", encodeJpegWith(16, 16, 4, inkBlue, ycck), 16, PixelFormat::RGB888, {51, 102, 170}},
+        {"stray bytes between header segments", gapInHeader, 16, PixelFormat::RGB888, {51, 102, 170}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        const bool loaded = load(image, c.file);
+        EXPECT_TRUE(loaded);
+        if (!loaded)
+            continue;
+        EXPECT_EQ(image.renderFormat(), c.format);
+        ASSERT_EQ(image.width(), c.side);
+        ASSERT_EQ(image.height(), c.side);
+        const Bytes pixels = pixelsOf(image);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(c.side) * c.side * c.pixel.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_NEAR(pixels[i], c.pixel[i % c.pixel.size()], 3) << "byte " << i;
+    }
+}
+
 TEST(ImageJpeg, BrokenFilesAreRefused)
 {
     const Bytes jpeg = encodeJpeg(16, 16, 3, Bytes(16 * 16 * 3, 128));

@@ -114,7 +114,16 @@ inline Bytes encodePng(const PngPicture& picture)
 
 // --- JPEG ---------------------------------------------------------------------------------
 
-inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false)
+// How encodeJpegWith codes the picture beyond libjpeg's defaults at quality 100.
+struct JpegCoding {
+    bool progressive = false;
+    bool arithmetic = false;
+    J_COLOR_SPACE stored = JCS_UNKNOWN; // JCS_UNKNOWN: libjpeg's choice for the input
+};
+
+// components 1 (grey), 3 (RGB) or 4 (CMYK as given, Adobe's inverted convention).
+inline Bytes encodeJpegWith(int width, int height, int components, const Bytes& pixels,
+                            const JpegCoding& coding)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -126,13 +135,16 @@ inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixe
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (coding.stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, coding.stored);
     jpeg_set_quality(&info, 100, TRUE);
     // Full-resolution chroma: flat areas then decode within a unit or two.
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (progressive)
+    if (coding.progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = coding.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + info.next_scanline * width * components;
@@ -143,6 +155,13 @@ inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixe
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false)
+{
+    JpegCoding coding;
+    coding.progressive = progressive;
+    return encodeJpegWith(width, height, components, pixels, coding);
 }
 
 // --- TIFF ---------------------------------------------------------------------------------
