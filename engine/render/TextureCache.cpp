@@ -41,7 +41,7 @@ Image::SizeCheck textureSizeCheck(const std::string& path)
                                                                             PixelFormat format, int levels) {
         // Mipmap levels are uploaded as they are, like compressed pixels.
         const PixelFormat uploaded = levels >= 2 ? format : limit.uploadFormat(format, PixelFormat::AUTO);
-        return limit.admits(wide, high, uploaded, "TextureCache", what);
+        return limit.admits(wide, high, uploaded, "TextureCache", what, levels);
     };
 }
 
