@@ -24,7 +24,8 @@ inline Bytes pngChunk(const char type[4], const Bytes& data)
     return chunk;
 }
 
-inline Bytes pngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType)
+inline Bytes pngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType,
+                       bool interlaced = false)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr(13, 0);
@@ -32,6 +33,7 @@ inline Bytes pngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_
     putBE32(ihdr, 4, height);
     ihdr[8] = bitDepth;
     ihdr[9] = colourType;
+    ihdr[12] = interlaced ? 1 : 0;
     append(png, pngChunk("IHDR", ihdr));
     return png;
 }
@@ -56,6 +58,38 @@ inline Bytes pngOneBitBlack(uint32_t side)
     const Bytes raw(rowBytes * side, 0);
     Bytes png = pngHeader(side, side, 1, 0);
     append(png, pngChunk("IDAT", zlibCompress(raw)));
+    append(png, pngChunk("IEND", {}));
+    return png;
+}
+
+// A 1 x 1 grey PNG whose one compressed stream goes on past the pixel with `zeroMib` MiB of
+// zeros: about 1 KB of file per MiB, all of it inflated by a decoder that reads the stream to
+// its end. interlaced: the same with the header's interlace flag.
+inline Bytes pngWithZlibTail(uint32_t zeroMib, bool interlaced = false)
+{
+    Bytes png = pngHeader(1, 1, 8, 0, interlaced);
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const Bytes pixel = {0, 7}; // filter byte, grey
+    const Bytes zeros(1u << 20, 0);
+    Bytes compressed;
+    uint8_t out[65536];
+    auto pump = [&](const Bytes& in, int flush) {
+        stream.next_in = const_cast<Bytef*>(in.data());
+        stream.avail_in = static_cast<uInt>(in.size());
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.insert(compressed.end(), out, out + (sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pump(pixel, Z_NO_FLUSH);
+    for (uint32_t i = 0; i < zeroMib; ++i)
+        pump(zeros, Z_NO_FLUSH);
+    pump({}, Z_FINISH);
+    deflateEnd(&stream);
+    append(png, pngChunk("IDAT", compressed));
     append(png, pngChunk("IEND", {}));
     return png;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/render/ImageDecoding.h"
@@ -126,6 +128,57 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
     };
     for (const HostileCase& c : cases)
         expectRefusedEarly(c);
+}
+
+// libpng inflates the rest of the stream after the last row, however long it is: 1 KB of
+// file per MiB, about 2.5 ms each.
+TEST(ImageHostileFiles, CompressedDataPastThePixelsIsRefused)
+{
+    const HostileCase cases[] = {
+        {"PNG of 1 x 1 whose stream holds 80 MiB more", pngWithZlibTail(80),
+         "more compressed data than its pixels need"},
+        {"the same interlaced", pngWithZlibTail(80, true), "more compressed data than its pixels need"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        ScopedLogCapture log;
+        EXPECT_FALSE(load(image, c.file));
+        EXPECT_TRUE(log.contains(c.logged))
+            << (log.lines().empty() ? std::string("no log line") : log.lines().front());
+        EXPECT_EQ(image.data(), nullptr);
+    }
+    // Rows of noise stored in chunks of 100 bytes: the last row's data comes in many reads.
+    const Bytes noisy = noise(4096 * 4 * 3);
+    PngPicture picture = pngPicture(4096, 3, PNG_COLOR_TYPE_RGBA, 8, noisy);
+    const Bytes whole = encodePng(picture);
+    Bytes split(whole.begin(), whole.begin() + 33); // signature and header
+    for (std::size_t at = 33; at + 12 <= whole.size();) {
+        const std::size_t length = readBE32(whole.data() + at);
+        const char* type = reinterpret_cast<const char*>(whole.data() + at + 4);
+        const Bytes data(whole.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         whole.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            for (std::size_t i = 0; i < data.size(); i += 100)
+                append(split, pngChunk("IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(i),
+                                                     data.begin() + static_cast<std::ptrdiff_t>(
+                                                                        std::min(i + 100, data.size())))));
+        } else {
+            char name[5] = {};
+            std::memcpy(name, type, 4);
+            append(split, pngChunk(name, data));
+        }
+        at += 12 + length;
+    }
+    for (const Bytes& file : {whole, split}) {
+        Image image;
+        ASSERT_TRUE(load(image, file));
+        EXPECT_EQ(pixelsOf(image), noisy);
+    }
+    picture.interlaced = true;
+    Image interlaced;
+    ASSERT_TRUE(load(interlaced, encodePng(picture)));
+    EXPECT_EQ(pixelsOf(interlaced), noisy);
 }
 
 TEST(ImageHostileFiles, DamagedJpegDataIsRefusedNotPadded)
