@@ -69,6 +69,8 @@ std::vector<Case> cases()
         {"gzip_valid_grey_tga_100mib", "gz", Path::image,
          [] { return gzipCompress(tga(3, 16384, 6400, 8, 0x20, Bytes(std::size_t{16384} * 6400, 40))); },
          [] { return gzipCompress(tga(3, 16, 16, 8, 0x20, Bytes(256, 40))); }},
+        {"tga_rle_8192x8192_runs", "tga", Path::image, [] { return tgaOfRuns(8192, 8192); },
+         [] { return tgaOfRuns(16, 16); }},
         {"png_1bit_16384", "png", Path::texture, [] { return pngOneBitBlack(16384); },
          [] { return pngOneBitBlack(1024); }},
         {"webp_header_8192", "webp", Path::image, [] { return webpClaiming(8192, 8192); },

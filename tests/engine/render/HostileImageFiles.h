@@ -126,6 +126,20 @@ inline Bytes jpegClaimingFrame(uint16_t width, uint16_t height, std::size_t padT
     return out;
 }
 
+// A valid run-length TGA of width x height 32-bit pixels in runs of 128: about 40 bytes of
+// file per 1 KB of pixels.
+inline Bytes tgaOfRuns(uint16_t width, uint16_t height)
+{
+    const std::size_t pixels = std::size_t{width} * height;
+    Bytes runs;
+    runs.reserve(pixels / 128 * 5 + 5);
+    for (std::size_t done = 0; done < pixels; done += 128) {
+        const std::size_t count = pixels - done < 128 ? pixels - done : 128;
+        append(runs, {static_cast<uint8_t>(0x80 | (count - 1)), 10, 20, 30, 255});
+    }
+    return tga(10, width, height, 32, 0x28, runs);
+}
+
 // 34 bytes: a lossy WebP whose key-frame header says width x height, with four bytes of
 // partition data.
 inline Bytes webpClaiming(uint16_t width, uint16_t height)
