@@ -21,8 +21,12 @@ namespace {
 // no such floor: a flat picture takes a few bytes, and the coder legally reads zeros past
 // the end of its data.
 constexpr uint64_t jpegBlocksPerEntropyByte = 8;
-// Each scan walks the whole image; thousands of tiny scans would take minutes.
+// Each scan walks every block of its components, however few bytes it holds (an AC scan of a
+// flat picture takes a handful); thousands of tiny scans would take minutes.
 constexpr int maxJpegScans = 500;
+// So the scans together may walk the picture's blocks only so many times: the usual
+// progressions walk them 5 to 10 times, one scan per coefficient 64 times.
+constexpr uint64_t maxJpegBlockWalks = 32;
 // libjpeg's own working memory (coefficient buffers of progressive files).
 constexpr long maxJpegWorkingMemory = 512L << 20;
 
@@ -87,13 +91,28 @@ void refuseCorruptData(j_common_ptr info, int level)
     }
 }
 
-// Bytes of entropy-coded data in every scan of the file (restart markers included), found by
-// walking its marker segments; stray bytes between segments are skipped as libjpeg skips
-// them. Stops at the end-of-image marker or where the structure breaks, since libjpeg
+// What the scans of a file hold, found by walking its marker segments once the frame header
+// is read: the bytes of entropy-coded data (restart markers included) and the blocks the
+// scans walk together. Stray bytes between segments are skipped as libjpeg skips them; the
+// walk stops at the end-of-image marker or where the structure breaks, since libjpeg
 // reports that itself.
-uint64_t entropyCodedBytes(const uint8_t* data, std::size_t size)
+struct ScanCensus {
+    uint64_t entropyBytes = 0;
+    uint64_t walkedBlocks = 0;
+};
+
+uint64_t blocksOfComponent(const jpeg_decompress_struct& info, int id)
 {
-    uint64_t total = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        if (info.comp_info[i].component_id == id)
+            return static_cast<uint64_t>(info.comp_info[i].width_in_blocks) *
+                   info.comp_info[i].height_in_blocks;
+    return 0;
+}
+
+ScanCensus censusOfScans(const jpeg_decompress_struct& info, const uint8_t* data, std::size_t size)
+{
+    ScanCensus census;
     std::size_t at = 2; // after the start-of-image marker
     while (at + 1 < size) {
         if (data[at] != 0xFF) {
@@ -103,18 +122,24 @@ uint64_t entropyCodedBytes(const uint8_t* data, std::size_t size)
         while (at + 1 < size && data[at + 1] == 0xFF)
             ++at; // fill bytes
         if (at + 1 >= size)
-            return total;
+            return census;
         const uint8_t marker = data[at + 1];
         at += 2;
         if (marker == 0xD9)
-            return total;
+            return census;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // no length field
         if (at + 2 > size)
-            return total;
+            return census;
         const std::size_t length = readBE16(data + at);
         if (length < 2 || length > size - at)
-            return total;
+            return census;
+        if (marker == 0xDA && length >= 3) {
+            // The scan header lists its components, two bytes each after their count.
+            const unsigned count = data[at + 2];
+            for (unsigned i = 0; i < count && 3 + 2 * i < length; ++i)
+                census.walkedBlocks += blocksOfComponent(info, data[at + 3 + 2 * i]);
+        }
         at += length;
         if (marker != 0xDA)
             continue;
@@ -131,9 +156,9 @@ uint64_t entropyCodedBytes(const uint8_t* data, std::size_t size)
         }
         if (at + 1 >= size)
             at = size;
-        total += at - start;
+        census.entropyBytes += at - start;
     }
-    return total;
+    return census;
 }
 
 void initSource(j_decompress_ptr) {}
@@ -211,7 +236,20 @@ bool decodeWithLibjpeg(JpegState& state)
         return false;
     }
     const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
-    const uint64_t entropyBytes = entropyCodedBytes(state.data, state.size);
+    uint64_t pictureBlocks = 0; // of every component
+    for (int i = 0; i < info->num_components; ++i)
+        pictureBlocks +=
+            static_cast<uint64_t>(info->comp_info[i].width_in_blocks) * info->comp_info[i].height_in_blocks;
+    const ScanCensus census = censusOfScans(*info, state.data, state.size);
+    const uint64_t entropyBytes = census.entropyBytes;
+    if (census.walkedBlocks > maxJpegBlockWalks * pictureBlocks) {
+        std::snprintf(state.error.message, sizeof state.error.message,
+                      "its scans walk the picture's %llu blocks more than %llu times",
+                      static_cast<unsigned long long>(pictureBlocks),
+                      static_cast<unsigned long long>(maxJpegBlockWalks));
+        jpeg_destroy_decompress(info);
+        return false;
+    }
     if (!info->arith_code && blocks > entropyBytes * jpegBlocksPerEntropyByte) {
         std::snprintf(state.error.message, sizeof state.error.message,
                       "%llu x %llu pixels cannot come from %llu bytes of coded data",

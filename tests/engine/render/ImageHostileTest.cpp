@@ -209,6 +209,36 @@ TEST(ImageHostileFiles, DamagedJpegDataIsRefusedNotPadded)
     EXPECT_TRUE(load(whole, progressive));
 }
 
+// Each scan walks every block of its components, while an AC scan of a flat picture costs
+// a few bytes: 97 scans over 16384 x 15000 took 10 s from 500 KB. The scans may walk the
+// picture's blocks 32 times in all.
+TEST(ImageHostileFiles, ScansThatWalkThePictureTooOftenAreRefused)
+{
+    const Bytes flat(64 * 64, 100);
+    struct Case {
+        const char* name;
+        int scans;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"32 scans", 32, true},
+        {"33 scans", 33, false},
+        {"one scan for each coefficient", 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegCoding coding;
+        coding.scans = greyScansOneCoefficientEach(c.scans);
+        Image image;
+        ScopedLogCapture log;
+        EXPECT_EQ(load(image, encodeJpegWith(64, 64, 1, flat, coding)), c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(log.contains("scans walk the picture's 64 blocks more than 32 times"))
+                << (log.lines().empty() ? std::string("no log line") : log.lines().front());
+        }
+    }
+}
+
 TEST(ImageHostileFiles, FilesThatLookLikeAFormatMustBeOne)
 {
     Bytes ddsx = dds(4, 4, "DXT1", 1, Bytes(8, 0));

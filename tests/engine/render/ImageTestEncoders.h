@@ -119,7 +119,19 @@ struct JpegCoding {
     bool progressive = false;
     bool arithmetic = false;
     J_COLOR_SPACE stored = JCS_UNKNOWN; // JCS_UNKNOWN: libjpeg's choice for the input
+    std::vector<jpeg_scan_info> scans;  // a progression of one's own, for a grey picture
 };
+
+// A valid progression of `count` scans (2 to 64) for one component: the DC scan, then AC
+// coefficients one a scan, the last scan taking the rest up to 63.
+inline std::vector<jpeg_scan_info> greyScansOneCoefficientEach(int count)
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k < count; ++k)
+        scans.push_back({1, {0, 0, 0, 0}, k, k == count - 1 ? 63 : k, 0, 0});
+    return scans;
+}
 
 // components 1 (grey), 3 (RGB) or 4 (CMYK as given, Adobe's inverted convention).
 inline Bytes encodeJpegWith(int width, int height, int components, const Bytes& pixels,
@@ -144,6 +156,10 @@ inline Bytes encodeJpegWith(int width, int height, int components, const Bytes& 
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     if (coding.progressive)
         jpeg_simple_progression(&info);
+    if (!coding.scans.empty()) {
+        info.scan_info = coding.scans.data();
+        info.num_scans = static_cast<int>(coding.scans.size());
+    }
     info.arith_code = coding.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
