@@ -1,6 +1,8 @@
 #include "engine/render/TextureMemoryLimit.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine/render/PixelFormatInfo.h"
@@ -31,7 +33,17 @@ uint64_t TextureMemoryLimit::maxBytesFrom(const Variant& value, bool* valid)
     case Variant::Kind::floating:
     case Variant::Kind::doubleFloat:
     case Variant::Kind::string: {
-        const double number = value.asDouble();
+        double number = value.asDouble();
+        if (value.kind() == Variant::Kind::string) {
+            // The whole text must be the number: "64MB" is not 64 bytes.
+            const std::string text = value.asString();
+            char* end = nullptr;
+            number = std::strtod(text.c_str(), &end);
+            while (end && std::isspace(static_cast<unsigned char>(*end)))
+                ++end;
+            if (end == text.c_str() || (end && *end != 0))
+                number = 0.0;
+        }
         constexpr double largest = 4.0e18; // far beyond any memory, still exact in 64 bits
         ok = std::isfinite(number) && number >= 1.0;
         if (ok)

@@ -39,6 +39,8 @@ TEST(TextureMemoryLimit, TheByteCapIsAPositiveNumberOrTheDefault)
         {"not a number", Variant(std::numeric_limits<double>::quiet_NaN()), 256 * mib, false},
         {"infinite", Variant(std::numeric_limits<double>::infinity()), 256 * mib, false},
         {"text", Variant("lots"), 256 * mib, false},
+        {"a number followed by text", Variant("64MB"), 256 * mib, false},
+        {"a numeric string with spaces", Variant(" 4096 "), 4096, true},
         {"a boolean", Variant(true), 256 * mib, false},
     };
     for (const Case& c : cases) {
