@@ -204,6 +204,12 @@ TEST(ImageJpeg, OtherCodingsAndColourSpacesDecode)
     arithmeticProgressive.progressive = true;
     JpegCoding ycck;
     ycck.stored = JCS_YCCK;
+    // Without Adobe's marker ink is stored as it is: 255 is full.
+    Bytes plainInk(inkBlue.size());
+    for (std::size_t i = 0; i < plainInk.size(); ++i)
+        plainInk[i] = static_cast<uint8_t>(255 - inkBlue[i]);
+    JpegCoding noMarker;
+    noMarker.adobeMarker = false;
     // Two stray bytes between the first two segments of the header.
     Bytes gapInHeader = encodeJpeg(16, 16, 3, Bytes(blue.begin(), blue.begin() + 16 * 16 * 3));
     const std::size_t afterApp0 = 4 + readBE16(gapInHeader.data() + 4);
@@ -228,6 +234,11 @@ TEST(ImageJpeg, OtherCodingsAndColourSpacesDecode)
          {90}},
         {"CMYK", encodeJpegWith(16, 16, 4, inkBlue, JpegCoding()), 16, PixelFormat::RGB888, {51, 102, 170}},
         {"YCCK", encodeJpegWith(16, 16, 4, inkBlue, ycck), 16, PixelFormat::RGB888, {51, 102, 170}},
+        {"CMYK without Adobe's marker",
+         encodeJpegWith(16, 16, 4, plainInk, noMarker),
+         16,
+         PixelFormat::RGB888,
+         {51, 102, 170}},
         {"stray bytes between header segments", gapInHeader, 16, PixelFormat::RGB888, {51, 102, 170}},
     };
     for (const Case& c : cases) {

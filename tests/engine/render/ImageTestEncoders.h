@@ -120,6 +120,7 @@ struct JpegCoding {
     bool arithmetic = false;
     J_COLOR_SPACE stored = JCS_UNKNOWN; // JCS_UNKNOWN: libjpeg's choice for the input
     std::vector<jpeg_scan_info> scans;  // a progression of one's own, for a grey picture
+    bool adobeMarker = true;            // written for CMYK and YCCK unless false
 };
 
 // A valid progression of `count` scans (2 to 64) for one component: the DC scan, then AC
@@ -133,7 +134,7 @@ inline std::vector<jpeg_scan_info> greyScansOneCoefficientEach(int count)
     return scans;
 }
 
-// components 1 (grey), 3 (RGB) or 4 (CMYK as given, Adobe's inverted convention).
+// components 1 (grey), 3 (RGB) or 4 (CMYK, stored as given).
 inline Bytes encodeJpegWith(int width, int height, int components, const Bytes& pixels,
                             const JpegCoding& coding)
 {
@@ -151,6 +152,8 @@ inline Bytes encodeJpegWith(int width, int height, int components, const Bytes& 
     jpeg_set_defaults(&info);
     if (coding.stored != JCS_UNKNOWN)
         jpeg_set_colorspace(&info, coding.stored);
+    if (!coding.adobeMarker)
+        info.write_Adobe_marker = FALSE;
     jpeg_set_quality(&info, 100, TRUE);
     // Full-resolution chroma: flat areas then decode within a unit or two.
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
