@@ -73,7 +73,9 @@ int keepFirstError(TIFF*, void* userData, const char* module, const char* format
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // How many bytes one stored byte can become under a compression scheme; 0 where no useful
-// bound exists (fax codes, JPEG, LZMA and the like), leaving only the check of presence.
+// bound exists (fax codes, JPEG, WebP and the like), leaving only the check of presence.
+// libtiff clears a strip's whole buffer before decoding into it, so without a bound a few
+// hundred bytes of any other scheme would make it write the size they claim.
 uint64_t maxExpansion(uint16_t compression)
 {
     switch (compression) {
@@ -86,6 +88,10 @@ uint64_t maxExpansion(uint16_t compression)
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
         return 1032;
+    case COMPRESSION_LZMA:
+        return 16384; // xz makes 6900 bytes of zeros from one; twice that and more
+    case COMPRESSION_ZSTD:
+        return 65536; // a 4-byte run-length block stands for 128 KiB
     default:
         return 0;
     }
@@ -95,6 +101,13 @@ uint64_t maxExpansion(uint16_t compression)
 // writes why not into source.message.
 bool stripDataPresent(TIFF* tiff, TiffSource& source)
 {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression)) {
+        std::snprintf(source.message, sizeof source.message, "compression scheme %u cannot be decoded",
+                      compression);
+        return false;
+    }
     const bool tiled = TIFFIsTiled(tiff) != 0;
     const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (count == 0) {
@@ -114,8 +127,6 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
         }
         present += bytes;
     }
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     const uint64_t expansion = maxExpansion(compression);
     // Tiles are whole even at the edges; strips cover the rows once in every plane.
     uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;

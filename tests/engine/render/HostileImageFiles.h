@@ -164,7 +164,8 @@ inline Bytes webpClaiming(uint16_t width, uint16_t height)
 
 // 528 bytes: an RGB TIFF of width x height in one strip at byte 200 that holds
 // stripBytes bytes (the rest of the file is filler), stored with `compression` (1 none,
-// 8 deflate). With the default count the strip reaches far past the end of the file.
+// 8 deflate, or any other TIFF scheme number). With the default count the strip reaches
+// far past the end of the file.
 inline Bytes tiffClaiming(uint32_t width, uint32_t height, uint16_t compression = 1, uint32_t stripBytes = 0)
 {
     Bytes b(528, 0x55);

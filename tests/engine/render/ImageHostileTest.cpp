@@ -125,6 +125,13 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
         {"WebP header of 8192 x 8192", webpClaiming(8192, 8192), "corrupt or truncated"},
         {"TIFF strip past the end of the file", tiffClaiming(8192, 8192), "lies outside"},
         {"TIFF deflate strip too short", tiffClaiming(8192, 8192, 8, 300), "cannot come from"},
+        // libtiff clears a strip's whole buffer before decoding into it: 192 MB resident here.
+        {"TIFF LZMA strip too short", tiffClaiming(8192, 8192, 34925, 300),
+         "cannot decode TIFF data of 8192 x 8192 pixels"},
+        {"TIFF Zstandard strip too short", tiffClaiming(8192, 8192, 50000, 300),
+         "cannot decode TIFF data of 8192 x 8192 pixels"},
+        {"TIFF compressed by a scheme libtiff cannot decode", tiffClaiming(8192, 8192, 34712, 300),
+         "compression scheme 34712 cannot be decoded"},
     };
     for (const HostileCase& c : cases)
         expectRefusedEarly(c);
