@@ -108,6 +108,17 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
                       compression);
         return false;
     }
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1, bits = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    // A bilevel code with no bound on its ratio: what libtiff clears for it is kept to a bit
+    // a pixel by refusing anything else, which it cannot decode anyway.
+    if (compression == COMPRESSION_JBIG && (bits != 1 || samples != 1)) {
+        std::snprintf(source.message, sizeof source.message,
+                      "JBIG holds one bit per pixel, not %u samples of %u bits", samples, bits);
+        return false;
+    }
     const bool tiled = TIFFIsTiled(tiff) != 0;
     const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (count == 0) {
@@ -129,10 +140,7 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
     }
     const uint64_t expansion = maxExpansion(compression);
     // Tiles are whole even at the edges; strips cover the rows once in every plane.
-    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
     uint32_t height = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
     const uint64_t needed = tiled ? TIFFTileSize64(tiff) * count : TIFFVStripSize64(tiff, height) * planes;

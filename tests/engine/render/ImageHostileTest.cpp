@@ -132,6 +132,8 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
          "cannot decode TIFF data of 8192 x 8192 pixels"},
         {"TIFF compressed by a scheme libtiff cannot decode", tiffClaiming(8192, 8192, 34712, 300),
          "compression scheme 34712 cannot be decoded"},
+        {"TIFF JBIG strip of 8-bit colour samples", tiffClaiming(8192, 8192, 34661, 300),
+         "JBIG holds one bit per pixel"},
     };
     for (const HostileCase& c : cases)
         expectRefusedEarly(c);
