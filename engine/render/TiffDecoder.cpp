@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include "engine/render/WebpDecoder.h"
 #include "engine/runtime/Log.h"
 
 namespace vn {
@@ -134,6 +135,13 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
             std::snprintf(source.message, sizeof source.message,
                           "%s %u of %u lies outside the %llu bytes of data", tiled ? "tile" : "strip", i,
                           count, static_cast<unsigned long long>(source.size));
+            return false;
+        }
+        // Each is a WebP file of its own, whose ratio has no bound; its headers can be checked.
+        if (compression == COMPRESSION_WEBP &&
+            !webpHeadersDecode(source.data + offset, static_cast<std::size_t>(bytes))) {
+            std::snprintf(source.message, sizeof source.message, "%s %u of %u is no WebP image",
+                          tiled ? "tile" : "strip", i, count);
             return false;
         }
         present += bytes;

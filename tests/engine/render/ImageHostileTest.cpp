@@ -134,6 +134,7 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
          "compression scheme 34712 cannot be decoded"},
         {"TIFF JBIG strip of 8-bit colour samples", tiffClaiming(8192, 8192, 34661, 300),
          "JBIG holds one bit per pixel"},
+        {"TIFF WebP strip that is no WebP", tiffClaiming(8192, 8192, 50001, 300), "is no WebP image"},
     };
     for (const HostileCase& c : cases)
         expectRefusedEarly(c);

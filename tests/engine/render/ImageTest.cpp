@@ -313,6 +313,23 @@ TEST(ImageTiff, DecodesToPremultipliedRgba)
     EXPECT_EQ(pixelsOf(tall), (Bytes{10, 10, 10, 255, 90, 90, 90, 255}));
 }
 
+// A flat picture is where each scheme packs the most into a byte.
+TEST(ImageTiff, EachCompressionDecodes)
+{
+    const Bytes flat(256 * 256 * 3, 77);
+    const uint16_t schemes[] = {COMPRESSION_LZW,  COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS,
+                                COMPRESSION_LZMA, COMPRESSION_ZSTD,          COMPRESSION_WEBP};
+    for (const uint16_t scheme : schemes) {
+        SCOPED_TRACE(scheme);
+        Image image;
+        ASSERT_TRUE(load(image, encodeTiff(256, 256, 3, flat, scheme)));
+        const Bytes pixels = pixelsOf(image);
+        ASSERT_EQ(pixels.size(), 256u * 256u * 4u);
+        EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4), (Bytes{77, 77, 77, 255}));
+        EXPECT_EQ(Bytes(pixels.end() - 4, pixels.end()), (Bytes{77, 77, 77, 255}));
+    }
+}
+
 TEST(ImageTiff, BrokenFilesAreRefused)
 {
     const Bytes tiff = encodeTiff(8, 8, 3, Bytes(8 * 8 * 3, 60));

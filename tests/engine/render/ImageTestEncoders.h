@@ -185,8 +185,10 @@ inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixe
 
 // --- TIFF ---------------------------------------------------------------------------------
 
-// samples: 1 grey, 3 RGB, 4 RGBA with unassociated alpha.
-inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels)
+// samples: 1 grey, 3 RGB, 4 RGBA with unassociated alpha; in one strip stored with
+// `compression` (WebP losslessly).
+inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels,
+                        uint16_t compression = COMPRESSION_NONE)
 {
     char path[] = "/tmp/vn-tiff-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -199,7 +201,9 @@ inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels)
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_WEBP)
+        TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     if (samples == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
