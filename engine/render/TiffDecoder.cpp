@@ -73,11 +73,12 @@ int keepFirstError(TIFF*, void* userData, const char* module, const char* format
 
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// How many bytes one stored byte can become under a compression scheme; 0 where no useful
-// bound exists (fax codes, JPEG, WebP and the like), leaving only the check of presence.
-// libtiff clears a strip's whole buffer before decoding into it, so without a bound a few
-// hundred bytes of any other scheme would make it write the size they claim.
-uint64_t maxExpansion(uint16_t compression)
+// How many bytes one stored byte can become under a compression scheme, for pixels of
+// `samples` samples of `bits` bits; 0 where no useful bound exists (fax codes, WebP and the
+// like), leaving only the check of presence. libtiff clears a strip's whole buffer before
+// decoding into it, so without a bound a few hundred bytes of any other scheme would make it
+// write the size they claim.
+uint64_t maxExpansion(uint16_t compression, uint16_t samples, uint16_t bits)
 {
     switch (compression) {
     case COMPRESSION_NONE:
@@ -93,6 +94,11 @@ uint64_t maxExpansion(uint16_t compression)
         return 16384; // xz makes 6900 bytes of zeros from one; twice that and more
     case COMPRESSION_ZSTD:
         return 65536; // a 4-byte run-length block stands for 128 KiB
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+        // A Huffman code of a bit at least for each 8 x 8 block (libtiff only warns when a
+        // strip's JPEG is smaller than the strip).
+        return 8 * 64 * static_cast<uint64_t>(samples) * ((bits + 7u) / 8u);
     default:
         return 0;
     }
@@ -146,7 +152,7 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
         }
         present += bytes;
     }
-    const uint64_t expansion = maxExpansion(compression);
+    const uint64_t expansion = maxExpansion(compression, samples, bits);
     // Tiles are whole even at the edges; strips cover the rows once in every plane.
     uint32_t height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);

@@ -208,4 +208,13 @@ inline Bytes tiffClaiming(uint32_t width, uint32_t height, uint16_t compression 
     return b;
 }
 
+// tiffClaiming's file with `strip` as the strip's bytes at byte 200.
+inline Bytes tiffWithStrip(uint32_t width, uint32_t height, uint16_t compression, const Bytes& strip)
+{
+    Bytes b = tiffClaiming(width, height, compression, static_cast<uint32_t>(strip.size()));
+    b.resize(200);
+    append(b, strip);
+    return b;
+}
+
 } // namespace vntest

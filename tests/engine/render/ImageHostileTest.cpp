@@ -135,6 +135,9 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
         {"TIFF JBIG strip of 8-bit colour samples", tiffClaiming(8192, 8192, 34661, 300),
          "JBIG holds one bit per pixel"},
         {"TIFF WebP strip that is no WebP", tiffClaiming(8192, 8192, 50001, 300), "is no WebP image"},
+        // libtiff only warns that the strip's JPEG is 16 x 16, and "decodes" 8192 x 8192.
+        {"TIFF JPEG strip of 16 x 16 pixels",
+         tiffWithStrip(8192, 8192, 7, encodeJpeg(16, 16, 3, Bytes(16 * 16 * 3, 100))), "cannot come from"},
     };
     for (const HostileCase& c : cases)
         expectRefusedEarly(c);

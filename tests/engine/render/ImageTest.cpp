@@ -318,7 +318,8 @@ TEST(ImageTiff, EachCompressionDecodes)
 {
     const Bytes flat(256 * 256 * 3, 77);
     const uint16_t schemes[] = {COMPRESSION_LZW,  COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS,
-                                COMPRESSION_LZMA, COMPRESSION_ZSTD,          COMPRESSION_WEBP};
+                                COMPRESSION_LZMA, COMPRESSION_ZSTD,          COMPRESSION_WEBP,
+                                COMPRESSION_JPEG};
     for (const uint16_t scheme : schemes) {
         SCOPED_TRACE(scheme);
         Image image;
