@@ -104,6 +104,29 @@ uint64_t maxExpansion(uint16_t compression, uint16_t samples, uint16_t bits)
     }
 }
 
+// The 20-byte header a JBIG stream starts with: planes at byte 2, then the width and height
+// (big-endian) at bytes 4 and 8. libtiff stores the stream with its bits reversed under the
+// first fill order (its default), and reverses them back before decoding.
+struct JbigHeader {
+    bool valid = false;
+    uint32_t width = 0, height = 0;
+};
+
+JbigHeader jbigHeaderOf(const uint8_t* stream, uint64_t bytes, bool reversed)
+{
+    JbigHeader header;
+    if (bytes < 20)
+        return header;
+    uint8_t bih[20];
+    std::memcpy(bih, stream, sizeof bih);
+    if (reversed)
+        TIFFReverseBits(bih, sizeof bih);
+    header.width = readBE32(bih + 4);
+    header.height = readBE32(bih + 8);
+    header.valid = bih[2] == 1 && header.width != 0 && header.height != 0;
+    return header;
+}
+
 // Whether the strips (or tiles) lie inside the data and can hold the pixels they are for;
 // writes why not into source.message.
 bool stripDataPresent(TIFF* tiff, TiffSource& source)
@@ -126,6 +149,11 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
                       "JBIG holds one bit per pixel, not %u samples of %u bits", samples, bits);
         return false;
     }
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
     const bool tiled = TIFFIsTiled(tiff) != 0;
     const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (count == 0) {
@@ -150,12 +178,22 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
                           tiled ? "tile" : "strip", i, count);
             return false;
         }
+        // JBIG-KIT allocates what the stream's own header states, and aborts the process when
+        // that fails: one plane within the image is all a strip may state.
+        if (compression == COMPRESSION_JBIG) {
+            const JbigHeader header =
+                jbigHeaderOf(source.data + offset, bytes, fillOrder == FILLORDER_MSB2LSB);
+            if (!header.valid || header.width > width || header.height > height) {
+                std::snprintf(source.message, sizeof source.message,
+                              "%s %u of %u is no JBIG image of one plane within %u x %u (it states %u x %u)",
+                              tiled ? "tile" : "strip", i, count, width, height, header.width, header.height);
+                return false;
+            }
+        }
         present += bytes;
     }
     const uint64_t expansion = maxExpansion(compression, samples, bits);
     // Tiles are whole even at the edges; strips cover the rows once in every plane.
-    uint32_t height = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
     const uint64_t needed = tiled ? TIFFTileSize64(tiff) * count : TIFFVStripSize64(tiff, height) * planes;
     if (expansion != 0 && needed > present * expansion) {

@@ -217,4 +217,32 @@ inline Bytes tiffWithStrip(uint32_t width, uint32_t height, uint16_t compression
     return b;
 }
 
+// tiffWithStrip's file as one bit per pixel (white is 0).
+inline Bytes tiffBilevelWithStrip(uint32_t width, uint32_t height, uint16_t compression, const Bytes& strip)
+{
+    Bytes b = tiffWithStrip(width, height, compression, strip);
+    putLE16(b, 10 + 2 * 12 + 8, 1); // bits per sample
+    putLE16(b, 10 + 4 * 12 + 8, 0); // white is zero
+    putLE16(b, 10 + 6 * 12 + 8, 1); // samples per pixel
+    return b;
+}
+
+// The 20-byte header of a JBIG stream of one plane stating width x height, and `tail` bytes,
+// its bits reversed as libtiff stores JBIG under the default fill order.
+inline Bytes jbigHeader(uint32_t width, uint32_t height, std::size_t tail)
+{
+    Bytes b(20 + tail, 0);
+    b[2] = 1; // planes
+    putBE32(b, 4, width);
+    putBE32(b, 8, height);
+    putBE32(b, 12, 128); // lines per stripe
+    for (uint8_t& byte : b) {
+        uint8_t reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            reversed = static_cast<uint8_t>(reversed | (((byte >> bit) & 1) << (7 - bit)));
+        byte = reversed;
+    }
+    return b;
+}
+
 } // namespace vntest

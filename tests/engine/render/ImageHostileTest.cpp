@@ -134,6 +134,13 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
          "compression scheme 34712 cannot be decoded"},
         {"TIFF JBIG strip of 8-bit colour samples", tiffClaiming(8192, 8192, 34661, 300),
          "JBIG holds one bit per pixel"},
+        // Its own header sizes what JBIG-KIT allocates: 512 MB here, 26 s for a like file; it
+        // aborts the process when the allocation fails.
+        {"TIFF of 640 x 480 whose JBIG strip states 65536 x 65536",
+         tiffBilevelWithStrip(640, 480, 34661, jbigHeader(65536, 65536, 64)), "states 65536 x 65536"},
+        {"TIFF of 640 x 480 whose JBIG strip states 2^31 x 2^31",
+         tiffBilevelWithStrip(640, 480, 34661, jbigHeader(1u << 31, 1u << 31, 64)),
+         "states 2147483648 x 2147483648"},
         {"TIFF WebP strip that is no WebP", tiffClaiming(8192, 8192, 50001, 300), "is no WebP image"},
         // libtiff only warns that the strip's JPEG is 16 x 16, and "decodes" 8192 x 8192.
         {"TIFF JPEG strip of 16 x 16 pixels",
