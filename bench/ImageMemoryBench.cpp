@@ -1,5 +1,6 @@
 // Peak memory of loading hostile image files: each file goes through the real loading path
-// (vn::Image alone, or the texture cache on a real GL view) in a fresh child process, whose
+// (vn::Image alone, or the texture cache on a real GL view, synchronously or through its
+// loader thread) in a fresh child process, whose
 // peak resident and virtual sizes are read from /proc at its end. The reference child loads
 // a small valid file of the same format through the same path, so the difference is what
 // the hostile file costs. Prints JSON Lines:
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -32,7 +34,7 @@ namespace {
 
 using vntest::Bytes;
 
-enum class Path { image, texture };
+enum class Path { image, texture, textureAsync };
 
 struct Case {
     const char* name;
@@ -69,6 +71,11 @@ std::vector<Case> cases()
         {"gzip_valid_grey_tga_100mib", "gz", Path::image,
          [] { return gzipCompress(tga(3, 16384, 6400, 8, 0x20, Bytes(std::size_t{16384} * 6400, 40))); },
          [] { return gzipCompress(tga(3, 16, 16, 8, 0x20, Bytes(256, 40))); }},
+        {"tga_rle_8192x8192_runs", "tga", Path::image, [] { return tgaOfRuns(8192, 8192); },
+         [] { return tgaOfRuns(16, 16); }},
+        {"tga_grey_8192x8320_async", "tga", Path::textureAsync,
+         [] { return tga(3, 8192, 8320, 8, 0x20, Bytes(std::size_t{8192} * 8320, 40)); },
+         [] { return tga(3, 16, 16, 8, 0x20, Bytes(256, 40)); }},
         {"png_1bit_16384", "png", Path::texture, [] { return pngOneBitBlack(16384); },
          [] { return pngOneBitBlack(1024); }},
         {"webp_header_8192", "webp", Path::image, [] { return webpClaiming(8192, 8192); },
@@ -126,7 +133,20 @@ int loadOne(const std::string& file, Path path)
             return 1;
         }
         vn::Director::instance()->setGLView(view);
-        loaded = vn::Director::instance()->textureCache()->addImage(file) != nullptr;
+        vn::TextureCache* cache = vn::Director::instance()->textureCache();
+        if (path == Path::texture) {
+            loaded = cache->addImage(file) != nullptr;
+        } else {
+            bool answered = false;
+            cache->addImageAsync(file, [&](vn::Texture2D* texture) {
+                answered = true;
+                loaded = texture != nullptr;
+            });
+            while (!answered) {
+                cache->deliverLoadedImages(0.0f);
+                std::this_thread::yield();
+            }
+        }
     }
     std::printf("%d %ld %ld\n", loaded ? 1 : 0, statusKilobytes("VmHWM"), statusKilobytes("VmPeak"));
     std::fflush(stdout);
@@ -142,8 +162,8 @@ struct Peak {
 
 Peak runChild(const std::string& self, const std::string& file, Path path)
 {
-    const std::string command =
-        "'" + self + "' --load '" + file + "' " + (path == Path::image ? "image" : "texture");
+    const char* kind = path == Path::image ? "image" : path == Path::texture ? "texture" : "texture-async";
+    const std::string command = "'" + self + "' --load '" + file + "' " + kind;
     Peak peak;
     std::FILE* child = ::popen(command.c_str(), "r");
     if (!child)
@@ -167,7 +187,9 @@ std::string selfPath()
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--load") == 0)
-        return loadOne(argv[2], std::strcmp(argv[3], "texture") == 0 ? Path::texture : Path::image);
+        return loadOne(argv[2], std::strcmp(argv[3], "texture") == 0         ? Path::texture
+                                : std::strcmp(argv[3], "texture-async") == 0 ? Path::textureAsync
+                                                                             : Path::image);
     if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
         for (const Case& c : cases())
             if (!writeFile(std::string(argv[2]) + "/" + c.name + "." + c.extension, c.hostile()))

@@ -24,6 +24,9 @@ constexpr png_uint_32 maxPngCachedChunks = 128;
 // uses; libpng skips them unread instead. Chunk names, each with its terminating 0.
 constexpr png_byte unusedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0eXIf";
 constexpr int unusedChunkCount = 7;
+// What the last row may read of the compressed stream beyond its own stored bytes: libpng's
+// read-ahead and the end of the stream.
+constexpr std::size_t finalRowSlack = 65536;
 
 // Everything that changes while libpng runs lives here, outside the frame that calls
 // setjmp, so nothing with a destructor is skipped by the long jump.
@@ -34,6 +37,15 @@ struct PngState {
     char message[200] = {};
     DecodedImage* out = nullptr;
     std::vector<png_bytep> rows;
+    // libpng reads each chunk's header at its start, then its data and CRC in pieces; the
+    // chunk being read is followed from those header reads.
+    std::size_t nextChunk = 8; // after the signature
+    std::size_t chunkData = 0, chunkEnd = 0;
+    bool inImageData = false; // the chunk is an IDAT
+    // From the call that reads the last row on, IDAT bytes read are counted against a budget.
+    bool finalRow = false;
+    std::size_t readInFinalRow = 0;
+    std::size_t finalRowBudget = 0;
 };
 
 void readFromMemory(png_structp png, png_bytep target, png_size_t length)
@@ -41,6 +53,20 @@ void readFromMemory(png_structp png, png_bytep target, png_size_t length)
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
     if (length > state->size - state->offset)
         png_error(png, "data ends early");
+    const std::size_t at = state->offset;
+    if (at == state->nextChunk && length >= 8) {
+        const std::size_t dataLength = readBE32(state->data + at);
+        state->chunkData = at + 8;
+        state->chunkEnd =
+            dataLength < state->size - state->chunkData ? state->chunkData + dataLength : state->size;
+        state->nextChunk = state->chunkEnd + 4;
+        state->inImageData = std::memcmp(state->data + at + 4, "IDAT", 4) == 0;
+    }
+    if (state->finalRow && state->inImageData && at >= state->chunkData && at < state->chunkEnd) {
+        state->readInFinalRow += length < state->chunkEnd - at ? length : state->chunkEnd - at;
+        if (state->readInFinalRow > state->finalRowBudget)
+            png_error(png, "more compressed data than its pixels need");
+    }
     std::memcpy(target, state->data + state->offset, length);
     state->offset += length;
 }
@@ -83,7 +109,9 @@ bool decodeWithLibpng(PngState& state)
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    const uint64_t rawBytes = (static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+    const uint64_t storedRowBytes =
+        static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1; // with the filter byte
+    const uint64_t rawBytes = storedRowBytes * height;
     if (rawBytes > static_cast<uint64_t>(state.size) * maxDeflateRatio + 1024)
         png_error(png, "the header asks for more pixels than the data can hold");
 
@@ -97,7 +125,7 @@ bool decodeWithLibpng(PngState& state)
         png_set_strip_16(png);
     if (bitDepth < 8)
         png_set_packing(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     PixelFormat format = PixelFormat::NONE;
@@ -135,7 +163,17 @@ bool decodeWithLibpng(PngState& state)
     state.rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
         state.rows[y] = state.out->pixels.bytes() + y * rowBytes;
-    png_read_image(png, state.rows.data());
+    // As png_read_image does, but the last call, which also makes libpng inflate whatever is
+    // left of the stream to its end (megabytes of it cost seconds), may read no more than
+    // its row's stored bytes and some slack.
+    state.finalRowBudget = static_cast<std::size_t>(2 * storedRowBytes) + finalRowSlack;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            state.finalRow = pass == passes - 1 && y == height - 1;
+            png_read_row(png, state.rows[y], nullptr);
+        }
+    }
+    state.finalRow = false;
     png_read_end(png, nullptr);
 
     state.out->width = static_cast<int>(width);

@@ -91,7 +91,7 @@ bool Texture2D::initFromImage(Image* image, PixelFormat format)
     const PixelFormat uploadFormat =
         image->mipmapCount() >= 2 ? imageFormat : limit.uploadFormat(imageFormat, format);
     const std::string what = image->filePath().empty() ? std::string("image") : "'" + image->filePath() + "'";
-    if (!limit.admits(wide, high, uploadFormat, "Texture2D", what))
+    if (!limit.admits(wide, high, uploadFormat, "Texture2D", what, image->mipmapCount()))
         return false;
     bool uploaded = false;
     if (image->mipmapCount() >= 2) {

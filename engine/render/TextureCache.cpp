@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureMemoryLimit.h"
@@ -23,6 +25,10 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // Room for the whole file first: growing by doubling holds the old copy and the new one.
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     uint8_t chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
@@ -41,7 +47,7 @@ Image::SizeCheck textureSizeCheck(const std::string& path)
                                                                             PixelFormat format, int levels) {
         // Mipmap levels are uploaded as they are, like compressed pixels.
         const PixelFormat uploaded = levels >= 2 ? format : limit.uploadFormat(format, PixelFormat::AUTO);
-        return limit.admits(wide, high, uploaded, "TextureCache", what);
+        return limit.admits(wide, high, uploaded, "TextureCache", what, levels);
     };
 }
 

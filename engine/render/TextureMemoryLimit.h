@@ -40,9 +40,11 @@ public:
     // The format pixels in imageFormat are uploaded in when `requested` is asked for (AUTO
     // and NONE: the default format): compressed ones as they are, others as converted.
     PixelFormat uploadFormat(PixelFormat imageFormat, PixelFormat requested) const;
-    // True when a wide x high texture in uploadFormat fits; otherwise one log line that
-    // starts with `who` and names `what`, and false.
-    bool admits(int wide, int high, PixelFormat uploadFormat, const char* who, const std::string& what) const;
+    // True when a wide x high texture in uploadFormat fits, with all of its `levels` mipmap
+    // levels (each half the last, down to 1 x 1) when there are two or more; otherwise one log
+    // line that starts with `who` and names `what`, and false.
+    bool admits(int wide, int high, PixelFormat uploadFormat, const char* who, const std::string& what,
+                int levels = 1) const;
 
 private:
     int maxSide_;

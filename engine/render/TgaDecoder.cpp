@@ -1,5 +1,6 @@
 #include "engine/render/TgaDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/runtime/Log.h"
@@ -115,11 +116,12 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
     if (!admitDecodedSize(out, width, height, format))
         return false;
 
-    // Unpack into stored order first (the run-length form runs across rows).
-    ByteBuffer stored;
-    const uint8_t* storedPixels = data + start;
+    // Into the image's own buffer in stored order first (the run-length form runs across
+    // rows), then rows, pixels and channels are put in place there: one block of pixels.
+    DecodedImage decoded;
+    decoded.pixels = ByteBuffer(bytes);
+    uint8_t* pixels = decoded.pixels.bytes();
     if (type == tgaTrueColourRle) {
-        stored = ByteBuffer(bytes);
         std::size_t in = static_cast<std::size_t>(start), produced = 0;
         while (produced < bytes) {
             if (in >= size) {
@@ -142,28 +144,43 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
             }
             if (header & 0x80) {
                 for (std::size_t i = 0; i < count; ++i)
-                    std::memcpy(stored.bytes() + produced + i * bytesPerPixel, data + in, bytesPerPixel);
+                    std::memcpy(pixels + produced + i * bytesPerPixel, data + in, bytesPerPixel);
             } else {
-                std::memcpy(stored.bytes() + produced, data + in, runBytes);
+                std::memcpy(pixels + produced, data + in, runBytes);
             }
             in += literalBytes;
             produced += runBytes;
         }
-        storedPixels = stored.bytes();
+    } else {
+        std::memcpy(pixels, data + start, bytes);
     }
 
-    DecodedImage decoded;
-    decoded.pixels = ByteBuffer(bytes);
     const bool topFirst = (descriptor & tgaTopOrigin) != 0;
     const bool rightFirst = (descriptor & tgaRightOrigin) != 0;
     const bool alphaBit = (descriptor & 0x0F) != 0;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    if (!topFirst) {
+        for (uint32_t y = 0; y < height / 2; ++y) {
+            uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+            std::swap_ranges(row, row + rowBytes,
+                             pixels + static_cast<std::size_t>(height - 1 - y) * rowBytes);
+        }
+    }
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = storedPixels + static_cast<std::size_t>(topFirst ? y : height - 1 - y) * rowBytes;
-        uint8_t* target = decoded.pixels.bytes() + static_cast<std::size_t>(y) * rowBytes;
-        for (uint32_t x = 0; x < width; ++x)
-            convertPixel(row + static_cast<std::size_t>(rightFirst ? width - 1 - x : x) * bytesPerPixel,
-                         bytesPerPixel, alphaBit, target + static_cast<std::size_t>(x) * bytesPerPixel);
+        uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+        if (rightFirst) {
+            for (uint32_t x = 0; x < width / 2; ++x) {
+                uint8_t* left = row + static_cast<std::size_t>(x) * bytesPerPixel;
+                std::swap_ranges(left, left + bytesPerPixel,
+                                 row + static_cast<std::size_t>(width - 1 - x) * bytesPerPixel);
+            }
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* pixel = row + static_cast<std::size_t>(x) * bytesPerPixel;
+            uint8_t stored[4];
+            std::memcpy(stored, pixel, bytesPerPixel);
+            convertPixel(stored, bytesPerPixel, alphaBit, pixel);
+        }
     }
     decoded.width = static_cast<int>(width);
     decoded.height = static_cast<int>(height);

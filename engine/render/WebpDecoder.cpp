@@ -30,6 +30,11 @@ VP8StatusCode probe(const uint8_t* data, std::size_t size)
 
 } // namespace
 
+bool webpHeadersDecode(const uint8_t* data, std::size_t size)
+{
+    return probe(data, size) == VP8_STATUS_OK;
+}
+
 bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out)
 {
     WebPBitstreamFeatures features;

@@ -11,5 +11,8 @@
 namespace vn {
 
 bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out);
+// Whether data is a WebP image whose headers and first pixel decode: the check decodeWebp
+// makes before allocating, also asked of the WebP strips of TIFF files.
+bool webpHeadersDecode(const uint8_t* data, std::size_t size);
 
 }  // namespace vn

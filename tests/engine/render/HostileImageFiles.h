@@ -24,7 +24,8 @@ inline Bytes pngChunk(const char type[4], const Bytes& data)
     return chunk;
 }
 
-inline Bytes pngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType)
+inline Bytes pngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType,
+                       bool interlaced = false)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr(13, 0);
@@ -32,6 +33,7 @@ inline Bytes pngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_
     putBE32(ihdr, 4, height);
     ihdr[8] = bitDepth;
     ihdr[9] = colourType;
+    ihdr[12] = interlaced ? 1 : 0;
     append(png, pngChunk("IHDR", ihdr));
     return png;
 }
@@ -56,6 +58,38 @@ inline Bytes pngOneBitBlack(uint32_t side)
     const Bytes raw(rowBytes * side, 0);
     Bytes png = pngHeader(side, side, 1, 0);
     append(png, pngChunk("IDAT", zlibCompress(raw)));
+    append(png, pngChunk("IEND", {}));
+    return png;
+}
+
+// A 1 x 1 grey PNG whose one compressed stream goes on past the pixel with `zeroMib` MiB of
+// zeros: about 1 KB of file per MiB, all of it inflated by a decoder that reads the stream to
+// its end. interlaced: the same with the header's interlace flag.
+inline Bytes pngWithZlibTail(uint32_t zeroMib, bool interlaced = false)
+{
+    Bytes png = pngHeader(1, 1, 8, 0, interlaced);
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const Bytes pixel = {0, 7}; // filter byte, grey
+    const Bytes zeros(1u << 20, 0);
+    Bytes compressed;
+    uint8_t out[65536];
+    auto pump = [&](const Bytes& in, int flush) {
+        stream.next_in = const_cast<Bytef*>(in.data());
+        stream.avail_in = static_cast<uInt>(in.size());
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.insert(compressed.end(), out, out + (sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pump(pixel, Z_NO_FLUSH);
+    for (uint32_t i = 0; i < zeroMib; ++i)
+        pump(zeros, Z_NO_FLUSH);
+    pump({}, Z_FINISH);
+    deflateEnd(&stream);
+    append(png, pngChunk("IDAT", compressed));
     append(png, pngChunk("IEND", {}));
     return png;
 }
@@ -92,6 +126,20 @@ inline Bytes jpegClaimingFrame(uint16_t width, uint16_t height, std::size_t padT
     return out;
 }
 
+// A valid run-length TGA of width x height 32-bit pixels in runs of 128: about 40 bytes of
+// file per 1 KB of pixels.
+inline Bytes tgaOfRuns(uint16_t width, uint16_t height)
+{
+    const std::size_t pixels = std::size_t{width} * height;
+    Bytes runs;
+    runs.reserve(pixels / 128 * 5 + 5);
+    for (std::size_t done = 0; done < pixels; done += 128) {
+        const std::size_t count = pixels - done < 128 ? pixels - done : 128;
+        append(runs, {static_cast<uint8_t>(0x80 | (count - 1)), 10, 20, 30, 255});
+    }
+    return tga(10, width, height, 32, 0x28, runs);
+}
+
 // 34 bytes: a lossy WebP whose key-frame header says width x height, with four bytes of
 // partition data.
 inline Bytes webpClaiming(uint16_t width, uint16_t height)
@@ -116,7 +164,8 @@ inline Bytes webpClaiming(uint16_t width, uint16_t height)
 
 // 528 bytes: an RGB TIFF of width x height in one strip at byte 200 that holds
 // stripBytes bytes (the rest of the file is filler), stored with `compression` (1 none,
-// 8 deflate). With the default count the strip reaches far past the end of the file.
+// 8 deflate, or any other TIFF scheme number). With the default count the strip reaches
+// far past the end of the file.
 inline Bytes tiffClaiming(uint32_t width, uint32_t height, uint16_t compression = 1, uint32_t stripBytes = 0)
 {
     Bytes b(528, 0x55);
@@ -156,6 +205,43 @@ inline Bytes tiffClaiming(uint32_t width, uint32_t height, uint16_t compression 
         at += 12;
     }
     putLE32(b, at, 0); // no next directory
+    return b;
+}
+
+// tiffClaiming's file with `strip` as the strip's bytes at byte 200.
+inline Bytes tiffWithStrip(uint32_t width, uint32_t height, uint16_t compression, const Bytes& strip)
+{
+    Bytes b = tiffClaiming(width, height, compression, static_cast<uint32_t>(strip.size()));
+    b.resize(200);
+    append(b, strip);
+    return b;
+}
+
+// tiffWithStrip's file as one bit per pixel (white is 0).
+inline Bytes tiffBilevelWithStrip(uint32_t width, uint32_t height, uint16_t compression, const Bytes& strip)
+{
+    Bytes b = tiffWithStrip(width, height, compression, strip);
+    putLE16(b, 10 + 2 * 12 + 8, 1); // bits per sample
+    putLE16(b, 10 + 4 * 12 + 8, 0); // white is zero
+    putLE16(b, 10 + 6 * 12 + 8, 1); // samples per pixel
+    return b;
+}
+
+// The 20-byte header of a JBIG stream of one plane stating width x height, and `tail` bytes,
+// its bits reversed as libtiff stores JBIG under the default fill order.
+inline Bytes jbigHeader(uint32_t width, uint32_t height, std::size_t tail)
+{
+    Bytes b(20 + tail, 0);
+    b[2] = 1; // planes
+    putBE32(b, 4, width);
+    putBE32(b, 8, height);
+    putBE32(b, 12, 128); // lines per stripe
+    for (uint8_t& byte : b) {
+        uint8_t reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            reversed = static_cast<uint8_t>(reversed | (((byte >> bit) & 1) << (7 - bit)));
+        byte = reversed;
+    }
     return b;
 }
 

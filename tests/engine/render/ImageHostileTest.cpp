@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/render/ImageDecoding.h"
@@ -123,9 +125,80 @@ TEST(ImageHostileFiles, ClaimsBeyondTheDataAreRefusedBeforeAllocating)
         {"WebP header of 8192 x 8192", webpClaiming(8192, 8192), "corrupt or truncated"},
         {"TIFF strip past the end of the file", tiffClaiming(8192, 8192), "lies outside"},
         {"TIFF deflate strip too short", tiffClaiming(8192, 8192, 8, 300), "cannot come from"},
+        // libtiff clears a strip's whole buffer before decoding into it: 192 MB resident here.
+        {"TIFF LZMA strip too short", tiffClaiming(8192, 8192, 34925, 300),
+         "cannot decode TIFF data of 8192 x 8192 pixels"},
+        {"TIFF Zstandard strip too short", tiffClaiming(8192, 8192, 50000, 300),
+         "cannot decode TIFF data of 8192 x 8192 pixels"},
+        {"TIFF compressed by a scheme libtiff cannot decode", tiffClaiming(8192, 8192, 34712, 300),
+         "compression scheme 34712 cannot be decoded"},
+        {"TIFF JBIG strip of 8-bit colour samples", tiffClaiming(8192, 8192, 34661, 300),
+         "JBIG holds one bit per pixel"},
+        // Its own header sizes what JBIG-KIT allocates: 512 MB here, 26 s for a like file; it
+        // aborts the process when the allocation fails.
+        {"TIFF of 640 x 480 whose JBIG strip states 65536 x 65536",
+         tiffBilevelWithStrip(640, 480, 34661, jbigHeader(65536, 65536, 64)), "states 65536 x 65536"},
+        {"TIFF of 640 x 480 whose JBIG strip states 2^31 x 2^31",
+         tiffBilevelWithStrip(640, 480, 34661, jbigHeader(1u << 31, 1u << 31, 64)),
+         "states 2147483648 x 2147483648"},
+        {"TIFF WebP strip that is no WebP", tiffClaiming(8192, 8192, 50001, 300), "is no WebP image"},
+        // libtiff only warns that the strip's JPEG is 16 x 16, and "decodes" 8192 x 8192.
+        {"TIFF JPEG strip of 16 x 16 pixels",
+         tiffWithStrip(8192, 8192, 7, encodeJpeg(16, 16, 3, Bytes(16 * 16 * 3, 100))), "cannot come from"},
     };
     for (const HostileCase& c : cases)
         expectRefusedEarly(c);
+}
+
+// libpng inflates the rest of the stream after the last row, however long it is: 1 KB of
+// file per MiB, about 2.5 ms each.
+TEST(ImageHostileFiles, CompressedDataPastThePixelsIsRefused)
+{
+    const HostileCase cases[] = {
+        {"PNG of 1 x 1 whose stream holds 80 MiB more", pngWithZlibTail(80),
+         "more compressed data than its pixels need"},
+        {"the same interlaced", pngWithZlibTail(80, true), "more compressed data than its pixels need"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        ScopedLogCapture log;
+        EXPECT_FALSE(load(image, c.file));
+        EXPECT_TRUE(log.contains(c.logged))
+            << (log.lines().empty() ? std::string("no log line") : log.lines().front());
+        EXPECT_EQ(image.data(), nullptr);
+    }
+    // Rows of noise stored in chunks of 100 bytes: the last row's data comes in many reads.
+    const Bytes noisy = noise(4096 * 4 * 3);
+    PngPicture picture = pngPicture(4096, 3, PNG_COLOR_TYPE_RGBA, 8, noisy);
+    const Bytes whole = encodePng(picture);
+    Bytes split(whole.begin(), whole.begin() + 33); // signature and header
+    for (std::size_t at = 33; at + 12 <= whole.size();) {
+        const std::size_t length = readBE32(whole.data() + at);
+        const char* type = reinterpret_cast<const char*>(whole.data() + at + 4);
+        const Bytes data(whole.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         whole.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            for (std::size_t i = 0; i < data.size(); i += 100)
+                append(split, pngChunk("IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(i),
+                                                     data.begin() + static_cast<std::ptrdiff_t>(
+                                                                        std::min(i + 100, data.size())))));
+        } else {
+            char name[5] = {};
+            std::memcpy(name, type, 4);
+            append(split, pngChunk(name, data));
+        }
+        at += 12 + length;
+    }
+    for (const Bytes& file : {whole, split}) {
+        Image image;
+        ASSERT_TRUE(load(image, file));
+        EXPECT_EQ(pixelsOf(image), noisy);
+    }
+    picture.interlaced = true;
+    Image interlaced;
+    ASSERT_TRUE(load(interlaced, encodePng(picture)));
+    EXPECT_EQ(pixelsOf(interlaced), noisy);
 }
 
 TEST(ImageHostileFiles, DamagedJpegDataIsRefusedNotPadded)
@@ -154,6 +227,36 @@ TEST(ImageHostileFiles, DamagedJpegDataIsRefusedNotPadded)
     Image whole;
     EXPECT_TRUE(load(whole, baseline));
     EXPECT_TRUE(load(whole, progressive));
+}
+
+// Each scan walks every block of its components, while an AC scan of a flat picture costs
+// a few bytes: 97 scans over 16384 x 15000 took 10 s from 500 KB. The scans may walk the
+// picture's blocks 32 times in all.
+TEST(ImageHostileFiles, ScansThatWalkThePictureTooOftenAreRefused)
+{
+    const Bytes flat(64 * 64, 100);
+    struct Case {
+        const char* name;
+        int scans;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"32 scans", 32, true},
+        {"33 scans", 33, false},
+        {"one scan for each coefficient", 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegCoding coding;
+        coding.scans = greyScansOneCoefficientEach(c.scans);
+        Image image;
+        ScopedLogCapture log;
+        EXPECT_EQ(load(image, encodeJpegWith(64, 64, 1, flat, coding)), c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(log.contains("scans walk the picture's 64 blocks more than 32 times"))
+                << (log.lines().empty() ? std::string("no log line") : log.lines().front());
+        }
+    }
 }
 
 TEST(ImageHostileFiles, FilesThatLookLikeAFormatMustBeOne)

@@ -277,12 +277,19 @@ TEST_F(TextureCaching, FilesOverTheTextureMemoryLimitAreRefusedBeforeTheyAreDeco
     ASSERT_TRUE(framesUntil([&] { return called; }));
     EXPECT_EQ(got, nullptr);
 
-    // Mipmap levels are uploaded as stored: 8 x 8 RGB888 is 192 bytes, not 256 as RGBA8888.
+    // Mipmap levels are uploaded as stored, and all of them count: 8 x 8 and 4 x 4 RGB888 are
+    // 192 + 48 bytes, not 256 + 64 as RGBA8888.
     const uint64_t rgb888 =
         'r' | ('g' << 8) | ('b' << 16) | (uint64_t{8} << 32) | (uint64_t{8} << 40) | (uint64_t{8} << 48);
     ASSERT_TRUE(
         vntest::writeBytes(dir_.file("levels.pvr"), vntest::pvr3(8, 8, rgb888, 2, vntest::Bytes(240, 0))));
-    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(192));
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(239));
+    {
+        vn::ScopedLogCapture refused;
+        EXPECT_EQ(cache()->addImage(dir_.file("levels.pvr")), nullptr);
+        EXPECT_TRUE(refused.contains("would take 240 bytes as a RGB888 texture in 2 mipmap levels"));
+    }
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(240));
     Texture2D* levels = cache()->addImage(dir_.file("levels.pvr"));
     ASSERT_NE(levels, nullptr);
     EXPECT_TRUE(levels->hasMipmaps());

@@ -39,6 +39,8 @@ TEST(TextureMemoryLimit, TheByteCapIsAPositiveNumberOrTheDefault)
         {"not a number", Variant(std::numeric_limits<double>::quiet_NaN()), 256 * mib, false},
         {"infinite", Variant(std::numeric_limits<double>::infinity()), 256 * mib, false},
         {"text", Variant("lots"), 256 * mib, false},
+        {"a number followed by text", Variant("64MB"), 256 * mib, false},
+        {"a numeric string with spaces", Variant(" 4096 "), 4096, true},
         {"a boolean", Variant(true), 256 * mib, false},
     };
     for (const Case& c : cases) {
@@ -96,6 +98,37 @@ TEST(TextureMemoryLimit, TexturesAreMeasuredInTheFormatTheyAreUploadedIn)
             EXPECT_TRUE(log.contains(c.logged)) << log.lines().front();
         } else {
             EXPECT_TRUE(log.lines().empty());
+        }
+    }
+}
+
+TEST(TextureMemoryLimit, MipmapLevelsCountTogether)
+{
+    struct Case {
+        const char* name;
+        uint64_t cap;
+        int wide, high, levels;
+        PixelFormat format;
+        bool admitted;
+    };
+    // 16 x 16 RGBA8888 down to 1 x 1: 1024 + 256 + 64 + 16 + 4 = 1364 bytes.
+    const Case cases[] = {
+        {"one level fills the cap", 1024, 16, 16, 1, PixelFormat::RGBA8888, true},
+        {"a second level is over it", 1024, 16, 16, 2, PixelFormat::RGBA8888, false},
+        {"the whole chain fills its sum", 1364, 16, 16, 5, PixelFormat::RGBA8888, true},
+        {"levels past 1 x 1 stay 1 x 1", 1364, 16, 16, 6, PixelFormat::RGBA8888, false},
+        {"a narrow chain halves only its height", 124, 16, 1, 5, PixelFormat::RGBA8888, true},
+        {"compressed levels round up to whole bytes", 43, 8, 8, 4, PixelFormat::S3TC_DXT1, true},
+        {"and are counted too", 42, 8, 8, 4, PixelFormat::S3TC_DXT1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextureMemoryLimit limit(16384, c.cap, PixelFormat::AUTO);
+        vn::ScopedLogCapture log;
+        EXPECT_EQ(limit.admits(c.wide, c.high, c.format, "Test", "image", c.levels), c.admitted);
+        if (!c.admitted && c.levels > 1) {
+            EXPECT_TRUE(log.contains(" in " + std::to_string(c.levels) + " mipmap levels, over the limit"))
+                << (log.lines().empty() ? std::string("no log line") : log.lines().front());
         }
     }
 }
