@@ -30,6 +30,21 @@ constexpr float drawNodeFringe = 0.5f;
 
 const ColorRGBAF stencilShapeColor(0.0f, 0.0f, 0.0f, 0.0f); // only the stencil is written
 
+// The visit's skip test for a drawn region (context): a child with an area whose box in the
+// layout's space misses the region. Touching edges count as inside.
+bool outsideRegion(Node* child, const void* context)
+{
+    const Size& size = child->contentSize();
+    if (size.width <= 0.0f || size.height <= 0.0f)
+        return false;
+    // A node's own space starts at its rectangle's corner, a plain widget's at its anchor
+    // point (its renderers sit around it): the anchor in points tells which.
+    const Point& anchor = child->anchor();
+    const Point corner = child->anchorInPoints() - Point(anchor.x * size.width, anchor.y * size.height);
+    const Rect box = child->localAffine().apply(Rect(corner, size));
+    return !box.intersectsRect(*static_cast<const Rect*>(context));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -212,15 +227,32 @@ void Layout::buildStencilRectangle()
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }
 
+void Layout::setDrawnRegion(const Rect& region)
+{
+    drawnRegion_ = region;
+    hasDrawnRegion_ = true;
+}
+
+void Layout::visitContents(Renderer* renderer)
+{
+    // The transform may have changed without this visit knowing: draw as if it had.
+    if (hasDrawnRegion_)
+        visitChildrenAndDraw(renderer, true, outsideRegion, &drawnRegion_);
+    else
+        visitChildrenAndDraw(renderer, true);
+}
+
 void Layout::visit(Renderer* renderer, bool parentTransformUpdated)
 {
-    if (!clipping_ || !stencil_ || !renderer) {
+    const bool clips = clipping_ && stencil_ && renderer;
+    if (!clips && !hasDrawnRegion_) {
         Widget::visit(renderer, parentTransformUpdated);
         return;
     }
     if (!isEnabled() || !isVisible())
         return;
-    if (!clipper_.canClip()) {
+    const bool clipsNow = clips && clipper_.canClip();
+    if (!clipsNow && !hasDrawnRegion_) {
         Widget::visit(renderer, parentTransformUpdated);
         return;
     }
@@ -228,12 +260,14 @@ void Layout::visit(Renderer* renderer, bool parentTransformUpdated)
     modelView.push();
     applyTransform();
     const auto depth = static_cast<int32_t>(vertexZ());
-    // The transform may have changed without this visit knowing: draw as if it had.
-    clipper_.begin(renderer, depth);
-    stencil_->visit(renderer, true);
-    clipper_.afterShape(renderer, depth);
-    visitChildrenAndDraw(renderer, true);
-    clipper_.end(renderer, depth);
+    if (clipsNow) {
+        clipper_.begin(renderer, depth);
+        stencil_->visit(renderer, true);
+        clipper_.afterShape(renderer, depth);
+    }
+    visitContents(renderer);
+    if (clipsNow)
+        clipper_.end(renderer, depth);
     setArrivalOrder(0);
     modelView.pop();
 }

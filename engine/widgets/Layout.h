@@ -107,6 +107,16 @@ public:
     Node* backgroundImage() const { return backgroundImage_.get(); }
     const Size& backgroundImageSize() const { return backgroundImageSize_; }
 
+    // --- drawing only what can show
+    // Children with an area (a content size) whose rectangle in this layout's space lies
+    // wholly outside region are left out of the draw: a scroll view's inner container shows
+    // only through the view. Children without an area are always drawn. NOTE: a child whose
+    // own drawing reaches beyond its rectangle is cut off there when it is left out.
+    void setDrawnRegion(const Rect& region);
+    // Every child is drawn again.
+    void clearDrawnRegion() { hasDrawnRegion_ = false; }
+    bool hasDrawnRegion() const { return hasDrawnRegion_; }
+
     // The clipping shape; null while clipping is off.
     DrawNode* stencil() const { return stencil_.get(); }
     const LayoutClipper& clipper() const { return clipper_; }
@@ -140,6 +150,8 @@ protected:
 
 private:
     void buildStencilRectangle();
+    // Children and the layout's own drawing, leaving out what lies outside the drawn region.
+    void visitContents(Renderer* renderer);
     void addColorLayer();
     void removeColorLayers();
     void makeBackgroundImageNode();
@@ -165,6 +177,8 @@ private:
     // Not a child: visited by hand between the clipper's first and second commands.
     RefPtr<DrawNode> stencil_;
     bool layoutDirty_ = true;
+    bool hasDrawnRegion_ = false;
+    Rect drawnRegion_;
     LayoutClipper clipper_;
 };
 
