@@ -152,6 +152,8 @@ private:
     void buildStencilRectangle();
     // Children and the layout's own drawing, leaving out what lies outside the drawn region.
     void visitContents(Renderer* renderer);
+    // Every visible child is known to draw inside the layout's rectangle.
+    bool contentStaysInside() const;
     void addColorLayer();
     void removeColorLayers();
     void makeBackgroundImageNode();
