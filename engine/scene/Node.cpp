@@ -574,7 +574,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
 }
 
 void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip,
-                                const void* context)
+                                const void* context, std::size_t begin, std::size_t end)
 {
     if (children_.empty()) {
         draw(renderer, modelViewTransform_, transformUpdated);
@@ -597,8 +597,15 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, Child
     if (children_.size() != countBefore || (i < children_.size() && children_[i] != next))
         i = 0;
 
-    while (i < children_.size())
+    while (i < children_.size()) {
+        if (i < begin && children_[i]->localZ_ >= 0) {
+            i = begin; // those before the window cannot show
+            continue;
+        }
+        if (i >= end)
+            break;
         i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
+    }
 }
 
 void Node::prefetchChild(std::size_t index) const

@@ -227,9 +227,11 @@ void Layout::buildStencilRectangle()
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }
 
-void Layout::setDrawnRegion(const Rect& region)
+void Layout::setDrawnRegion(const Rect& region, std::size_t begin, std::size_t end)
 {
     drawnRegion_ = region;
+    drawnBegin_ = begin;
+    drawnEnd_ = end;
     hasDrawnRegion_ = true;
 }
 
@@ -237,7 +239,7 @@ void Layout::visitContents(Renderer* renderer)
 {
     // The transform may have changed without this visit knowing: draw as if it had.
     if (hasDrawnRegion_)
-        visitChildrenAndDraw(renderer, true, outsideRegion, &drawnRegion_);
+        visitChildrenAndDraw(renderer, true, outsideRegion, &drawnRegion_, drawnBegin_, drawnEnd_);
     else
         visitChildrenAndDraw(renderer, true);
 }

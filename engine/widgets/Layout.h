@@ -12,6 +12,7 @@
 //     column->addChild(button);                        // placed below the previous one
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -112,10 +113,13 @@ public:
     // wholly outside region are left out of the draw: a scroll view's inner container shows
     // only through the view. Children without an area are always drawn. NOTE: a child whose
     // own drawing reaches beyond its rectangle is cut off there when it is left out.
-    void setDrawnRegion(const Rect& region);
+    // With a window, the children of z 0 or more are drawn only from index begin up to end
+    // of the sorted list: for a caller that knows the others lie outside.
+    void setDrawnRegion(const Rect& region, std::size_t begin = 0, std::size_t end = SIZE_MAX);
     // Every child is drawn again.
     void clearDrawnRegion() { hasDrawnRegion_ = false; }
     bool hasDrawnRegion() const { return hasDrawnRegion_; }
+    const Rect& drawnRegion() const { return drawnRegion_; }
 
     // The clipping shape; null while clipping is off.
     DrawNode* stencil() const { return stencil_.get(); }
@@ -181,6 +185,8 @@ private:
     bool layoutDirty_ = true;
     bool hasDrawnRegion_ = false;
     Rect drawnRegion_;
+    std::size_t drawnBegin_ = 0;
+    std::size_t drawnEnd_ = SIZE_MAX;
     LayoutClipper clipper_;
 };
 

@@ -280,6 +280,7 @@ void ListView::refreshItems()
         fitItemParameter(item, i);
     }
     updateContentSize();
+    stackChecked_ = false;
     // The container re-arranges at its next draw even when its size stayed.
     innerContainer()->setLayoutKind(innerContainer()->layoutKindOf());
 }
@@ -292,6 +293,75 @@ void ListView::sortChildren()
         refreshPending_ = false;
         refreshItems();
     }
+    updateDrawnRegion();
+}
+
+bool ListView::itemsStacked() const
+{
+    Layout* inner = innerContainer();
+    const std::vector<Node*>& nodes = inner->Node::children();
+    if (nodes.size() != items_.size())
+        return false;
+    const bool column = direction() == directionVertical;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Widget* item = items_[i].get();
+        if (nodes[i] != item || item->scaleX() != 1.0f || item->scaleY() != 1.0f ||
+            item->rotationX() != 0.0f || item->rotationY() != 0.0f || item->skewX() != 0.0f ||
+            item->skewY() != 0.0f)
+            return false;
+        if (i == 0)
+            continue;
+        const Widget* before = items_[i - 1].get();
+        const bool inOrder = column ? item->topInParent() <= before->topInParent() &&
+                                          item->bottomInParent() <= before->bottomInParent()
+                                    : item->leftInParent() >= before->leftInParent() &&
+                                          item->rightInParent() >= before->rightInParent();
+        if (!inOrder)
+            return false;
+    }
+    return true;
+}
+
+void ListView::updateDrawnRegion()
+{
+    ScrollView::updateDrawnRegion();
+    Layout* inner = innerContainer();
+    if (!inner->hasDrawnRegion() || items_.empty())
+        return;
+    // Sorted and arranged now, as its own draw would: the window needs the items' places.
+    const bool arranging = inner->isLayoutDirty();
+    inner->sortChildren();
+    if (arranging || !stackChecked_) {
+        stacked_ = itemsStacked();
+        stackChecked_ = true;
+    }
+    if (!stacked_)
+        return;
+    const Rect region = inner->drawnRegion();
+    auto firstWhere = [this](auto holds) {
+        std::size_t low = 0;
+        std::size_t high = items_.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (holds(items_[middle].get()))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (direction() == directionVertical) {
+        // Going down the column: the first that reaches below the region's top, and the first
+        // wholly below its bottom.
+        begin = firstWhere([&](const Widget* item) { return item->bottomInParent() <= region.maxY(); });
+        end = firstWhere([&](const Widget* item) { return item->topInParent() < region.minY(); });
+    } else {
+        begin = firstWhere([&](const Widget* item) { return item->rightInParent() >= region.minX(); });
+        end = firstWhere([&](const Widget* item) { return item->leftInParent() > region.maxX(); });
+    }
+    inner->setDrawnRegion(region, begin, std::max(begin, end));
 }
 
 void ListView::sizeChanged()

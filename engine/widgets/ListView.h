@@ -110,8 +110,16 @@ public:
     // The model's content other than its items (those come with copyOwnProperties).
     void copyChildrenFrom(const Widget* model) override;
 
+protected:
+    // The scroll view's region, and the window of items in it: the items are stacked, so
+    // those that show are found by halving.
+    void updateDrawnRegion() override;
+
 private:
     void fitItemParameter(Widget* item, std::size_t index) const;
+    // Whether the inner container holds the items alone, in their order, upright, each
+    // further along the stack than the one before.
+    bool itemsStacked() const;
     void updateContentSize();
     bool acceptsItem(const Widget* item, const char* operation) const;
 
@@ -123,6 +131,10 @@ private:
     ListHandler listHandler_ = nullptr;
     int32_t selectedIndex_ = 0;
     bool refreshPending_ = true;
+    // Checked again after each arrangement of the items. NOTE: an item moved or resized by
+    // hand afterwards is trusted to keep its place in the stack until the next refresh.
+    bool stackChecked_ = false;
+    bool stacked_ = false;
 };
 
 } // namespace vn::gui

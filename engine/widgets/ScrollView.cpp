@@ -767,7 +767,13 @@ void ScrollView::handleTouchCancel(Touch* touch, Event* event)
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-void ScrollView::visit(Renderer* renderer, bool parentTransformUpdated)
+void ScrollView::sortChildren()
+{
+    Layout::sortChildren();
+    updateDrawnRegion();
+}
+
+void ScrollView::updateDrawnRegion()
 {
     // Content wholly outside the view cannot show through it: the container leaves it out.
     // Worked out in the container's space, which is only a shift of the view's.
@@ -779,7 +785,6 @@ void ScrollView::visit(Renderer* renderer, bool parentTransformUpdated)
     } else {
         inner->clearDrawnRegion();
     }
-    Layout::visit(renderer, parentTransformUpdated);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -157,8 +157,8 @@ public:
     int32_t layoutKindOf() const override;
     // Clears the view's own flag only: the inner container arranges the content.
     void arrangeChildren() override;
-    // Only the content inside the view is drawn.
-    void visit(Renderer* renderer, bool parentTransformUpdated) override;
+    // The layout's sort, then the region of the content that shows (only that is drawn).
+    void sortChildren() override;
     Widget* newBlankCopy() const override;
     void copyOwnProperties(const Widget* model) override;
     // Clones of the model's content go into this view's inner container.
@@ -166,6 +166,9 @@ public:
 
 protected:
     void notifyScrollReceiver(int32_t code);
+    // Tells the inner container which part of it shows through the view, in its own space;
+    // run before the container is drawn.
+    virtual void updateDrawnRegion();
     // Stops inertia and timed scrolls, and any spring back.
     void stopAutoScroll();
     void stopBounce();
