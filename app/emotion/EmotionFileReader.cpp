@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/emotion/EmotionError.h"
+
 namespace {
 
 const char* const unableToOpenMessage = "Unable to open file! Is it placed where it should be?";
@@ -14,7 +16,7 @@ ParsedEmotionFile parseLines(EmotionLines& lines, const std::string& sourceName)
 {
     ParsedEmotionFile parsed;
     if (lines.empty())
-        throw std::runtime_error(notEmotionFileMessage);
+        throw EmotionInvalidFile(sourceName, "", notEmotionFileMessage);
     for (const std::string& line : lines) {
         if (line == "::emotion_condition") {
             auto module = std::make_unique<zoParserModule_Conditions>(sourceName);
@@ -24,12 +26,12 @@ ParsedEmotionFile parseLines(EmotionLines& lines, const std::string& sourceName)
             return parsed;
         }
         if (line == "::emotion_pattern") {
-            parsed.module = std::make_unique<zoParserModule_Pattern>(lines);
+            parsed.module = std::make_unique<zoParserModule_Pattern>(lines, sourceName);
             parsed.kind = EmotionFileKind::pattern;
             return parsed;
         }
     }
-    throw std::runtime_error(notEmotionFileMessage);
+    throw EmotionInvalidFile(sourceName, "", notEmotionFileMessage);
 }
 
 }  // namespace
@@ -64,12 +66,12 @@ ParsedEmotionFile readEmotionFile(const std::string& name)
     {
         std::ifstream in(name, std::ios::in | std::ios::binary);
         if (!in.is_open())
-            throw std::runtime_error(unableToOpenMessage);
+            throw EmotionInvalidFile(name, "", unableToOpenMessage);
         lines = readEmotionLines(in);
         // A name that opens but cannot be read (a directory, an I/O error) is as unusable
         // as a missing file.
         if (in.bad())
-            throw std::runtime_error(unableToOpenMessage);
+            throw EmotionInvalidFile(name, "", unableToOpenMessage);
     }
     return parseLines(lines, name);
 }

@@ -3,10 +3,10 @@
 // is created and run. The caller owns the module and takes its records out. No state;
 // main thread (any thread, strictly, since nothing is shared).
 //
-// Failures (thrown, never caught inside the model):
-//   std::runtime_error "Unable to open file! Is it placed where it should be?"
-//   std::runtime_error "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)"
-//   and whatever the module throws (std::runtime_error, std::out_of_range, EmotionExit).
+// Failures (thrown, never caught inside the model), each naming the file (EmotionError.h):
+//   EmotionInvalidFile "Unable to open file! Is it placed where it should be?"
+//   EmotionInvalidFile "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)"
+//   and whatever the module throws (EmotionInvalidFile, EmotionShortFile, EmotionExit).
 #pragma once
 
 #include <istream>

@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#define GLFW_EXPOSE_NATIVE_GLX
+#include <GLFW/glfw3native.h>
 
 #include <cstdio>
 
@@ -50,6 +53,16 @@ void windowPositionCallback(GLFWwindow*, int x, int y)
 {
     if (EGLView* view = EGLView::instance())
         view->onWindowPosition(x, y);
+}
+void windowSizeCallback(GLFWwindow*, int width, int height)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onWindowSize(width, height);
+}
+void framebufferSizeCallback(GLFWwindow*, int width, int height)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onFramebufferSize(width, height);
 }
 
 // UTF-8 bytes of a Unicode scalar value; 0 for surrogates and values past U+10FFFF.
@@ -115,6 +128,7 @@ EGLView::~EGLView()
     window_ = nullptr;  // glfwTerminate destroys it
     if (glfwReady_)
         glfwTerminate();
+    errorTrap_.reset();
 }
 
 EGLView* EGLView::instance() { return registeredView; }
@@ -155,7 +169,13 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
         return false;
     }
     glfwMakeContextCurrent(window_);
+    // After GLFW's own window set-up, which puts Xlib's default handler back when done.
+    errorTrap_ = std::make_unique<X11ErrorTrap>(glfwGetX11Display(), glfwGetX11Window(window_),
+                                                glfwGetGLXWindow(window_));
     glfwGetFramebufferSize(window_, &framebufferWidth_, &framebufferHeight_);
+    createdWidth_ = pixelWidth;
+    createdHeight_ = pixelHeight;
+    glfwGetWindowSize(window_, &windowWidth_, &windowHeight_);
     installCallbacks();
 
     if (!checkOpenGL()) {
@@ -178,6 +198,8 @@ void EGLView::installCallbacks()
     glfwSetCharCallback(window_, characterCallback);
     glfwSetKeyCallback(window_, keyCallback);
     glfwSetWindowPosCallback(window_, windowPositionCallback);
+    glfwSetWindowSizeCallback(window_, windowSizeCallback);
+    glfwSetFramebufferSizeCallback(window_, framebufferSizeCallback);
 }
 
 bool EGLView::checkOpenGL()
@@ -199,6 +221,15 @@ bool EGLView::checkOpenGL()
 
     engineLog(GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader ? "Ready for GLSL" : "Not totally ready :(");
     engineLog(GLEW_VERSION_2_0 ? "Ready for OpenGL 2.0" : "OpenGL 2.0 not supported");
+    // The renderer is built on OpenGL 2.0 shaders: below it the shader cache would crash.
+    if (!GLEW_VERSION_2_0) {
+        showMessageBox(
+            formatString("OpenGL 2.0 or higher is required (your version is %s). Please upgrade the "
+                         "driver of your video card.",
+                         version ? version : "unknown"),
+            versionTooOldCaption);
+        return false;
+    }
 
     if (!ensureFramebufferSupport()) {
         showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
@@ -216,6 +247,7 @@ void EGLView::destroyWindow()
     glfwDestroyWindow(window_);
     window_ = nullptr;
     framebufferWidth_ = framebufferHeight_ = 0;
+    windowWidth_ = windowHeight_ = createdWidth_ = createdHeight_ = 0;
 }
 
 bool EGLView::windowShouldClose() const { return window_ ? glfwWindowShouldClose(window_) == GLFW_TRUE : true; }
@@ -224,6 +256,8 @@ void EGLView::pollEvents()
 {
     if (glfwReady_)
         glfwPollEvents();
+    if (window_ && errorTrap_ && errorTrap_->windowGone())
+        glfwSetWindowShouldClose(window_, GLFW_TRUE);
 }
 
 void EGLView::end()
@@ -295,10 +329,20 @@ void EGLView::onMouseButton(int button, int action)
         dispatchMouse(EventMouse::MouseEventType::up, button, 0.0f, 0.0f);
 }
 
+void EGLView::convertCursor()
+{
+    // A window resized from outside shows the whole frame stretched to its new size.
+    const double stretchX = windowWidth_ > 0 ? static_cast<double>(createdWidth_) / windowWidth_ : 1.0;
+    const double stretchY = windowHeight_ > 0 ? static_cast<double>(createdHeight_) / windowHeight_ : 1.0;
+    mouseX_ = static_cast<float>(cursorX_ / frameZoomFactor_ * stretchX);
+    mouseY_ = static_cast<float>(cursorY_ / frameZoomFactor_ * stretchY);
+}
+
 void EGLView::onCursorPosition(double x, double y)
 {
-    mouseX_ = static_cast<float>(x / frameZoomFactor_);
-    mouseY_ = static_cast<float>(y / frameZoomFactor_);
+    cursorX_ = x;
+    cursorY_ = y;
+    convertCursor();
     if (captured_ && (viewPortRect_ == Rect::zero ||
                       viewPortRect_.containsPoint(Point(mouseX_, frameSize_.height - mouseY_)))) {
         const intptr_t id = 0;
@@ -314,8 +358,13 @@ void EGLView::onScroll(double xOffset, double yOffset)
 
 void EGLView::onKey(int key, int, int action, int)
 {
-    EventKeyboard event(keyTable_.keyCodeFor(key), action == GLFW_PRESS || action == GLFW_REPEAT);
+    const bool pressed = action == GLFW_PRESS || action == GLFW_REPEAT;
+    EventKeyboard event(keyTable_.keyCodeFor(key), pressed);
     dispatchToDirector(&event);
+    // GLFW gives no character for Enter, yet a newline is what ends the input of a text
+    // field: typed text gets one for each press (and repeat), as for any other character.
+    if (pressed && (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && characterHandler_)
+        characterHandler_("\n", 1);
 }
 
 void EGLView::onCharacter(unsigned int codePoint)
@@ -329,6 +378,26 @@ void EGLView::onCharacter(unsigned int codePoint)
 
 void EGLView::onWindowPosition(int, int)
 {
+    if (Director::exists())
+        Director::instance()->setViewport();
+}
+
+void EGLView::onWindowSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return; // minimised: the cursor cannot be over it
+    windowWidth_ = width;
+    windowHeight_ = height;
+    // The cursor stays where it was in the window, which now shows another point.
+    convertCursor();
+}
+
+void EGLView::onFramebufferSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return; // minimised: nothing is drawn, and the old size comes back with the window
+    framebufferWidth_ = width;
+    framebufferHeight_ = height;
     if (Director::exists())
         Director::instance()->setViewport();
 }

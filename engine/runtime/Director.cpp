@@ -444,14 +444,19 @@ void Director::drawScene()
 
     MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
     modelView.push();
-    if (runningScene_) {
-        runningScene_->visit(renderer_, rootTransformChanged_);
-        rootTransformChanged_ = false;
-        dispatchDirectorEvent(afterVisitEvent_);
+    {
+        // The renderer draws commands that live in the nodes: a node taken out of the tree
+        // from here on is freed only once they are drawn.
+        const Node::DeferredReleases keepRemovedNodes;
+        if (runningScene_) {
+            runningScene_->visit(renderer_, rootTransformChanged_);
+            rootTransformChanged_ = false;
+            dispatchDirectorEvent(afterVisitEvent_);
+        }
+        if (statsShown_)
+            showStats();
+        renderQueuedCommands();
     }
-    if (statsShown_)
-        showStats();
-    renderQueuedCommands();
     dispatchDirectorEvent(afterDrawEvent_);
     modelView.pop();
 

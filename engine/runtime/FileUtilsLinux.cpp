@@ -59,8 +59,9 @@ std::string homeDirectory()
     return {};
 }
 
-// The directory of the running program, ending in "/", or "" when unknown.
-std::string programDirectory()
+} // namespace
+
+std::string FileUtilsLinux::programDirectory()
 {
     char buffer[4096];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -69,8 +70,6 @@ std::string programDirectory()
     std::string path(buffer, static_cast<std::size_t>(length));
     return path.substr(0, path.rfind('/') + 1);
 }
-
-}  // namespace
 
 bool FileUtilsLinux::init()
 {

@@ -19,6 +19,10 @@ public:
     bool fileExists(const std::string& path) override;
     bool isAbsolute(const std::string& path) const override;
 
+    // The directory of the running program (symbolic links resolved), ending in "/"; ""
+    // when the system does not say.
+    static std::string programDirectory();
+
 protected:
     friend class FileUtils;
     FileUtilsLinux() = default;

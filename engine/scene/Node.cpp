@@ -29,43 +29,22 @@ int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
 // visited it, so a walk that must start again after the list changed skips it.
 uint64_t visitWalkCounter = 0;
 
-// Child walks of visits in progress (nested, one per level). While any runs, a child taken
-// out of its parent keeps the parent's reference until the outermost walk ends, so that no
-// node is freed while it, or a node below it, is still being visited.
-int walksInProgress = 0;
-std::vector<Node*> releasesAfterVisit;
+// Open DeferredReleases scopes: one per child walk of a visit in progress (nested, one per
+// level), and the director's from its visit to the end of the renderer's draw. While any is
+// open, a child taken out of its parent keeps the parent's reference until the outermost
+// ends, so that no node is freed while it, or a node below it, is still being visited, or
+// while the renderer still holds the commands it queued.
+int deferralsOpen = 0;
+std::vector<Node*> releasesDeferred;
 
 // How a parent lets go of a child it no longer lists.
 void releaseChild(Node* child)
 {
-    if (walksInProgress > 0)
-        releasesAfterVisit.push_back(child);
+    if (deferralsOpen > 0)
+        releasesDeferred.push_back(child);
     else
         child->release();
 }
-
-// Counts one walk for its scope; the outermost one releases what was kept meanwhile.
-class WalkScope {
-public:
-    WalkScope() { ++walksInProgress; }
-    ~WalkScope()
-    {
-        if (--walksInProgress == 0 && !releasesAfterVisit.empty())
-            releaseKeptChildren();
-    }
-    WalkScope(const WalkScope&) = delete;
-    WalkScope& operator=(const WalkScope&) = delete;
-
-private:
-    static void releaseKeptChildren()
-    {
-        // A destructor may remove more children, outside any walk now: released at once.
-        std::vector<Node*> kept;
-        kept.swap(releasesAfterVisit);
-        for (Node* child : kept)
-            child->release();
-    }
-};
 
 constexpr float degreesToRadians = 0.017453292f;
 
@@ -167,6 +146,22 @@ uint8_t scaleByte(uint8_t own, uint8_t parent)
 }
 
 }  // namespace
+
+Node::DeferredReleases::DeferredReleases()
+{
+    ++deferralsOpen;
+}
+
+Node::DeferredReleases::~DeferredReleases()
+{
+    if (--deferralsOpen > 0 || releasesDeferred.empty())
+        return;
+    // A destructor may remove more children, outside any scope now: released at once.
+    std::vector<Node*> kept;
+    kept.swap(releasesDeferred);
+    for (Node* child : kept)
+        child->release();
+}
 
 int32_t Node::globalArrivalCounter() { return arrivalCounter; }
 
@@ -581,7 +576,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, Child
         return;
     }
     sortChildren();
-    const WalkScope scope;
+    const DeferredReleases scope;
     const uint64_t walk = ++visitWalkCounter;
     for (std::size_t k = 0; k < prefetchDistance; ++k)
         prefetchChild(k);

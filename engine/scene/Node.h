@@ -39,6 +39,18 @@ public:
 
     static Node* create();  // autoreleased; null when init fails
 
+    // While one is open (nested ones: until the outermost closes), a child taken out of its
+    // parent keeps the parent's reference, so that no node is freed while it is visited or
+    // while the renderer still holds the commands it queued. Each child walk of a visit opens
+    // one; the director holds one from its visit to the end of the renderer's draw.
+    class DeferredReleases {
+    public:
+        DeferredReleases();
+        ~DeferredReleases();
+        DeferredReleases(const DeferredReleases&) = delete;
+        DeferredReleases& operator=(const DeferredReleases&) = delete;
+    };
+
     Node();
     ~Node() override;
 
@@ -121,7 +133,8 @@ public:
     virtual void removeFromParent();
     virtual void removeFromParentWithCleanup(bool cleanup);
     // Nothing happens when the node is not a child of this one. The child is released at
-    // once, or, while a visit runs, when the outermost visit returns.
+    // once, or, while DeferredReleases are open (a visit, a frame being drawn), when the
+    // outermost closes.
     virtual void removeChild(Node* child, bool cleanup);
     virtual void removeChildByTag(int32_t tag, bool cleanup);
     virtual void removeAllChildren();

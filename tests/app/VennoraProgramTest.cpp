@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "tests/app/ChildProcess.h"
 #include "tests/app/X11Windows.h"
@@ -37,6 +39,13 @@ ChildProcess::EnvChanges softwareGL(ChildProcess::EnvChanges more = {})
     const char* asan = std::getenv("ASAN_OPTIONS");
     more["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     return more;
+}
+
+// xdotool with the arguments, on the test's display; its exit status.
+int xdotool(const std::string& arguments)
+{
+    const int status = std::system(("xdotool " + arguments).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class VennoraProgram : public ::testing::Test {
@@ -92,6 +101,9 @@ TEST_F(VennoraProgram, WithoutUsableOpenGLItSaysWhyAndStopsBeforeTheLoop)
          "Is an X display available (DISPLAY)?\n"},
         {"OpenGL 1.4", softwareGL({{"MESA_GL_VERSION_OVERRIDE", "1.4"}}),
          "OpenGL version too old: OpenGL 1.5 or higher is required (your version is 1.4 Mesa "},
+        // Past the 1.5 check, but the renderer's shaders need 2.0.
+        {"OpenGL 1.5", softwareGL({{"MESA_GL_VERSION_OVERRIDE", "1.5"}}),
+         "OpenGL version too old: OpenGL 2.0 or higher is required (your version is 1.5 Mesa "},
         {"no framebuffer objects",
          softwareGL({{"MESA_GL_VERSION_OVERRIDE", "2.1"},
                      {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object"}}),
@@ -121,6 +133,64 @@ TEST_F(VennoraProgram, OnlyTheExtFramebufferExtensionIsEnoughToRun)
               std::string::npos)
         << out;
     EXPECT_NE(out.find("vennora: frame 2 presented at "), std::string::npos) << out;
+}
+
+TEST_F(VennoraProgram, AWindowDestroyedFromOutsideEndsItAsAClose)
+{
+    ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL());
+    ASSERT_TRUE(vennora.started());
+    const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
+    ASSERT_TRUE(window) << vennora.standardError();
+
+    ASSERT_EQ(xdotool("windowclose " + std::to_string(window->id)), 0);
+    EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
+    // Not Xlib's default handler, which also exits with 1 but says why on stderr.
+    EXPECT_EQ(vennora.standardError().find("X Error"), std::string::npos) << vennora.standardError();
+    EXPECT_NE(vennora.standardOutput().find("X11ErrorTrap: the window was destroyed from outside; closing"),
+              std::string::npos)
+        << vennora.standardOutput();
+}
+
+TEST_F(VennoraProgram, AWindowResizedFromOutsideShowsTheWholeFrameAndTakesClicksWhereItDraws)
+{
+    ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL());
+    ASSERT_TRUE(vennora.started());
+    const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
+    ASSERT_TRUE(window) << vennora.standardError();
+    const std::string id = std::to_string(window->id);
+    ASSERT_EQ(xdotool("windowsize --sync " + id + " 450 320"), 0);
+    // Out of the way of the other tests' windows, which open at the top left: the picture
+    // of a window that another one covers shows the other one.
+    ASSERT_EQ(xdotool("windowmove --sync " + id + " 820 660"), 0);
+
+    // The close button (red, 40 points wide, in the frame's lower right corner) is drawn
+    // half as large in the new lower right corner, once a frame after the resize is shown.
+    const int buttonX = 450 - 10, buttonY = 320 - 10; // its centre, from the top left
+    auto redAroundButton = [&](const X11Windows::Picture& p) {
+        int red = 0;
+        for (int y = buttonY - 8; y <= buttonY + 8; ++y)
+            for (int x = buttonX - 8; x <= buttonX + 8; ++x) {
+                const uint8_t* rgb = p.at(x, y);
+                red += rgb[0] > 150 && rgb[1] < 110 && rgb[2] < 110;
+            }
+        return red;
+    };
+    int red = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startSeconds);
+    while (red < 60 && std::chrono::steady_clock::now() < deadline && vennora.running()) {
+        const std::optional<X11Windows::Picture> picture = x11_.picture(window->id);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, 450);
+        ASSERT_EQ(picture->height, 320);
+        red = redAroundButton(*picture);
+        if (red < 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(red, 60) << "the close button in the resized window's lower right corner";
+
+    // A click there is a click on the button: the program ends as after the close box.
+    ASSERT_TRUE(x11_.click(window->id, buttonX, buttonY));
+    EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
 }
 
 }  // namespace

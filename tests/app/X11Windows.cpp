@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -124,4 +125,75 @@ bool X11Windows::sendDeleteWindow(unsigned long id)
     const Status sent = XSendEvent(display_, id, False, NoEventMask, &event);
     XFlush(display_);
     return sent != 0;
+}
+
+int X11Windows::Picture::brightnessFromBottom(int x, int y) const
+{
+    const uint8_t* p = at(x, height - 1 - y);
+    return std::max({p[0], p[1], p[2]});
+}
+
+std::optional<X11Windows::Picture> X11Windows::picture(unsigned long id)
+{
+    if (!display_)
+        return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, id, &attributes))
+        return std::nullopt;
+    XImage* image = XGetImage(display_, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return std::nullopt;
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return static_cast<uint8_t>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    Picture picture;
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            out[0] = channel(pixel, image->red_mask);
+            out[1] = channel(pixel, image->green_mask);
+            out[2] = channel(pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+bool X11Windows::click(unsigned long id, int x, int y)
+{
+    if (!display_)
+        return false;
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.window = id;
+    motion.xmotion.root = DefaultRootWindow(display_);
+    motion.xmotion.x = x;
+    motion.xmotion.y = y;
+    motion.xmotion.same_screen = True;
+    bool sent = XSendEvent(display_, id, False, PointerMotionMask, &motion) != 0;
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent button{};
+        button.xbutton.type = type;
+        button.xbutton.window = id;
+        button.xbutton.root = DefaultRootWindow(display_);
+        button.xbutton.x = x;
+        button.xbutton.y = y;
+        button.xbutton.button = Button1;
+        button.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        button.xbutton.same_screen = True;
+        sent = XSendEvent(display_, id, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                          &button) &&
+               sent;
+    }
+    XFlush(display_);
+    return sent;
 }

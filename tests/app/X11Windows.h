@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -19,6 +21,18 @@ public:
         int height = 0;
         bool viewable = false;
         bool acceptsDeleteWindow = false;  // WM_DELETE_WINDOW is among its WM_PROTOCOLS
+    };
+
+    // A window's pixels as the X server holds them, as a user sees them: rows from the top, RGB.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgb;
+
+        // Brightness at (x, y) counted from the bottom-left corner, like the scene.
+        int brightnessFromBottom(int x, int y) const;
+        // The pixel at (x, y) counted from the top-left corner, like the cursor.
+        const uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
     };
 
     X11Windows();  // connects to $DISPLAY
@@ -35,6 +49,12 @@ public:
     bool exists(unsigned long id);
     // The close box's message: WM_PROTOCOLS / WM_DELETE_WINDOW.
     bool sendDeleteWindow(unsigned long id);
+    // The window's whole picture at its current size; nullopt when it cannot be read.
+    std::optional<Picture> picture(unsigned long id);
+    // A left click at (x, y) from the window's top-left corner: the pointer moves there, the
+    // button goes down and up. Sent to the window itself, so no other window that the
+    // server stacks above it (another test's) can take it.
+    bool click(unsigned long id, int x, int y);
 
 private:
     std::optional<Window> find(unsigned long parent, const std::string& title, pid_t pid);

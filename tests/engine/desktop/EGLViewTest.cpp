@@ -333,6 +333,23 @@ TEST_F(GLView, TypedCharactersReachTheHandlerAsUtf8)
     EXPECT_EQ(typed, expected) << "a surrogate or a value past U+10FFFF is no character";
 }
 
+TEST_F(GLView, EnterAndKeypadEnterTypeANewlineOnPressAndRepeat)
+{
+    std::vector<std::string> typed;
+    view().setCharacterHandler(
+        [&typed](const char* text, std::size_t length) { typed.emplace_back(text, length); });
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_PRESS, 0);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_REPEAT, 0);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_RELEASE, 0);
+    view().onKey(GLFW_KEY_KP_ENTER, 104, GLFW_PRESS, 0);
+    view().onKey(GLFW_KEY_KP_ENTER, 104, GLFW_RELEASE, 0);
+    view().onKey(GLFW_KEY_A, 38, GLFW_PRESS, 0); // letters come as characters, not from keys
+    view().setCharacterHandler(nullptr);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_PRESS, 0); // no handler: nothing, no crash
+
+    EXPECT_EQ(typed, (std::vector<std::string>{"\n", "\n", "\n"}));
+}
+
 // Counts director frames through the run loop on a clock that advances half an interval
 // per reading, and closes the window after a fixed number of readings.
 class PacedDelegate : public vn::Application {

@@ -133,6 +133,24 @@ TEST_F(TextFieldTest, AClickAttachesAndEventsFollowOnTheNextFrameOncePerKind)
     EXPECT_EQ(field->text(), "47");
 }
 
+TEST_F(TextFieldTest, EnterOrKeypadEnterEndsTheInput)
+{
+    TextField* field = fieldAt(450, 320);
+    for (int key : {GLFW_KEY_ENTER, GLFW_KEY_KP_ENTER}) {
+        SCOPED_TRACE(key);
+        pointer->click(450, 320);
+        type(U"5");
+        EXPECT_EQ(nextFrame(), (std::vector<int32_t>{TextField::eventAttach, TextField::eventInsertText}));
+        view().onKey(key, 0, GLFW_PRESS, 0);
+        view().onKey(key, 0, GLFW_RELEASE, 0);
+        EXPECT_EQ(dispatcher().attached(), nullptr);
+        EXPECT_EQ(nextFrame(), std::vector<int32_t>{TextField::eventDetach});
+        type(U"9");
+        EXPECT_EQ(nextFrame(), std::vector<int32_t>{}) << "typing after Enter goes nowhere";
+    }
+    EXPECT_EQ(field->text(), "55");
+}
+
 TEST_F(TextFieldTest, ASecondClickOnTheAttachedFieldReportsAttachThenDetachAndItStaysAttached)
 {
     TextField* field = fieldAt(450, 320);
