@@ -95,11 +95,9 @@ public:
     {
         return vn::createAutoreleased<ListDrawnWhole>([](ListDrawnWhole* list) { return list->init(); });
     }
-    void visit(vn::Renderer* renderer, bool parentTransformUpdated) override
-    {
-        innerContainer()->clearDrawnRegion();
-        Layout::visit(renderer, parentTransformUpdated);
-    }
+
+protected:
+    void updateDrawnRegion() override { innerContainer()->clearDrawnRegion(); }
 };
 
 template <class List> List* list(int rows)
@@ -183,13 +181,17 @@ void runCase(int rows)
 
     double bestOurs = 1e30;
     double bestReference = 1e30;
+    double bestWhole = 1e30; // the same list drawn with no row left out, for the log
     for (int round = 0; round < rounds; ++round) {
         resetState();
         bestOurs = std::min(bestOurs, bench::millisecondsPerFrame(oursPath, unused, drawFrames));
         resetState();
         bestReference =
             std::min(bestReference, bench::millisecondsPerFrame(referencePath, unused, drawFrames));
+        resetState();
+        bestWhole = std::min(bestWhole, bench::millisecondsPerFrame(wholePath, unused, drawFrames));
     }
+    std::fprintf(stderr, "bench_list_view: %d rows, every row visited: %.3f ms a frame\n", rows, bestWhole);
     std::printf("{\"bench\": \"list_view_scrolling\", \"n\": %d, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
                 "\"ratio\": %.3f}\n",
                 rows, bestOurs, bestReference, bestOurs / bestReference);
