@@ -4,8 +4,11 @@
 //   and the renderer ("ours") against the same sprites at the same window positions under one
 //   plain node ("reference"); once as one chain of 100 nested layouts (only as many levels
 //   as the window has stencil bits clip, the deeper ones draw unclipped), once as 20 stacks
-//   of 5 nested layouts (every level clips). Each frame starts with glClear and ends with
-//   glFinish before the clock stops; both paths must draw the same picture.
+//   of 5 nested layouts (every level clips), and the same stacks with each sprite half out
+//   of its layout against the visible halves drawn alone. Layouts whose content stays inside
+//   them queue no clipping; the cut stacks show what clipping itself costs. Each frame starts
+//   with glClear and ends with glFinish before the clock stops; both paths must draw the
+//   same picture.
 //   Arranging: 1,000 widget children arranged by the vertical rule and by the relative rule
 //   (each below the sibling listed before it, or, reversed, after it) against the same
 //   children set to the same positions by hand.
@@ -142,6 +145,32 @@ ClippingCase chainCase(vn::Texture2D* texture)
         spriteAt(texture, layout, Point(world.x - origin.x, world.y - origin.y));
         spriteAt(texture, c.plain, world);
         parent = layout;
+    }
+    return c;
+}
+
+// The stacks below with each sprite centred on its layout's left edge, so that clipping has
+// work to do: the reference draws the right half of each sprite (its texture cut) where the
+// clipped sprite shows.
+ClippingCase cutStacksCase(vn::Texture2D* texture)
+{
+    ClippingCase c{vn::Node::create(), vn::Node::create()};
+    constexpr int depth = 5;
+    for (int s = 0; s < layoutCount / depth; ++s) {
+        vn::Node* parent = c.layouts;
+        const Point stack(static_cast<float>(s % 5) * 180.0f + 4.0f,
+                          static_cast<float>(s / 5) * 160.0f + 4.0f);
+        for (int k = 0; k < depth; ++k) {
+            const auto level = static_cast<float>(k);
+            const Point origin(stack.x + 2.0f * level, stack.y + 2.0f * level); // in the window
+            Layout* layout = clippingLayout(parent, k == 0 ? stack : Point(2, 2),
+                                            Size(170.0f - 4.0f * level, 150.0f - 4.0f * level));
+            const float y = 30.0f + 20.0f * level;
+            spriteAt(texture, layout, Point(0.0f, y));
+            vn::Sprite* half = spriteAt(texture, c.plain, Point(origin.x + 4.0f, origin.y + y));
+            half->setTextureRect(vn::Rect(8, 0, 8, 16));
+            parent = layout;
+        }
     }
     return c;
 }
@@ -326,6 +355,7 @@ int main()
             std::fprintf(stderr, "bench_layouts: %s\n", line.c_str());
     }
     runClippingCase("layouts_clipping_stacks", stacksCase(texture));
+    runClippingCase("layouts_clipping_cut_stacks", cutStacksCase(texture));
     vn::AutoreleasePoolStack::instance().currentPool()->clear();
 
     runArrangingCase("layouts_arrange_vertical", Rule::vertical);

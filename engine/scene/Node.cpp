@@ -547,12 +547,15 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     modelView.pop();
 }
 
-inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated)
+inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated,
+                                      ChildSkip skip, const void* context)
 {
     Node* child = children_[i];
     if (child->visitWalk_ == walk)
         return i + 1; // visited before the list changed
     child->visitWalk_ = walk;
+    if (skip && skip(child, context))
+        return i + 1;
     prefetchChild(i + prefetchDistance);
     child->visit(renderer, transformUpdated); // alive throughout: see releaseChild
     // Still in its place: nothing before it moved. Otherwise walk the list again from the
@@ -561,6 +564,12 @@ inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* re
 }
 
 void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
+{
+    visitChildrenAndDraw(renderer, transformUpdated, nullptr, nullptr);
+}
+
+void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip,
+                                const void* context, std::size_t begin, std::size_t end)
 {
     if (children_.empty()) {
         draw(renderer, modelViewTransform_, transformUpdated);
@@ -573,7 +582,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
         prefetchChild(k);
     std::size_t i = 0;
     while (i < children_.size() && children_[i]->localZ_ < 0)
-        i = visitChildAt(i, walk, renderer, transformUpdated);
+        i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
 
     // This node's own draw may change the list too: start again if anything before the
     // next child moved.
@@ -583,8 +592,15 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
     if (children_.size() != countBefore || (i < children_.size() && children_[i] != next))
         i = 0;
 
-    while (i < children_.size())
-        i = visitChildAt(i, walk, renderer, transformUpdated);
+    while (i < children_.size()) {
+        if (i < begin && children_[i]->localZ_ >= 0) {
+            i = begin; // those before the window cannot show
+            continue;
+        }
+        if (i >= end)
+            break;
+        i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
+    }
 }
 
 void Node::prefetchChild(std::size_t index) const

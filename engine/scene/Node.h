@@ -12,6 +12,7 @@
 //     child->runAction(action);          // paused until the parent enters the running scene
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -252,12 +253,19 @@ protected:
     // visited once, also when the list changes during the walk (children added meanwhile
     // are visited after the others, children removed not at all).
     void visitChildrenAndDraw(Renderer* renderer, bool transformUpdated);
+    // The same walk, leaving out the children for which skip(child, context) answers true,
+    // and the children of z 0 or more outside [begin, end) of the sorted list: for containers
+    // that know some children cannot show (outside a clipping rectangle).
+    using ChildSkip = bool (*)(Node* child, const void* context);
+    void visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip, const void* context,
+                              std::size_t begin = 0, std::size_t end = SIZE_MAX);
 
 private:
     void enterChild(Node* child);
-    // Visits the child at index i unless this walk has already; answers the index to go on
-    // from (0 when the list changed before i).
-    std::size_t visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated);
+    // Visits the child at index i unless this walk has already (or skip leaves it out);
+    // answers the index to go on from (0 when the list changed before i).
+    std::size_t visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated,
+                             ChildSkip skip, const void* context);
     // Asks for the lines that a visit of the child at `index` touches, if there is one.
     void prefetchChild(std::size_t index) const;
 

@@ -12,6 +12,9 @@
 #include "engine/uifiles/JsonAccess.h"
 #include "engine/uifiles/WidgetCast.h"
 #include "engine/widgets/Layout.h"
+#include "engine/widgets/ListView.h"
+#include "engine/widgets/PageView.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
 #include "engine/widgets/TextField.h"
@@ -241,6 +244,37 @@ void WidgetPropertiesReader::setTextFieldProperties(vn::gui::Widget* widget, con
     if (passwordEnabled)
         field->setPasswordStyleText(jsonText(options, "passwordStyleText"));
     setColorProperties(widget, options);
+}
+
+void WidgetPropertiesReader::applyScrollOptions(vn::gui::Widget* widget, const rapidjson::Value& options,
+                                                bool readBounce)
+{
+    auto* view = widgetAs<vn::gui::ScrollView>(widget, readerName());
+    if (!view)
+        return;
+    view->setInnerSize(vn::Size(jsonFloat(options, "innerWidth"), jsonFloat(options, "innerHeight")));
+    const float direction = jsonFloat(options, "direction");
+    // Out of the 32-bit range the truncation would be undefined: such a number is no direction.
+    view->setDirection(
+        direction > -2147483648.0f && direction < 2147483647.0f ? static_cast<int32_t>(direction) : -1);
+    if (readBounce)
+        view->setBounceEnabled(jsonBool(options, "bounceEnable"));
+}
+
+void WidgetPropertiesReader::addAsPage(vn::gui::Widget* parent, vn::gui::Widget* child)
+{
+    if (auto* pages = dynamic_cast<vn::gui::PageView*>(parent))
+        pages->addPage(child); // refuses, with a line, what is not a layout
+    else
+        parent->addChild(child);
+}
+
+void WidgetPropertiesReader::addAsItem(vn::gui::Widget* parent, vn::gui::Widget* child)
+{
+    if (auto* list = dynamic_cast<vn::gui::ListView*>(parent))
+        list->pushBackItem(child);
+    else
+        parent->addChild(child);
 }
 
 } // namespace uieditor

@@ -67,6 +67,8 @@ public:
     // Shared by both readers.
     virtual void setTextFieldProperties(vn::gui::Widget* widget, const rapidjson::Value& options);
     virtual void setLayoutProperties(vn::gui::Widget* widget, const rapidjson::Value& options) = 0;
+    // The layout setter, the inner size, direction and bounce, then the colour setter again.
+    virtual void setScrollViewProperties(vn::gui::Widget* widget, const rapidjson::Value& options) = 0;
 
     const std::string& fileDirectory() const { return fileDirectory_; }
     std::size_t widgetCount() const { return widgetCount_; }
@@ -96,6 +98,13 @@ protected:
     // background image is the reader's (image null: none named).
     void applyLayoutOptions(vn::gui::Widget* widget, const rapidjson::Value& options,
                             const std::string* image, int32_t imageSource, bool readClipping);
+
+    // The scroll view keys both formats share: "innerWidth" and "innerHeight", "direction"
+    // (a number, truncated) and, unless only those are read (a list view), "bounceEnable".
+    void applyScrollOptions(vn::gui::Widget* widget, const rapidjson::Value& options, bool readBounce);
+    // How the children of page and list views are added: as pages, and as items at the end.
+    static void addAsPage(vn::gui::Widget* parent, vn::gui::Widget* child);
+    static void addAsItem(vn::gui::Widget* parent, vn::gui::Widget* child);
 
     std::string fileDirectory_;
     std::string fileName_;

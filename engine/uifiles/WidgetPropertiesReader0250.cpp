@@ -8,6 +8,7 @@
 #include "engine/widgets/ImageView.h"
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/LoadingBar.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
@@ -56,6 +57,8 @@ WidgetPropertiesReader0250::widgetClassNamed(const std::string& className) const
         {"TextField", &make<vn::gui::TextField>, setter(&R::setTextFieldProperties)},
         {"ImageView", &make<vn::gui::ImageView>, setter(&R::setImageViewProperties)},
         {"Panel", &make<vn::gui::Layout>, setter(&R::setLayoutProperties)},
+        {"ScrollView", &make<vn::gui::ScrollView>, setter(&R::setScrollViewProperties)},
+        {"DragPanel", &make<vn::gui::ScrollView>, setter(&R::setScrollViewProperties)},
     };
     for (const WidgetClass& row : classes)
         if (className == row.className)
@@ -268,6 +271,13 @@ void WidgetPropertiesReader0250::readLayout(Widget* widget, const rapidjson::Val
     int32_t source = 0;
     imageOf(options, "backGroundImage", &image, &source);
     applyLayoutOptions(widget, options, &image, source, readClipping);
+    setColorProperties(widget, options);
+}
+
+void WidgetPropertiesReader0250::setScrollViewProperties(Widget* widget, const rapidjson::Value& options)
+{
+    readLayout(widget, options, true);
+    applyScrollOptions(widget, options, true);
     setColorProperties(widget, options);
 }
 

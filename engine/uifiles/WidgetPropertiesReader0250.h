@@ -27,6 +27,7 @@ public:
     void setLoadingBarProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
     void setSliderProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
     void setLayoutProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
+    void setScrollViewProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
 
     // The image named by the string under `key`: a sprite-frame name when the options'
     // "useMergedTexture" is set, else a file in the UI file's directory; an empty or absent

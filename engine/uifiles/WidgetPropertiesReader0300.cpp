@@ -10,8 +10,11 @@
 #include "engine/widgets/ImageView.h"
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/LinearLayoutParameter.h"
+#include "engine/widgets/ListView.h"
 #include "engine/widgets/LoadingBar.h"
+#include "engine/widgets/PageView.h"
 #include "engine/widgets/RelativeLayoutParameter.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
@@ -60,6 +63,10 @@ WidgetPropertiesReader0300::widgetClassNamed(const std::string& className) const
         {"TextField", &make<vn::gui::TextField>, setter(&R::setTextFieldProperties)},
         {"ImageView", &make<vn::gui::ImageView>, setter(&R::setImageViewProperties)},
         {"Panel", &make<vn::gui::Layout>, setter(&R::setLayoutProperties)},
+        {"ScrollView", &make<vn::gui::ScrollView>, setter(&R::setScrollViewProperties)},
+        {"DragPanel", &make<vn::gui::ScrollView>, setter(&R::setScrollViewProperties)},
+        {"ListView", &make<vn::gui::ListView>, setter(&R::setListViewProperties), &addAsItem},
+        {"PageView", &make<vn::gui::PageView>, setter(&R::setPageViewProperties), &addAsPage},
     };
     for (const WidgetClass& row : classes)
         if (className == row.className)
@@ -310,6 +317,28 @@ void WidgetPropertiesReader0300::readLayout(Widget* widget, const rapidjson::Val
     const bool named = imageOf(options, "backGroundImageData", &image, &source);
     applyLayoutOptions(widget, options, named ? &image : nullptr, source, readClipping);
     setColorProperties(widget, options);
+}
+
+void WidgetPropertiesReader0300::setScrollViewProperties(Widget* widget, const rapidjson::Value& options)
+{
+    readLayout(widget, options, true);
+    applyScrollOptions(widget, options, true);
+    setColorProperties(widget, options);
+}
+
+void WidgetPropertiesReader0300::setListViewProperties(Widget* widget, const rapidjson::Value& options)
+{
+    readLayout(widget, options, false);
+    applyScrollOptions(widget, options, false);
+    if (auto* list = widgetAs<vn::gui::ListView>(widget, readerName())) {
+        list->setListGravity(jsonInt(options, "gravity"));
+        list->setItemMargin(jsonFloat(options, "itemMargin"));
+    }
+}
+
+void WidgetPropertiesReader0300::setPageViewProperties(Widget* widget, const rapidjson::Value& options)
+{
+    readLayout(widget, options, true);
 }
 
 } // namespace uieditor

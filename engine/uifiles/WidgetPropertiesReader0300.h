@@ -26,6 +26,11 @@ public:
     void setLoadingBarProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
     void setSliderProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
     void setLayoutProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
+    void setScrollViewProperties(vn::gui::Widget* widget, const rapidjson::Value& options) override;
+    // The layout setter, the inner size and direction, the list gravity and the item margin.
+    void setListViewProperties(vn::gui::Widget* widget, const rapidjson::Value& options);
+    // The layout setter only.
+    void setPageViewProperties(vn::gui::Widget* widget, const rapidjson::Value& options);
 
     // The image a resource object under `key` names. Type 0: a file in the UI file's
     // directory (an empty path: none); type 1: a sprite-frame name. False for other types,

@@ -30,6 +30,21 @@ constexpr float drawNodeFringe = 0.5f;
 
 const ColorRGBAF stencilShapeColor(0.0f, 0.0f, 0.0f, 0.0f); // only the stencil is written
 
+// The visit's skip test for a drawn region (context): a child with an area whose box in the
+// layout's space misses the region. Touching edges count as inside.
+bool outsideRegion(Node* child, const void* context)
+{
+    const Size& size = child->contentSize();
+    if (size.width <= 0.0f || size.height <= 0.0f)
+        return false;
+    // A node's own space starts at its rectangle's corner, a plain widget's at its anchor
+    // point (its renderers sit around it): the anchor in points tells which.
+    const Point& anchor = child->anchor();
+    const Point corner = child->anchorInPoints() - Point(anchor.x * size.width, anchor.y * size.height);
+    const Rect box = child->localAffine().apply(Rect(corner, size));
+    return !box.intersectsRect(*static_cast<const Rect*>(context));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -212,28 +227,97 @@ void Layout::buildStencilRectangle()
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }
 
+void Layout::setDrawnRegion(const Rect& region, std::size_t begin, std::size_t end)
+{
+    drawnRegion_ = region;
+    drawnBegin_ = begin;
+    drawnEnd_ = end;
+    hasDrawnRegion_ = true;
+}
+
+void Layout::visitContents(Renderer* renderer)
+{
+    // The transform may have changed without this visit knowing: draw as if it had.
+    if (hasDrawnRegion_)
+        visitChildrenAndDraw(renderer, true, outsideRegion, &drawnRegion_, drawnBegin_, drawnEnd_);
+    else
+        visitChildrenAndDraw(renderer, true);
+}
+
+bool Layout::contentStaysInside() const
+{
+    // Only what is known to draw within its own rectangle: leaf sprites and colour layers,
+    // and layouts that clip to theirs. Anything else may reach out and must be clipped.
+    const Rect bounds(0.0f, 0.0f, size_.width, size_.height);
+    for (Node* child : Node::children()) {
+        if (!child->isVisible())
+            continue;
+        Size area = child->contentSize();
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            if (!layout->isEnabled())
+                continue;
+            // A layout nested deeper than the stencil bits draws unclipped.
+            if (!layout->isClipping() || !layout->stencil_ || !LayoutClipper::levelAvailableBelow())
+                return false;
+        } else if (dynamic_cast<Widget*>(child)) {
+            return false;
+        } else if (!child->children().empty() ||
+                   (!dynamic_cast<Sprite*>(child) && !dynamic_cast<LayerColor*>(child))) {
+            return false;
+        }
+        const Point corner =
+            child->anchorInPoints() - Point(child->anchor().x * area.width, child->anchor().y * area.height);
+        const Rect box = child->localAffine().apply(Rect(corner, area));
+        if (box.minX() < bounds.minX() || box.maxX() > bounds.maxX() || box.minY() < bounds.minY() ||
+            box.maxY() > bounds.maxY())
+            return false;
+    }
+    return true;
+}
+
 void Layout::visit(Renderer* renderer, bool parentTransformUpdated)
 {
-    if (!clipping_ || !stencil_ || !renderer) {
+    const bool clips = clipping_ && stencil_ && renderer;
+    if (!clips && !hasDrawnRegion_) {
         Widget::visit(renderer, parentTransformUpdated);
         return;
     }
     if (!isEnabled() || !isVisible())
         return;
-    if (!clipper_.canClip()) {
-        Widget::visit(renderer, parentTransformUpdated);
-        return;
-    }
     MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
     modelView.push();
     applyTransform();
+    bool clipsNow = false;
+    LayoutClipper::Placement placement;
+    if (clips) {
+        placement = LayoutClipper::place(size_.width, size_.height);
+        if (!placement.onScreen) {
+            // Nothing of it can show; its children are still arranged as at any draw.
+            sortChildren();
+            modelView.pop();
+            return;
+        }
+        clipsNow = clipper_.canClip();
+    }
+    // Content that stays inside the rectangle needs no clipping: nothing is queued for it,
+    // and the content batches with what is drawn around it. The level is taken all the same,
+    // so the layouts inside clip as they would otherwise.
+    const bool needed = clipsNow && !contentStaysInside();
     const auto depth = static_cast<int32_t>(vertexZ());
-    // The transform may have changed without this visit knowing: draw as if it had.
-    clipper_.begin(renderer, depth);
-    stencil_->visit(renderer, true);
-    clipper_.afterShape(renderer, depth);
-    visitChildrenAndDraw(renderer, true);
-    clipper_.end(renderer, depth);
+    if (needed) {
+        clipper_.begin(renderer, depth, placement, placement.upright);
+        if (!placement.upright) {
+            stencil_->visit(renderer, true);
+            clipper_.afterShape(renderer, depth);
+        }
+    } else if (clipsNow) {
+        clipper_.beginUnneeded();
+    }
+    visitContents(renderer);
+    if (needed)
+        clipper_.end(renderer, depth);
+    else if (clipsNow)
+        clipper_.endUnneeded();
     setArrivalOrder(0);
     modelView.pop();
 }

@@ -12,6 +12,7 @@
 //     column->addChild(button);                        // placed below the previous one
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -107,6 +108,19 @@ public:
     Node* backgroundImage() const { return backgroundImage_.get(); }
     const Size& backgroundImageSize() const { return backgroundImageSize_; }
 
+    // --- drawing only what can show
+    // Children with an area (a content size) whose rectangle in this layout's space lies
+    // wholly outside region are left out of the draw: a scroll view's inner container shows
+    // only through the view. Children without an area are always drawn. NOTE: a child whose
+    // own drawing reaches beyond its rectangle is cut off there when it is left out.
+    // With a window, the children of z 0 or more are drawn only from index begin up to end
+    // of the sorted list: for a caller that knows the others lie outside.
+    void setDrawnRegion(const Rect& region, std::size_t begin = 0, std::size_t end = SIZE_MAX);
+    // Every child is drawn again.
+    void clearDrawnRegion() { hasDrawnRegion_ = false; }
+    bool hasDrawnRegion() const { return hasDrawnRegion_; }
+    const Rect& drawnRegion() const { return drawnRegion_; }
+
     // The clipping shape; null while clipping is off.
     DrawNode* stencil() const { return stencil_.get(); }
     const LayoutClipper& clipper() const { return clipper_; }
@@ -140,6 +154,10 @@ protected:
 
 private:
     void buildStencilRectangle();
+    // Children and the layout's own drawing, leaving out what lies outside the drawn region.
+    void visitContents(Renderer* renderer);
+    // Every visible child is known to draw inside the layout's rectangle.
+    bool contentStaysInside() const;
     void addColorLayer();
     void removeColorLayers();
     void makeBackgroundImageNode();
@@ -165,6 +183,10 @@ private:
     // Not a child: visited by hand between the clipper's first and second commands.
     RefPtr<DrawNode> stencil_;
     bool layoutDirty_ = true;
+    bool hasDrawnRegion_ = false;
+    Rect drawnRegion_;
+    std::size_t drawnBegin_ = 0;
+    std::size_t drawnEnd_ = SIZE_MAX;
     LayoutClipper clipper_;
 };
 

@@ -1,9 +1,12 @@
-// vn::gui::LayoutClipper: the stencil clipping of one layout. It queues a group command that
-// holds the layout's drawing and three custom commands inside it: the first takes the next
-// stencil bit (one per nesting level, counted engine-wide), saves the stencil and depth-write
-// state and prepares the bit for the clipping shape; the second makes what follows draw only
-// where this bit and every enclosing layout's bit are set; the third restores what the first
-// saved. A member of its layout, living as long as it; main thread only.
+// vn::gui::LayoutClipper: the clipping of one layout. It queues a group command that holds
+// the layout's drawing and custom commands inside it. Each clipping layout takes one nesting
+// level (counted engine-wide). A layout that lies on screen as an upright rectangle is clipped
+// by the scissor box alone (its window rectangle within those of the layouts around it);
+// any other (rotated, skewed, or with an edge on a pixel centre) also takes the level's
+// stencil bit: the first command saves the stencil and depth-write state, clears the bit
+// inside the scissor box and prepares it for the clipping shape, the second makes what
+// follows draw only where this bit and every enclosing stencil bit are set, the last puts back
+// what the first saved. A member of its layout, living as long as it; main thread only.
 #pragma once
 
 #include <GL/glew.h>
@@ -28,29 +31,51 @@ public:
     LayoutClipper(const LayoutClipper&) = delete;
     LayoutClipper& operator=(const LayoutClipper&) = delete;
 
+    // Where a layout's rectangle lands in the window, worked out when it is visited.
+    struct Placement {
+        bool onScreen = false;       // some of it lies inside the viewport
+        bool upright = false;        // an axis-aligned rectangle whose edges miss pixel centres
+        GLint box[4] = {0, 0, 0, 0}; // the pixels it covers: x, y, width, height
+    };
+    // The rectangle (0, 0, width, height) under the current model-view and projection
+    // matrices, in the current GL viewport.
+    static Placement place(float width, float height);
+
     // Whether this visit can clip: a level below the window's stencil bits is left. When not
     // (logged once per process), the caller queues nothing of the clipper and draws the
     // layout unclipped, still inside the clipping of the layouts around it.
     bool canClip();
+    // Whether a layout visited inside the one about to begin would get a level.
+    static bool levelAvailableBelow();
     // Around the layout's visit, with its model-view matrix on the stack: begin queues the
-    // group (and makes it current) and the first command; then the caller visits the shape;
-    // afterShape queues the second; the caller visits the children; end queues the third and
-    // leaves the group.
-    void begin(Renderer* renderer, int32_t depth);
+    // group (and makes it current) and the first command; with the stencil, the caller then
+    // visits the shape and afterShape queues the second; the caller visits the children; end
+    // queues the last and leaves the group. With scissorOnly the shape is neither visited nor
+    // needed.
+    void begin(Renderer* renderer, int32_t depth, const Placement& placement, bool scissorOnly);
     void afterShape(Renderer* renderer, int32_t depth);
     void end(Renderer* renderer, int32_t depth);
+    // Instead of begin and end when the layout's content stays inside it: the level is
+    // counted for the layouts inside, and nothing is queued.
+    void beginUnneeded();
+    void endUnneeded();
 
     // The engine-wide nesting level being drawn: -1 outside every clipping layout.
     static int32_t currentLayer();
     // Whether the line about layouts nested deeper than the stencil bits has been logged.
     static bool tooDeepReported();
-    // Whether the last draw took a stencil bit.
+    // Whether the last draw took a clipping level (and with it, if it needed one, its
+    // stencil bit).
     bool hadStencilBit() const { return hadBit_; }
+    // Whether the last draw clipped by the scissor box alone.
+    bool wasScissorOnly() const { return scissorOnly_; }
 
 private:
-    void takeBitAndPrepareShape();
+    void takeLevelAndPrepare();
     void clipToShape();
     void restoreState();
+    void enterScissorBox();
+    void leaveScissorBox();
 
     GroupCommand group_;
     CustomCommand beforeShape_;
@@ -59,6 +84,11 @@ private:
     GLuint mask_ = 0;
     GLuint maskAndBelow_ = 0;
     bool hadBit_ = false;
+    bool scissorOnly_ = false;
+    GLint box_[4] = {0, 0, 0, 0}; // this layout's window rectangle, from the visit
+    // What the scissor was before the outermost clipping layout (found there, put back there).
+    GLboolean scissorWasOn_ = GL_FALSE;
+    GLint savedScissor_[4] = {0, 0, 0, 0};
     // What the first command found, put back by the second (depth) and third (stencil).
     GLboolean stencilTestWasOn_ = GL_FALSE;
     GLint savedWriteMask_ = 0;

@@ -530,8 +530,9 @@ void Widget::noticeParent(int32_t state, const Point& point)
 
 void Widget::childTouchNotice(int32_t state, Widget* sender, const Point& point)
 {
-    (void)sender;
-    noticeParent(state, point);
+    // Passed on as it came: a scrolling ancestor judges the drag by the sender's own touch.
+    if (Widget* parent = widgetParent())
+        parent->childTouchNotice(state, sender, point);
 }
 
 bool Widget::hitTest(const Point& point)

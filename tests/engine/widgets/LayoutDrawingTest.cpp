@@ -7,6 +7,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -267,6 +269,132 @@ TEST_F(LayoutDrawing, EveryStencilStateTheLayoutChangesIsPutBack)
     expectSameState(after, before);
     EXPECT_EQ(LayoutClipper::currentLayer(), -1);
     EXPECT_EQ(frame.countPixels(ColorRGBA::red), 100 * 100);
+}
+
+struct ScissorState {
+    GLboolean on;
+    GLint box[4];
+    static ScissorState current()
+    {
+        ScissorState s{};
+        s.on = glIsEnabled(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_SCISSOR_BOX, s.box);
+        return s;
+    }
+    bool operator==(const ScissorState& o) const { return on == o.on && std::equal(box, box + 4, o.box); }
+};
+
+// Whether the pixel centre (x + 0.5, y + 0.5) lies inside the w x h rectangle whose corner is
+// at (cx, cy), turned by `degrees` clockwise about that corner; `margin` pixels near an edge
+// answer -1 (either side will do).
+int insideTurned(int x, int y, float cx, float cy, float w, float h, float degrees, float margin = 1.0f)
+{
+    const float radians = degrees * 3.14159265f / 180.0f;
+    const float dx = static_cast<float>(x) + 0.5f - cx;
+    const float dy = static_cast<float>(y) + 0.5f - cy;
+    // Back into the rectangle's own axes (a clockwise turn on screen, y up).
+    const float u = dx * std::cos(radians) - dy * std::sin(radians);
+    const float v = dx * std::sin(radians) + dy * std::cos(radians);
+    const float distance = std::min(std::min(u, w - u), std::min(v, h - v));
+    if (std::fabs(distance) < margin)
+        return -1;
+    return distance > 0 ? 1 : 0;
+}
+
+TEST_F(LayoutDrawing, ATurnedLayoutClipsToItsTurnedRectangleThroughTheStencil)
+{
+    Layout* turned = clippingLayout(400, 200, 200, 100);
+    turned->setRotation(30.0f);
+    turned->addChild(sheet(ColorRGBA::red));
+    // An upright layout inside it: its child shows only where both rectangles are.
+    Layout* inside = clippingLayout(20, -40, 60, 200);
+    inside->setRotation(-30.0f); // upright on screen again, its corner at (420, 200) turned
+    inside->addChild(sheet(ColorRGBA::green));
+    turned->addChild(inside);
+    scene()->addChild(turned);
+
+    const StencilState stencilBefore = StencilState::current();
+    const ScissorState scissorBefore = ScissorState::current();
+    const vntest::FrameImage frame = renderFrames(1);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_TRUE(turned->clipper().hadStencilBit());
+    EXPECT_FALSE(turned->clipper().wasScissorOnly());
+    EXPECT_TRUE(inside->clipper().wasScissorOnly());
+    expectSameState(StencilState::current(), stencilBefore);
+    EXPECT_TRUE(ScissorState::current() == scissorBefore);
+
+    // Where the inner layout's corner lands on screen.
+    const float radians = 30.0f * 3.14159265f / 180.0f;
+    const float ix = 400.0f + 20.0f * std::cos(radians) + (-40.0f) * std::sin(radians);
+    const float iy = 200.0f - 20.0f * std::sin(radians) + (-40.0f) * std::cos(radians);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const int inTurned = insideTurned(x, y, 400, 200, 200, 100, 30.0f);
+            const int inInner = insideTurned(x, y, ix, iy, 60, 200, 0.0f);
+            if (inTurned < 0 || (inTurned == 1 && inInner < 0))
+                continue;
+            const ColorRGBA want =
+                inTurned == 0 ? backdrop : (inInner == 1 ? ColorRGBA::green : ColorRGBA::red);
+            const ColorRGBA got = frame.pixel(x, y);
+            if (got != want && wrong++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + show(got) + ", not " +
+                        show(want);
+        }
+    EXPECT_EQ(wrong, 0) << "first: " << first;
+    EXPECT_GT(frame.countPixels(ColorRGBA::green), 3000);
+}
+
+TEST_F(LayoutDrawing, TheScissorBoxSomebodyLeftOnStaysInForceAndIsPutBack)
+{
+    Layout* layout = clippingLayout(100, 100, 300, 200);
+    layout->addChild(sheet(ColorRGBA::red));
+    scene()->addChild(layout);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 200, 640);
+    const ScissorState before = ScissorState::current();
+    const vntest::FrameImage frame = renderFrames(1);
+    const ScissorState after = ScissorState::current();
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_TRUE(after == before);
+    // Only the box is drawn at all (the frame's clear included): red in 100..200 of 100..400.
+    int red = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < 200; ++x)
+            red += frame.pixel(x, y) == ColorRGBA::red ? 1 : 0;
+    EXPECT_EQ(red, 100 * 200);
+}
+
+TEST_F(LayoutDrawing, ALayoutOffScreenDrawsNothingButStillArrangesItsChildren)
+{
+    Layout* layout = clippingLayout(-500, -500, 300, 200);
+    layout->setLayoutKind(Layout::kindVertical);
+    Widget* child = shownWidget(100, 40, ColorRGBA::red);
+    layout->addChild(child);
+    const vntest::FrameImage frame = drawWith(layout);
+    EXPECT_EQ(frame.countPixels(ColorRGBA::red), 0);
+    EXPECT_FLOAT_EQ(child->topInParent(), 200.0f);
+    EXPECT_FALSE(layout->isLayoutDirty());
+}
+
+TEST_F(LayoutDrawing, ContentInsideTheRectangleDrawsTheSameWithoutClippingCommands)
+{
+    const std::string file = png("white.png", Picture(64, 64, ColorRGBA::white));
+    Layout* layout = clippingLayout(100, 100, 300, 200);
+    Sprite* sprite = Sprite::create(file);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(Point(150, 100));
+    layout->addChild(sprite);
+    const vntest::FrameImage inside = drawWith(layout);
+    EXPECT_EQ(inside.countPixels(ColorRGBA::white), 64 * 64);
+    EXPECT_TRUE(layout->clipper().hadStencilBit());
+
+    // Half out of the rectangle: clipped.
+    sprite->setPosition(Point(10, 100));
+    const vntest::FrameImage cut = renderFrames(1);
+    EXPECT_EQ(cut.countPixels(ColorRGBA::white), (64 - 22) * 64);
+    EXPECT_EQ(cut.pixel(99, 100), backdrop);
 }
 
 TEST_F(LayoutDrawing, LayoutsNestedDeeperThanTheStencilBitsDrawInsideTheirAncestorsClipsOnly)
