@@ -42,9 +42,7 @@ const char* formatName(ImageFormat format)
 
 Image* Image::create()
 {
-    auto* image = new Image();
-    image->autorelease();
-    return image;
+    return createAutoreleased<Image>([](Image*) { return true; });
 }
 
 Image::Image() = default;

@@ -43,9 +43,7 @@ void discardStaleGLErrors()
 
 Texture2D* Texture2D::create()
 {
-    auto* texture = new Texture2D();
-    texture->autorelease();
-    return texture;
+    return createAutoreleased<Texture2D>([](Texture2D*) { return true; });
 }
 
 Texture2D::Texture2D() = default;

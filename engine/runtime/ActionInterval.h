@@ -56,6 +56,7 @@ public:
     Sequence* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Sequence() = default;
     static Sequence* createFromList(std::initializer_list<FiniteTimeAction*> actions);
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
@@ -87,6 +88,7 @@ public:
     Spawn* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Spawn() = default;
     static Spawn* createFromList(std::initializer_list<FiniteTimeAction*> actions);
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
@@ -104,6 +106,7 @@ public:
     DelayTime* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     DelayTime() = default;
 };
 
@@ -118,6 +121,7 @@ public:
     MoveBy* reverse() const override;
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MoveBy() = default;
     bool initWithDuration(float duration, const Point& delta);
 
@@ -136,6 +140,7 @@ public:
     MoveBy* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MoveTo() = default;
     bool initWithDuration(float duration, const Point& position);
 
@@ -153,6 +158,7 @@ public:
     RotateBy* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     RotateBy() = default;
     bool initWithDuration(float duration, float deltaAngleX, float deltaAngleY);
 
@@ -174,6 +180,7 @@ public:
     RotateTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     RotateTo() = default;
     bool initWithDuration(float duration, float angleX, float angleY);
 
@@ -196,6 +203,7 @@ public:
     ScaleTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     ScaleTo() = default;
     bool initWithDuration(float duration, float scaleX, float scaleY);
 
@@ -217,6 +225,7 @@ public:
     FadeTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     FadeTo() = default;
     bool initWithDuration(float duration, uint8_t opacity);
 
@@ -234,6 +243,7 @@ public:
     TintTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     TintTo() = default;
     bool initWithDuration(float duration, ColorRGB color);
 

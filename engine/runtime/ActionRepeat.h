@@ -29,6 +29,7 @@ public:
     Repeat* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Repeat() = default;
     bool initWithAction(FiniteTimeAction* action, uint32_t times);
 
@@ -54,6 +55,7 @@ public:
     RepeatForever* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     RepeatForever() = default;
     bool initWithAction(ActionInterval* action);
 

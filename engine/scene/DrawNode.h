@@ -68,6 +68,7 @@ public:
     GLuint vertexBuffer() const { return vbo_; }
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     DrawNode() = default;
 
 private:

@@ -172,13 +172,7 @@ int32_t Node::globalArrivalCounter() { return arrivalCounter; }
 
 Node* Node::create()
 {
-    auto* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<Node>([](Node* node) { return node->init(); });
 }
 
 Node::Node()

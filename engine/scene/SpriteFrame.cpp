@@ -95,18 +95,18 @@ bool SpriteFrame::initWithTextureFileName(const std::string& textureFileName, co
 
 SpriteFrame* SpriteFrame::clone() const
 {
-    auto* copy = new SpriteFrame();
-    copy->textureFileName_ = textureFileName_;
-    copy->setTexture(texture_);
-    copy->offset_ = offset_;
-    copy->untrimmedSize_ = untrimmedSize_;
-    copy->rectInPixels_ = rectInPixels_;
-    copy->rotated_ = rotated_;
-    copy->rect_ = rect_;
-    copy->offsetInPixels_ = offsetInPixels_;
-    copy->untrimmedSizeInPixels_ = untrimmedSizeInPixels_;
-    copy->autorelease();
-    return copy;
+    return createAutoreleased<SpriteFrame>([this](SpriteFrame* copy) {
+        copy->textureFileName_ = textureFileName_;
+        copy->setTexture(texture_);
+        copy->offset_ = offset_;
+        copy->untrimmedSize_ = untrimmedSize_;
+        copy->rectInPixels_ = rectInPixels_;
+        copy->rotated_ = rotated_;
+        copy->rect_ = rect_;
+        copy->offsetInPixels_ = offsetInPixels_;
+        copy->untrimmedSizeInPixels_ = untrimmedSizeInPixels_;
+        return true;
+    });
 }
 
 std::string SpriteFrame::describe() const
