@@ -75,7 +75,6 @@ private:
     void ensureCapacity(int needed);
     bool createVertexBuffer();
 
-    GLuint vao_ = 0;  // never made: no vertex-array objects in this engine
     GLuint vbo_ = 0;
     int bufferCapacity_ = 0;
     int bufferCount_ = 0;

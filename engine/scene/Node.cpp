@@ -8,16 +8,13 @@
 #include <xmmintrin.h>
 #endif
 
+#include "engine/render/GLProgram.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
-#if __has_include("engine/render/GLProgram.h")
-#include "engine/render/GLProgram.h"
-#define VN_NODE_HAS_GLPROGRAM 1
-#endif
 
 namespace vn {
 
@@ -194,9 +191,7 @@ Node::~Node()
         eventDispatcher_->removeNodeListeners(this);
         eventDispatcher_->release();
     }
-#ifdef VN_NODE_HAS_GLPROGRAM
     releaseIfSet(shaderProgram_);
-#endif
     releaseIfSet(userObject_);
     for (Node* child : children_)
         child->parent_ = nullptr;
@@ -324,10 +319,8 @@ void Node::setUserObject(Object* object)
 
 void Node::setShaderProgram(GLProgram* program)
 {
-#ifdef VN_NODE_HAS_GLPROGRAM
     retainIfSet(program);
     releaseIfSet(shaderProgram_);
-#endif
     shaderProgram_ = program;
 }
 
