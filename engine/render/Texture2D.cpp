@@ -50,8 +50,6 @@ Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D()
 {
-    if (shaderProgram_)
-        shaderProgram_->release();
     if (name_ != 0)
         GLStateCache::deleteTexture(name_);
 }
@@ -241,12 +239,6 @@ Size Texture2D::contentSize() const
 
 void Texture2D::setShaderProgram(GLProgram* program)
 {
-    if (program == shaderProgram_)
-        return;
-    if (program)
-        program->retain();
-    if (shaderProgram_)
-        shaderProgram_->release();
     shaderProgram_ = program;
 }
 

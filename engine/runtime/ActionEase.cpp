@@ -43,15 +43,8 @@ bool ActionEase::initWithAction(ActionInterval* action)
     }
     if (!initWithDuration(action->duration()))
         return false;
-    action->retain();
     inner_ = action;
     return true;
-}
-
-ActionEase::~ActionEase()
-{
-    if (inner_ != nullptr)
-        inner_->release();
 }
 
 void ActionEase::startWithTarget(Node* target)

@@ -11,9 +11,8 @@ namespace vn {
 class ActionEase : public ActionInterval {
 public:
     static ActionEase* create(ActionInterval* action);
-    ~ActionEase() override;
 
-    virtual ActionInterval* innerAction() const { return inner_; }
+    virtual ActionInterval* innerAction() const { return inner_.get(); }
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -28,7 +27,7 @@ protected:
     // Passes e(t) to the inner action.
     void updateInner(float easedTime);
 
-    ActionInterval* inner_ = nullptr;  // retained
+    RefPtr<ActionInterval> inner_;
 };
 
 // Declares one ease class: create(), update() with its curve, clone() and reverse().

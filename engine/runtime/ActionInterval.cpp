@@ -119,19 +119,9 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* sec
 {
     if (!initWithDuration(first->duration() + second->duration()))
         return false;
-    first->retain();
-    second->retain();
     actions_[0] = first;
     actions_[1] = second;
     return true;
-}
-
-Sequence::~Sequence()
-{
-    for (FiniteTimeAction* a : actions_) {
-        if (a != nullptr)
-            a->release();
-    }
 }
 
 void Sequence::startWithTarget(Node* target)
@@ -240,19 +230,9 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second
         first = Sequence::createWithTwoActions(first, DelayTime::create(d2 - d1));
     if (first == nullptr || second == nullptr)
         return false;
-    first->retain();
-    second->retain();
     first_ = first;
     second_ = second;
     return true;
-}
-
-Spawn::~Spawn()
-{
-    if (first_ != nullptr)
-        first_->release();
-    if (second_ != nullptr)
-        second_->release();
 }
 
 void Spawn::startWithTarget(Node* target)

@@ -46,8 +46,6 @@ public:
     static Sequence* createWithArray(const std::vector<FiniteTimeAction*>& actions);
     static Sequence* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    ~Sequence() override;
-
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -61,7 +59,7 @@ private:
     static Sequence* createFromList(std::initializer_list<FiniteTimeAction*> actions);
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    FiniteTimeAction* actions_[2] = {nullptr, nullptr};  // retained
+    RefPtr<FiniteTimeAction> actions_[2];
     float split_ = 0.0f;    // the share of the duration taken by the first action
     int32_t lastIndex_ = -1;  // the action updated last: -1 none yet, 0 or 1
 };
@@ -78,8 +76,6 @@ public:
     static Spawn* createWithArray(const std::vector<FiniteTimeAction*>& actions);
     static Spawn* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    ~Spawn() override;
-
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -93,8 +89,8 @@ private:
     static Spawn* createFromList(std::initializer_list<FiniteTimeAction*> actions);
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    FiniteTimeAction* first_ = nullptr;   // retained
-    FiniteTimeAction* second_ = nullptr;  // retained
+    RefPtr<FiniteTimeAction> first_;
+    RefPtr<FiniteTimeAction> second_;
 };
 
 class DelayTime : public ActionInterval {

@@ -26,16 +26,9 @@ bool Repeat::initWithAction(FiniteTimeAction* action, uint32_t times)
     }
     if (!initWithDuration(action->duration() * static_cast<float>(times)))
         return false;
-    action->retain();
     inner_ = action;
     times_ = times;
     return true;
-}
-
-Repeat::~Repeat()
-{
-    if (inner_ != nullptr)
-        inner_->release();
 }
 
 void Repeat::startWithTarget(Node* target)
@@ -102,15 +95,8 @@ bool RepeatForever::initWithAction(ActionInterval* action)
     }
     if (!initWithDuration(action->duration()))
         return false;
-    action->retain();
     inner_ = action;
     return true;
-}
-
-RepeatForever::~RepeatForever()
-{
-    if (inner_ != nullptr)
-        inner_->release();
 }
 
 bool RepeatForever::isDone() const

@@ -15,9 +15,8 @@ class Repeat : public ActionInterval {
 public:
     // Null (with a log line) for a null action or zero times.
     static Repeat* create(FiniteTimeAction* action, uint32_t times);
-    ~Repeat() override;
 
-    FiniteTimeAction* innerAction() const { return inner_; }
+    FiniteTimeAction* innerAction() const { return inner_.get(); }
     uint32_t times() const { return times_; }
     // Rounds finished since the last start.
     uint32_t completedRounds() const { return completed_; }
@@ -33,7 +32,7 @@ private:
     Repeat() = default;
     bool initWithAction(FiniteTimeAction* action, uint32_t times);
 
-    FiniteTimeAction* inner_ = nullptr;  // retained
+    RefPtr<FiniteTimeAction> inner_;
     uint32_t times_ = 1;
     uint32_t completed_ = 0;
 };
@@ -42,9 +41,8 @@ class RepeatForever : public ActionInterval {
 public:
     // Null (with a log line) for a null action.
     static RepeatForever* create(ActionInterval* action);
-    ~RepeatForever() override;
 
-    ActionInterval* innerAction() const { return inner_; }
+    ActionInterval* innerAction() const { return inner_.get(); }
 
     bool isDone() const override;  // never
     void startWithTarget(Node* target) override;
@@ -59,7 +57,7 @@ private:
     RepeatForever() = default;
     bool initWithAction(ActionInterval* action);
 
-    ActionInterval* inner_ = nullptr;  // retained
+    RefPtr<ActionInterval> inner_;
 };
 
 }  // namespace vn

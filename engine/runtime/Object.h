@@ -8,6 +8,7 @@
 //     RefPtr<Texture2D> keep(tex);   // retains now, releases when `keep` goes away
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <new>
 
@@ -37,9 +38,16 @@ public:
     virtual void update(float dt) { (void)dt; }
 
     void retain() { ++referenceCount_; }
-    // Deletes the object when the last reference goes.
+    // Deletes the object when the last reference goes. A release with no reference left
+    // (from a destructor, or one release too many) is a fault: it asserts in debug builds
+    // and is logged and refused in release builds, so the count never wraps around.
     void release()
     {
+        assert(referenceCount_ > 0 && "Object::release() with no reference left");
+        if (referenceCount_ == 0) {
+            refuseRelease();
+            return;
+        }
         if (--referenceCount_ == 0)
             delete this;
     }
@@ -66,6 +74,8 @@ public:
 
 private:
     friend class AutoreleasePool;
+
+    void refuseRelease() const;
 
     uint32_t objectId_;
     uint32_t referenceCount_ = 1;

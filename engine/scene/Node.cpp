@@ -78,31 +78,14 @@ MatrixStack& modelViewStack()
     return stack;
 }
 
-template <class T>
-void retainIfSet(T* object)
-{
-    if (object)
-        object->retain();
-}
-
-template <class T>
-void releaseIfSet(T* object)
-{
-    if (object)
-        object->release();
-}
-
 // Swaps the retained collaborator in slot for next; detach(old) first undoes what the node
 // left with the old one (its listeners, actions or timers).
-template <class T, class Detach>
-void replaceCollaborator(T*& slot, T* next, Detach detach)
+template <class T, class Detach> void replaceCollaborator(RefPtr<T>& slot, T* next, Detach detach)
 {
-    if (next == slot)
+    if (next == slot.get())
         return;
     if (slot)
-        detach(slot);
-    retainIfSet(next);
-    releaseIfSet(slot);
+        detach(slot.get());
     slot = next;
 }
 
@@ -178,21 +161,19 @@ Node::Node()
     scheduler_ = director->scheduler();
     actionManager_ = director->actionManager();
     eventDispatcher_ = director->eventDispatcher();
-    retainIfSet(scheduler_);
-    retainIfSet(actionManager_);
-    retainIfSet(eventDispatcher_);
 }
 
 Node::~Node()
 {
-    releaseIfSet(actionManager_);
-    releaseIfSet(scheduler_);
+    // In this order, before the children go: the dispatcher forgets this node's listeners.
+    actionManager_.reset();
+    scheduler_.reset();
     if (eventDispatcher_) {
         eventDispatcher_->removeNodeListeners(this);
-        eventDispatcher_->release();
+        eventDispatcher_.reset();
     }
-    releaseIfSet(shaderProgram_);
-    releaseIfSet(userObject_);
+    shaderProgram_.reset();
+    userObject_.reset();
     for (Node* child : children_)
         child->parent_ = nullptr;
     for (Node* child : children_)
@@ -312,15 +293,11 @@ void Node::setAnchorIgnored(bool ignored)
 
 void Node::setUserObject(Object* object)
 {
-    retainIfSet(object);  // first, in case it is the current one
-    releaseIfSet(userObject_);
     userObject_ = object;
 }
 
 void Node::setShaderProgram(GLProgram* program)
 {
-    retainIfSet(program);
-    releaseIfSet(shaderProgram_);
     shaderProgram_ = program;
 }
 
