@@ -12,9 +12,9 @@
 
 #include <string>
 
+#include "engine/runtime/Clonable.h"
 #include "engine/runtime/Object.h"
 #include "engine/runtime/Types.h"
-#include "engine/scene/Clonable.h"
 
 namespace vn {
 
