@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/app/ChildProcess.h"
-#include "tests/app/X11Windows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/X11Windows.h"
 
 namespace {
 
