@@ -27,6 +27,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/LabelAtlas.h"
@@ -603,7 +604,7 @@ void Director::purgeCaches()
     // Order matters: the users of programs let go before the shader cache deletes them.
     BMFontConfiguration::purgeBMFontConfigurations();
     DrawPrimitives::releaseShader();
-    // Then the animation cache, here, once the engine has one.
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     ShaderCache::destroyInstance();
     FileUtils::destroyInstance();
