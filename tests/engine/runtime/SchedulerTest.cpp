@@ -18,7 +18,7 @@ std::atomic<std::size_t> allocationCount{0};
 
 }  // namespace
 
-void* operator new(std::size_t size)
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (countingAllocations)
         ++allocationCount;
