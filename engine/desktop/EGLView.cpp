@@ -116,8 +116,13 @@ EGLView::EGLView()
     if (registeredView)
         engineLog("EGLView: a second view replaces the registered one");
     registeredView = this;
-    // Errors are reported where they matter (createWindow reads the last one itself).
-    glfwSetErrorCallback([](int, const char*) {});
+    // Until the window exists, createWindow reads the last error itself and reports it in
+    // its message; after that nobody asks, so each error is logged as it happens.
+    glfwSetErrorCallback([](int code, const char* description) {
+        if (registeredView && registeredView->window_)
+            engineLog("EGLView: GLFW error 0x%x: %s", static_cast<unsigned>(code),
+                      description ? description : "no reason given");
+    });
     glfwReady_ = glfwInit() == GLFW_TRUE;
 }
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 

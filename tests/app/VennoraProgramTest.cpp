@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
-#include "tests/app/ChildProcess.h"
-#include "tests/app/X11Windows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/X11Windows.h"
 
 namespace {
 
@@ -46,6 +47,19 @@ int xdotool(const std::string& arguments)
 {
     const int status = std::system(("xdotool " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the program's standard output holds text by the deadline; false at once when the
+// program has ended without it.
+bool waitForOutput(ChildProcess& program, const std::string& text, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (program.standardOutput().find(text) == std::string::npos) {
+        if (!program.running() || std::chrono::steady_clock::now() >= deadline)
+            return program.standardOutput().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 class VennoraProgram : public ::testing::Test {
@@ -141,6 +155,10 @@ TEST_F(VennoraProgram, AWindowDestroyedFromOutsideEndsItAsAClose)
     ASSERT_TRUE(vennora.started());
     const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
     ASSERT_TRUE(window) << vennora.standardError();
+    // The window shows while GLFW still sets it up with Xlib's own error handler, which ends
+    // any program whose window goes then; the view's trap takes over before the OpenGL
+    // checks write this line.
+    ASSERT_TRUE(waitForOutput(vennora, "Ready for OpenGL 2.0", startSeconds)) << vennora.standardOutput();
 
     ASSERT_EQ(xdotool("windowclose " + std::to_string(window->id)), 0);
     EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();

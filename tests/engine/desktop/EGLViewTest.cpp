@@ -131,6 +131,14 @@ TEST_F(GLView, WindowHasTheFrameSizeAndPassedTheOpenGLChecks)
     EXPECT_EQ(view().frameSize(), vn::Size(900, 640));
 }
 
+TEST_F(GLView, AGLFWErrorAfterStartUpIsLogged)
+{
+    vn::ScopedLogCapture log;
+    glfwSetInputMode(view().window(), 0x7fff, GLFW_TRUE); // not an input mode
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("EGLView: GLFW error 0x10003: ", 0), 0u) << log.lines()[0];
+}
+
 TEST_F(GLView, ReadsBackTheFrameTheDirectorDrew)
 {
     director()->startWithScene(vn::Scene::create());
