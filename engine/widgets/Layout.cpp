@@ -2,8 +2,6 @@
 // colour, background image, cloning.
 #include "engine/widgets/Layout.h"
 
-#include <algorithm>
-
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
@@ -181,7 +179,10 @@ void Layout::setClipping(bool clipping)
     if (!clipping) {
         if (stencil_ && isRunning())
             stencil_->onExit();
-        stencil_.reset();
+        // Turned off while a frame is drawn, the shape's queued command must outlive the
+        // renderer's pass: the pool lets go of it at the end of the frame.
+        if (stencil_)
+            stencil_.detach()->autorelease();
         clipping_ = false;
         return;
     }
@@ -206,8 +207,10 @@ void Layout::buildStencilRectangle()
     const float h = size_.height;
     if (w <= 0.0f || h <= 0.0f)
         return; // no area: nothing of the children shows
-    const float ix = std::min(drawNodeFringe, w * 0.5f);
-    const float iy = std::min(drawNodeFringe, h * 0.5f);
+    // A side of one unit or less cannot be inset by the whole fringe: its corners would meet,
+    // and an edge of no length gets no fringe, so the shape would lose its ends.
+    const float ix = w > 2.0f * drawNodeFringe ? drawNodeFringe : w * 0.25f;
+    const float iy = h > 2.0f * drawNodeFringe ? drawNodeFringe : h * 0.25f;
     const Point corners[4] = {Point(ix, iy), Point(w - ix, iy), Point(w - ix, h - iy), Point(ix, h - iy)};
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }

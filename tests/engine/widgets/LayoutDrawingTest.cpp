@@ -331,6 +331,68 @@ TEST_F(LayoutDrawing, ALayoutWithoutAreaClipsAwayEverythingInIt)
     EXPECT_EQ(frame.countPixels(ColorRGBA::red), 0);
 }
 
+TEST_F(LayoutDrawing, ALayoutOneUnitAcrossShowsExactlyThatColumnOrRow)
+{
+    struct Case {
+        float w, h;
+        PixelRect shown; // from the layout's corner at (100, 100)
+    };
+    const Case cases[] = {
+        {1, 50, {100, 100, 101, 150}}, {50, 1, {100, 100, 150, 101}},
+        {1, 1, {100, 100, 101, 101}},  {0.75f, 40, {100, 100, 101, 140}}, // covers the pixel centre at 100.5
+        {2, 3, {100, 100, 102, 103}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        Layout* layout = clippingLayout(100, 100, c.w, c.h);
+        layout->addChild(sheet(ColorRGBA::red));
+        const vntest::FrameImage frame = drawWith(layout);
+        ASSERT_FALSE(frame.empty());
+        const Mismatch m = compareRect(frame, c.shown, ColorRGBA::red);
+        EXPECT_EQ(m.count, 0) << "first: " << m.first;
+        layout->removeFromParent();
+    }
+}
+
+// Turns the clipping of a layout drawn before it off from inside the frame's visit.
+class ClippingSwitch : public Node {
+public:
+    static ClippingSwitch* create(Layout* target)
+    {
+        return createAutoreleased<ClippingSwitch>([target](ClippingSwitch* node) {
+            node->target_ = target;
+            return node->init();
+        });
+    }
+    void draw(Renderer*, const Matrix4&, bool) override
+    {
+        if (target_)
+            target_->setClipping(false);
+        target_ = nullptr;
+    }
+
+private:
+    Layout* target_ = nullptr;
+};
+
+TEST_F(LayoutDrawing, ClippingTurnedOffWhileAFrameIsDrawnTakesEffectFromTheNextFrame)
+{
+    Layout* layout = clippingLayout(100, 100, 100, 100);
+    layout->addChild(sheet(ColorRGBA::red));
+    scene()->addChild(layout);
+    renderFrames(1); // the shape is the layout's alone from now on
+    scene()->addChild(ClippingSwitch::create(layout));
+
+    // The shape's command was queued before the switch: it must still be there to draw.
+    const vntest::FrameImage clipped = renderFrames(1);
+    ASSERT_FALSE(clipped.empty());
+    EXPECT_EQ(layout->stencil(), nullptr);
+    const Mismatch m = compareRect(clipped, {100, 100, 200, 200}, ColorRGBA::red);
+    EXPECT_EQ(m.count, 0) << "first: " << m.first;
+    const vntest::FrameImage unclipped = renderFrames(1);
+    EXPECT_EQ(unclipped.countPixels(ColorRGBA::red), unclipped.width * unclipped.height);
+}
+
 TEST_F(LayoutDrawing, ATouchOutsideAClippingLayoutDoesNotReachItsChild)
 {
     Layout* layout = clippingLayout(100, 100, 100, 100);
