@@ -3,7 +3,9 @@
 // stencil bit (one per nesting level, counted engine-wide), saves the stencil and depth-write
 // state and prepares the bit for the clipping shape; the second makes what follows draw only
 // where this bit and every enclosing layout's bit are set; the third restores what the first
-// saved. A member of its layout, living as long as it; main thread only.
+// saved. The children's commands go into a group of their own between the second and the
+// third, so that their vertex z orders them among themselves and never outside the clip.
+// A member of its layout, living as long as it; main thread only.
 #pragma once
 
 #include <GL/glew.h>
@@ -34,8 +36,9 @@ public:
     bool canClip();
     // Around the layout's visit, with its model-view matrix on the stack: begin queues the
     // group (and makes it current) and the first command; then the caller visits the shape;
-    // afterShape queues the second; the caller visits the children; end queues the third and
-    // leaves the group.
+    // afterShape queues the second and opens the children's group; the caller visits the
+    // children; end leaves that group, queues the third and leaves the layout's group. Only
+    // begin's depth places anything: the layout's group among its siblings.
     void begin(Renderer* renderer, int32_t depth);
     void afterShape(Renderer* renderer, int32_t depth);
     void end(Renderer* renderer, int32_t depth);
@@ -53,6 +56,8 @@ private:
     void restoreState();
 
     GroupCommand group_;
+    GroupCommand childrenGroup_;
+    bool childrenGroupOpen_ = false;
     CustomCommand beforeShape_;
     CustomCommand afterShape_;
     CustomCommand afterChildren_;

@@ -238,6 +238,50 @@ TEST_F(LayoutDrawing, WhatIsDrawnAfterAClippingLayoutIsNotClipped)
     EXPECT_EQ(frame.pixel(250, 140), overBlue) << "the overlay's part beside the layout";
 }
 
+TEST_F(LayoutDrawing, VertexZOrdersWhatIsInsideAClippingLayoutWithoutLettingItOut)
+{
+    // The layout's vertex z places it among its siblings (not below the backdrop here); its
+    // children's order them among themselves, inside its clip.
+    struct Case {
+        float layoutZ, childZ;
+    };
+    const Case cases[] = {{5, 0}, {0, -1}, {0, 2}, {2, -4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout z " + std::to_string(c.layoutZ) + ", child z " + std::to_string(c.childZ));
+        Layout* layout = clippingLayout(100, 100, 200, 150);
+        layout->setVertexZ(c.layoutZ);
+        LayerColor* child = sheet(ColorRGBA::red);
+        child->setVertexZ(c.childZ);
+        layout->addChild(child);
+        const vntest::FrameImage frame = drawWith(layout);
+        ASSERT_FALSE(frame.empty());
+        const Mismatch m = compareRect(frame, {100, 100, 300, 250}, ColorRGBA::red);
+        EXPECT_EQ(m.count, 0) << "first: " << m.first;
+        layout->removeFromParent();
+    }
+
+    // Added first but nearer, green covers red; a nested layout nearer than its parent's
+    // children still draws only inside both.
+    Layout* outer = clippingLayout(100, 100, 200, 150); // 100..300 x 100..250
+    LayerColor* nearer = sheet(ColorRGBA::green);
+    nearer->setVertexZ(1);
+    outer->addChild(nearer);
+    outer->addChild(sheet(ColorRGBA::red));
+    Layout* inner = clippingLayout(150, 100, 100, 100); // 250..350 x 200..300 in the window
+    inner->setVertexZ(3);
+    inner->addChild(sheet(ColorRGBA::yellow));
+    outer->addChild(inner);
+    const vntest::FrameImage frame = drawWith(outer);
+    ASSERT_FALSE(frame.empty());
+    const Mismatch m = compareFrame(frame, [](int x, int y) {
+        if (!PixelRect{100, 100, 300, 250}.contains(x, y))
+            return backdrop;
+        return PixelRect{250, 200, 350, 300}.contains(x, y) ? ColorRGBA::yellow : ColorRGBA::green;
+    });
+    EXPECT_EQ(m.count, 0) << "first: " << m.first;
+    EXPECT_EQ(LayoutClipper::currentLayer(), -1);
+}
+
 TEST_F(LayoutDrawing, EveryStencilStateTheLayoutChangesIsPutBack)
 {
     Layout* outer = clippingLayout(100, 100, 300, 300);
