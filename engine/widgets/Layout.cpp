@@ -2,6 +2,8 @@
 // colour, background image, cloning.
 #include "engine/widgets/Layout.h"
 
+#include <algorithm>
+
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
@@ -25,6 +27,9 @@ namespace {
 // stencil takes every fragment whole, so corners this far inside cover the layout's
 // rectangle exactly instead of one pixel row more.
 constexpr float drawNodeFringe = 0.5f;
+// Half the width the inset polygon keeps at least: an edge of no length gets no fringe, so
+// corners that met would leave the shape without its ends.
+constexpr float leastHalfWidth = 1.0f / 1024.0f;
 
 const ColorRGBAF stencilShapeColor(0.0f, 0.0f, 0.0f, 0.0f); // only the stencil is written
 
@@ -207,10 +212,10 @@ void Layout::buildStencilRectangle()
     const float h = size_.height;
     if (w <= 0.0f || h <= 0.0f)
         return; // no area: nothing of the children shows
-    // A side of one unit or less cannot be inset by the whole fringe: its corners would meet,
-    // and an edge of no length gets no fringe, so the shape would lose its ends.
-    const float ix = w > 2.0f * drawNodeFringe ? drawNodeFringe : w * 0.25f;
-    const float iy = h > 2.0f * drawNodeFringe ? drawNodeFringe : h * 0.25f;
+    // A side of about one unit or less cannot take the whole inset: the shape is then as
+    // narrow as the fringe allows, a unit and a little, around the side's middle.
+    const float ix = std::min(drawNodeFringe, w * 0.5f - leastHalfWidth);
+    const float iy = std::min(drawNodeFringe, h * 0.5f - leastHalfWidth);
     const Point corners[4] = {Point(ix, iy), Point(w - ix, iy), Point(w - ix, h - iy), Point(ix, h - iy)};
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }

@@ -378,23 +378,31 @@ TEST_F(LayoutDrawing, ALayoutWithoutAreaClipsAwayEverythingInIt)
 TEST_F(LayoutDrawing, ALayoutOneUnitAcrossShowsExactlyThatColumnOrRow)
 {
     struct Case {
-        float w, h;
-        PixelRect shown; // from the layout's corner at (100, 100)
+        float w, h, scale; // the layout's size, its parent's scale
+        PixelRect shown;   // from the layout's corner at (100, 100)
     };
     const Case cases[] = {
-        {1, 50, {100, 100, 101, 150}}, {50, 1, {100, 100, 150, 101}},
-        {1, 1, {100, 100, 101, 101}},  {0.75f, 40, {100, 100, 101, 140}}, // covers the pixel centre at 100.5
-        {2, 3, {100, 100, 102, 103}},
+        {1, 50, 1, {100, 100, 101, 150}},
+        {50, 1, 1, {100, 100, 150, 101}},
+        {1, 1, 1, {100, 100, 101, 101}},
+        {0.75f, 40, 1, {100, 100, 101, 140}}, // covers the pixel centre at 100.5
+        {2, 3, 1, {100, 100, 102, 103}},
+        {1, 2, 40, {100, 100, 140, 180}}, // what a unit is off shows forty times
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-        Layout* layout = clippingLayout(100, 100, c.w, c.h);
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at scale " +
+                     std::to_string(c.scale));
+        Node* parent = Node::create();
+        parent->setPosition(Point(100, 100));
+        parent->setScale(c.scale);
+        Layout* layout = clippingLayout(0, 0, c.w, c.h);
         layout->addChild(sheet(ColorRGBA::red));
-        const vntest::FrameImage frame = drawWith(layout);
+        parent->addChild(layout);
+        const vntest::FrameImage frame = drawWith(parent);
         ASSERT_FALSE(frame.empty());
         const Mismatch m = compareRect(frame, c.shown, ColorRGBA::red);
         EXPECT_EQ(m.count, 0) << "first: " << m.first;
-        layout->removeFromParent();
+        parent->removeFromParent();
     }
 }
 
