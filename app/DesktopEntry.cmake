@@ -1,5 +1,6 @@
 # Run by cmake --install: writes the menu entry, whose Exec line names the program by its
-# installed path. Expects vn_program (that path), vn_template and vn_output.
+# installed path, and installs it. Expects vn_program (that path), vn_template, vn_work_dir
+# (where the entry is written first) and vn_destination (its folder, without DESTDIR).
 #
 # A menu splits Exec at spaces and gives other characters their own meaning, so a path
 # with anything but plain characters is quoted, with the escapes that a quoted argument
@@ -17,4 +18,10 @@ if(NOT vn_exec MATCHES "^[A-Za-z0-9_./+,=@:%-]+$")
   set(vn_exec "\"${vn_exec}\"")
 endif()
 string(REPLACE "%" "%%" vn_exec "${vn_exec}")
-configure_file("${vn_template}" "${vn_output}" @ONLY)
+# Written under a name of its own for each destination: installs into two prefixes at
+# once (the tests do) must not take each other's entry.
+string(MD5 vn_entry_key "$ENV{DESTDIR}${vn_destination}")
+set(vn_entry "${vn_work_dir}/vennora-${vn_entry_key}.desktop")
+configure_file("${vn_template}" "${vn_entry}" @ONLY)
+file(INSTALL DESTINATION "${vn_destination}" TYPE FILE FILES "${vn_entry}" RENAME vennora.desktop)
+file(REMOVE "${vn_entry}")
