@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-
 #include "app/Agent.h"
 #include "app/EmotionModelStatus.h"
 #include "app/HelloWorld.h"
@@ -53,20 +50,6 @@ int32_t countOf(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-// What keeps the text from being the form at all: "" when it is JSON with an object at its
-// top (whatever the reader then makes of it).
-std::string jsonProblem(const std::string& text)
-{
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError())
-        return vn::formatString("is not JSON: %s (at byte %zu)",
-                                rapidjson::GetParseError_En(document.GetParseError()),
-                                document.GetErrorOffset());
-    if (!document.IsObject())
-        return "is not a UI file (no JSON object at its top)";
-    return {};
-}
 } // namespace
 
 zoMenu* zoMenu::create()
@@ -153,21 +136,11 @@ void zoMenu::loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigi
 {
     const std::string name = withForwardSlashes(formFile);
     vn::FileUtils* files = vn::FileUtils::instance();
-    const std::string path = files ? files->fullPathFor(name) : name;
-    if (!files || !files->fileExists(path)) {
-        reportFormProblem(name + ": the title menu's form cannot be found.");
-        return;
-    }
-    const std::string text = files->readText(path);
-    if (const std::string problem = jsonProblem(text); !problem.empty()) {
-        reportFormProblem(path + ": the title menu's form " + problem + ".");
-        return;
-    }
-
-    // The text read once, for the check above and the reader.
-    vn::gui::Widget* form = uieditor::GUIReader::instance()->widgetFromJsonText(text, formFile);
+    const std::string path = files ? files->fullPathFor(name) : name; // the name itself when missing
+    uieditor::GUIReader* reader = uieditor::GUIReader::instance();
+    vn::gui::Widget* form = reader->widgetFromJsonFile(formFile);
     if (!form) {
-        reportFormProblem(path + ": the title menu's form has no widget the UI reader knows at its root.");
+        reportFormProblem(path + ": the title menu's form " + reader->lastProblem() + ".");
         return;
     }
     vn::gui::Widget* entry = dynamic_cast<vn::gui::Widget*>(form->childByTag(entryTag));
