@@ -22,6 +22,7 @@
 #include "engine/uifiles/GUIReader.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/TextField.h"
+#include "engine/widgets/TextFieldRenderer.h"
 #include "engine/widgets/Utf8Text.h"
 
 namespace {
@@ -74,6 +75,8 @@ zoMenu::~zoMenu()
         textField->setEventReceiver(nullptr, nullptr);
     if (startButton_)
         startButton_->setTouchReceiver(nullptr, nullptr);
+    if (countBox_)
+        countBox_->setTouchReceiver(nullptr, nullptr);
 }
 
 bool zoMenu::init()
@@ -168,6 +171,13 @@ void zoMenu::loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigi
     textField->setEventReceiver(this, &zoMenu::onTextFieldEvent);
     startButton_ = start;
     startButton_->setTouchReceiver(this, &zoMenu::onStartTouched);
+    // The field takes only the touches on its text, which is far narrower than the box drawn
+    // for it, and shorter still once a number is typed: the box takes the rest.
+    if (auto* box = dynamic_cast<vn::gui::Widget*>(entry->childByTag(countBoxTag))) {
+        countBox_ = box;
+        countBox_->setTouchable(true);
+        countBox_->setTouchReceiver(this, &zoMenu::onCountBoxTouched);
+    }
     addChild(form, formZ, formTag);
 }
 
@@ -176,6 +186,12 @@ void zoMenu::onTextFieldEvent(vn::gui::TextField*, int32_t eventType)
     if (eventType != vn::gui::TextField::eventInsertText)
         return;
     parseCount();
+}
+
+void zoMenu::onCountBoxTouched(vn::gui::Widget*, int32_t eventType)
+{
+    if (eventType == vn::gui::Widget::touchBegan && textField && textField->renderer())
+        textField->renderer()->attachInput();
 }
 
 void zoMenu::handleKeyUp(vn::EventKeyboard::KeyCode keyCode, vn::Event*)
