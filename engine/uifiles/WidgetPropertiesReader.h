@@ -97,6 +97,10 @@ protected:
     void applyLayoutOptions(vn::gui::Widget* widget, const rapidjson::Value& options,
                             const std::string* image, int32_t imageSource, bool readClipping);
 
+    // A file the UI file names, relative to its directory, with "/" for every "\" (files
+    // written on another system separate their folders so); "" for an empty name.
+    std::string fileBesideFile(const std::string& name) const;
+
     std::string fileDirectory_;
     std::string fileName_;
 

@@ -226,6 +226,42 @@ TEST_F(GUIReaderTest, ResourceObjectsNameFilesOrSpriteFramesAndOtherTypesNothing
     EXPECT_NE(SpriteFrameCache::instance()->frameByName("knob.png"), nullptr);
 }
 
+TEST_F(GUIReaderTest, FileNamesInsideTheFileAreLookedUpWithSlashesForBackslashes)
+{
+    // As an editor on another system writes them: ".\\sheet.plist" in the file is the sheet beside it.
+    image("plain.png", 14, 6);
+    image("sheet.png", 64, 64);
+    text("sheet.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>frames</key><dict>
+<key>knob.png</key><dict><key>frame</key><string>{{0,0},{24,16}}</string><key>offset</key><string>{0,0}</string>
+<key>rotated</key><false/><key>sourceColorRect</key><string>{{0,0},{24,16}}</string>
+<key>sourceSize</key><string>{24,16}</string></dict>
+</dict><key>metadata</key><dict><key>format</key><integer>2</integer>
+<key>textureFileName</key><string>sheet.png</string></dict></dict></plist>)");
+    struct Case {
+        const char* name;
+        std::string file;
+        Size size;
+    };
+    const Case cases[] = {
+        {"a resource object",
+         uiFile("0.2.5.0", widgetJson("ImageView", R"("fileNameData": )" + resource(0, ".\\\\plain.png"))),
+         Size(14, 6)},
+        {"an image name of the older format",
+         uiFile("", widgetJson("ImageView", R"("fileName": ".\\plain.png")")), Size(14, 6)},
+        {"a sprite sheet",
+         uiFile("0.2.5.0", widgetJson("ImageView", R"("fileNameData": )" + resource(1, "knob.png")),
+                R"("textures": [".\\sheet.plist"])"),
+         Size(24, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* view = dynamic_cast<ImageView*>(read(c.file));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->size(), c.size);
+    }
+}
+
 TEST_F(GUIReaderTest, TheWidgetAndColourSettersReadEveryKey)
 {
     Widget* widget = read0300(widgetJson("ImageView", R"(
