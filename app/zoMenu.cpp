@@ -126,9 +126,7 @@ bool zoMenu::init()
     countValid = false;
     if (textField && textField->brightStyle() != vn::gui::Widget::brightHighlight)
         textField->setBrightStyle(vn::gui::Widget::brightHighlight);
-    // The start button looks disabled for as long as it does nothing.
-    if (startButton_)
-        startButton_->setBright(false);
+    showStartUsable(false);
     if (const std::string& problem = EmotionModelStatus::problem(); !problem.empty())
         if (vn::LabelTTF* line = ProblemLine::createAboveCloseButton(problem, closeHeight))
             addChild(line, problemZ, emotionProblemTag);
@@ -246,8 +244,15 @@ void zoMenu::parseCount()
     countValid = count > 0;
     vn::engineLog("zoMenu: \"%s\" gives the count %d (%s)", text.c_str(), count,
                   countValid ? "start can be pressed" : "start does nothing");
-    if (startButton_)
-        startButton_->setBright(countValid);
+    showStartUsable(countValid);
+}
+
+void zoMenu::showStartUsable(bool usable)
+{
+    // The start button looks disabled for as long as it does nothing, if the form gives it
+    // that look: without a disabled image it would not be drawn at all.
+    if (startButton_ && (usable || startButton_->isDisabledImageLoaded()))
+        startButton_->setBright(usable);
 }
 
 void zoMenu::reportFormProblem(const std::string& problem)

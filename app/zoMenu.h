@@ -83,6 +83,7 @@ protected:
 
 private:
     void parseCount();
+    void showStartUsable(bool usable);
     void reportFormProblem(const std::string& problem);
     void menuCloseCallback();
 

@@ -177,6 +177,30 @@ TEST_F(TitleMenuForm, AFormThatCannotBeUsedIsNamedOnScreenAndLeftOut)
     }
 }
 
+TEST_F(TitleMenuForm, AStartButtonWithoutADisabledImageStaysInSightWhileItIsInert)
+{
+    useShippedForm();
+    std::ifstream in(formPath());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t key = text.find("\"disabledData\"");
+    ASSERT_NE(key, std::string::npos);
+    text.replace(key, 14, "\"unusedData\"");
+    useForm(text);
+
+    zoMenu* menu = show();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->startButton(), nullptr);
+    EXPECT_FALSE(menu->countValid);
+    EXPECT_TRUE(menu->startButton()->isBright()) << "the normal look: there is no other";
+    const vn::Point at = centreOf(menu->startButton());
+    EXPECT_GT(brightPixels(int(at.x) - 60, int(at.y) - 15, int(at.x) + 60, int(at.y) + 15, 100), 1000)
+        << "the button is drawn";
+    // Clicked while inert, it still does nothing.
+    click(menu->startButton());
+    nextFrame();
+    EXPECT_EQ(director()->runningScene()->children()[0], menu);
+}
+
 TEST_F(TitleMenuForm, UnusableEmotionFilesAreShownInRedBeforeTheStartAndTheWorldRunsWithoutEvaluations)
 {
     useShippedForm();
