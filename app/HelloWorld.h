@@ -81,6 +81,8 @@ public:
 
     // Evaluations run since init (for diagnostics and tests).
     uint32_t evaluationCount() const { return evaluationCount_; }
+    // Updates run since init; the one running counts itself.
+    uint32_t worldFrames() const { return worldFrames_; }
     vn::SpriteBatchNode* eventBatchNode() const;
     vn::Sprite* moodImage() const;
     // The red line that says why the world runs without evaluations, or null.
@@ -104,6 +106,11 @@ private:
     void showEmotionProblem(float closeButtonHeight);
     void walkMoodColor();
     void menuCloseCallback();
+    // One line of the event log (when there is one) for the evaluation of the agent just
+    // removed: its indices, what the evaluation answered (or the error it raised), the
+    // result's state and the agents left.
+    void logEvaluation(const AgentInfo& info, bool answered, const std::string& error);
 
     uint32_t evaluationCount_ = 0;
+    uint32_t worldFrames_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -13,6 +12,7 @@
 #include "app/EmotionModelStatus.h"
 #include "app/HelloWorld.h"
 #include "app/ProblemLine.h"
+#include "app/RunSettings.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerKeyboard.h"
@@ -227,7 +227,7 @@ void zoMenu::onStartTouched(vn::gui::Widget*, int32_t eventType)
         return;
     }
     vn::engineLog("zoMenu: starting the simulation with %d agents", count);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(RunSettings::startSeed()); // the time, unless VENNORA_SEED asks for a seed
     agentCount = static_cast<uint32_t>(count);
     vn::Scene* scene = vn::Scene::create();
     HelloWorld* world = scene ? HelloWorld::create() : nullptr;
