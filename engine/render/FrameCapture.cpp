@@ -207,10 +207,8 @@ void FrameCapture::writerLoop()
             const std::string name = fileName(frame.number);
             problem = writePng(directory_ + "/" + name, frame.width, frame.height, frame.rgba);
             if (!problem.empty())
-                fail(formatString(
-                    "the frame capture into \"%s\" stops: %s cannot be written (%s); the program "
-                    "goes on",
-                    directory_.c_str(), name.c_str(), problem.c_str()));
+                fail(formatString("the frame capture into \"%s\" stops: %s cannot be written (%s)",
+                                  directory_.c_str(), name.c_str(), problem.c_str()));
         }
         lock.lock();
         if (!failedBefore && problem.empty())
