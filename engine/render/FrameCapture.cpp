@@ -78,7 +78,8 @@ bool encodePng(FILE* file, int width, int height, png_bytep* rows, PngTrouble& t
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, FrameCapture::compressionLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // No row filter: with the fastest level it gives the smaller files of these screens too.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_filler(png, 0, PNG_FILLER_AFTER); // the rows' fourth byte is left out
     png_write_image(png, rows);
