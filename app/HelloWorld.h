@@ -68,7 +68,8 @@ public:
     virtual bool initPhysics();
 
     // The agent whose shape reached the event area is evaluated (when there is a result
-    // with a mood) and removed; the recorded shape leaves the space either way.
+    // with a mood; with an event log open, the evaluation is logged) and removed; the
+    // recorded shape leaves the space either way.
     void handleEvent();
     // EmotionModelStatus::load of "vnr.svc" and "vnr_pattern.svp" (in the working
     // directory) into datacenter, patternId and result. A std::exception is reported and

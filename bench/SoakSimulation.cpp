@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ public:
         const Datapool* pool = Datapool::instance();
         if (!pool || pool->objects.empty() || pool->akteurs.empty())
             return false;
-        layout_.emplace_back(static_cast<uint32_t>(pool->objects.size()),
+        layout_.emplace(static_cast<uint32_t>(pool->objects.size()),
                              static_cast<uint32_t>(pool->akteurs.size()),
                              AgentLayout::spawnBounds(static_cast<float>(eventTexture->pixelsWide()),
                                                       director->visibleOrigin(), director->visibleSize()));
@@ -113,13 +114,13 @@ private:
     {
         vn::SpriteBatchNode* batch = eventBatchNode();
         while (agents.size() < fullCrowd) {
-            const AgentPlacement p = layout_.front().next();
+            const AgentPlacement p = layout_->next();
             agents.push_back(createAgent(space, result, p.objectIndex, p.actorIndex,
                                          vn::Point(static_cast<float>(p.x), static_cast<float>(p.y)), batch));
         }
     }
 
-    std::vector<AgentLayout> layout_; // one, made once the pool is known
+    std::optional<AgentLayout> layout_; // made once the pool is known
 };
 
 struct Minute {
