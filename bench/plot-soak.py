@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Plots soak_simulation's JSON Lines: resident memory and frame time per minute, one line
 per run, and prints the soak's goals for each run: the last ten minutes' memory against
 minute ten (goal: within 2 %) and the frame time of the last minute against minute ten.

@@ -34,4 +34,4 @@ if [ "${status}" -ne 0 ]; then
   echo "soak: a run failed (status ${status}); see ${out}/*.log" >&2
   exit "${status}"
 fi
-python3 "${vn_root}/bench/plot-soak.py" "${out}/scene.jsonl" "${out}/spent-bodies-freed.jsonl" --out "${out}/soak.png"
+/usr/bin/python3 "${vn_root}/bench/plot-soak.py" "${out}/scene.jsonl" "${out}/spent-bodies-freed.jsonl" --out "${out}/soak.png"
