@@ -49,11 +49,12 @@ def main():
         print("plot-soak: matplotlib is missing; tools/install-deps.sh --plot installs it", file=sys.stderr)
         return 1
     fig, (memory, frame) = plt.subplots(2, 1, sharex=True, figsize=(8, 6))
-    for name, rows in runs:
+    for i, (name, rows) in enumerate(runs):
+        color = f"C{i}"  # one colour per run in both plots
         minutes = [r["minute"] for r in rows]
-        memory.plot(minutes, [r["rss_mib"] for r in rows], marker=".", label=name)
-        frame.plot(minutes, [r["frame_ms_mean"] for r in rows], marker=".", label=f"{name} mean")
-        frame.plot(minutes, [r["frame_ms_p99"] for r in rows], linestyle=":", label=f"{name} p99")
+        memory.plot(minutes, [r["rss_mib"] for r in rows], marker=".", color=color, label=name)
+        frame.plot(minutes, [r["frame_ms_mean"] for r in rows], marker=".", color=color, label=f"{name} mean")
+        frame.plot(minutes, [r["frame_ms_p99"] for r in rows], linestyle=":", color=color, label=f"{name} p99")
     memory.set_ylabel("resident memory (MiB)")
     frame.set_ylabel("frame work (ms)")
     frame.set_xlabel("minute")
