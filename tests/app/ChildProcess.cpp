@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +33,7 @@ int makeTempFile(std::string& path)
 }
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::string& workingDirectory, const EnvChanges& env,
-                           std::optional<unsigned long> fileSizeLimit)
+ChildProcess::ChildProcess(const std::string& program, const std::string& workingDirectory, const EnvChanges& env)
 {
     // Everything the child needs is prepared before fork: only async-signal-safe calls after.
     std::map<std::string, std::string> vars;
@@ -76,13 +74,6 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& workin
             _exit(126);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        if (fileSizeLimit) {
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = *fileSizeLimit;
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(125);
-        }
         execve(argv[0], argv, envp.data());
         _exit(127);
     }

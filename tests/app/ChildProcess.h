@@ -15,10 +15,7 @@ public:
     // Environment changes: a value sets the variable, nullopt removes it.
     using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-    // fileSizeLimit: the child's RLIMIT_FSIZE in bytes (its stand-in for a full disk), none
-    // to keep the caller's.
-    ChildProcess(const std::string& program, const std::string& workingDirectory, const EnvChanges& env,
-                 std::optional<unsigned long> fileSizeLimit = std::nullopt);
+    ChildProcess(const std::string& program, const std::string& workingDirectory, const EnvChanges& env);
     ~ChildProcess();  // kills a child that still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

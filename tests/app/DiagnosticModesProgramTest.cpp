@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,10 +217,20 @@ protected:
         ASSERT_TRUE(x11.connected()) << "cannot connect to the private X server " << server.display();
     }
 
+    // fileSizeLimit: the child's RLIMIT_FSIZE in bytes, its stand-in for a full disk. The
+    // child inherits it; this process holds it only while the child is made.
     void start(const ChildProcess::EnvChanges& modes,
                std::optional<unsigned long> fileSizeLimit = std::nullopt)
     {
-        program.emplace(vennora, resources, environment(modes), fileSizeLimit);
+        rlimit own{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &own), 0);
+        if (fileSizeLimit) {
+            rlimit limit = own;
+            limit.rlim_cur = *fileSizeLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        program.emplace(vennora, resources, environment(modes));
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &own), 0);
         ASSERT_TRUE(program->started());
         const auto found = x11.waitForWindow("Vennora", program->pid(), startSeconds);
         ASSERT_TRUE(found) << "no window titled Vennora; stderr: " << program->standardError();
