@@ -179,6 +179,26 @@ TEST_F(FrameCaptureTest, OnlyEveryKthFrameIsWritten)
     EXPECT_TRUE(problems.empty());
 }
 
+TEST_F(FrameCaptureTest, FramesFasterThanTheWriterAreAllWrittenInOrder)
+{
+    const TempDir dir;
+    showQuarters();
+    constexpr int frames = 40; // back to back: ten times what may wait for the writer
+    {
+        vn::FrameCapture capture(dir.path(), 1, report());
+        ASSERT_TRUE(capture.start());
+        runFrames(capture, 1, frames);
+    }
+    const std::vector<std::string> names = filesIn(dir.path());
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(frames)) << "none dropped";
+    for (int i = 0; i < frames; ++i)
+        EXPECT_EQ(names[static_cast<std::size_t>(i)],
+                  vn::FrameCapture::fileName(static_cast<uint64_t>(i) + 1));
+    EXPECT_EQ(readPng(dir.path() + "/" + names.back()).width,
+              static_cast<int>(vntest::GLTestContext::frameWidth));
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(FrameCaptureTest, ADirectoryThatCannotBeMadeIsReportedOnceAndNothingIsCaptured)
 {
     const TempDir dir;
