@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "app/Agent.h"
 #include "app/EmotionModelStatus.h"
 #include "app/HelloWorld.h"
 #include "app/ProblemLine.h"
+#include "app/RunSettings.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerKeyboard.h"
@@ -214,7 +214,7 @@ void zoMenu::onStartTouched(vn::gui::Widget*, int32_t eventType)
         return;
     }
     vn::engineLog("zoMenu: starting the simulation with %d agents", count);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(RunSettings::startSeed()); // the time, unless VENNORA_SEED asks for a seed
     agentCount = static_cast<uint32_t>(count);
     vn::Scene* scene = vn::Scene::create();
     HelloWorld* world = scene ? HelloWorld::create() : nullptr;

@@ -62,7 +62,7 @@ public:
     // on its text does.
     void onCountBoxTouched(vn::gui::Widget* sender, int32_t eventType);
     // Touch ended (2) on the start button while the count is valid: seeds rand() with the
-    // time and replaces the scene with the simulation of count agents.
+    // time (or VENNORA_SEED) and replaces the scene with the simulation of count agents.
     void onStartTouched(vn::gui::Widget* sender, int32_t eventType);
     // Backspace takes the last character off the text field and parses the count again.
     void handleKeyUp(vn::EventKeyboard::KeyCode keyCode, vn::Event* event) override;
