@@ -27,6 +27,9 @@ function(vn_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   vn_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET vn_test_sanitizer_defaults)
+    target_link_libraries(${T_NAME} PRIVATE vn_test_sanitizer_defaults)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE VN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                VN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # PRE_TEST: listing the cases at build time would need a display for GL suites.
