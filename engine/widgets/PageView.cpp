@@ -292,20 +292,37 @@ void PageView::releaseAt(const Point&)
     }
 }
 
+bool PageView::follows(const Touch* touch) const
+{
+    return followedTouch_ != noTouch && touch && touch->id() == followedTouch_;
+}
+
+bool PageView::followsChild(const Widget* sender) const
+{
+    return followedTouch_ == noTouch && followedChild_ && sender == followedChild_;
+}
+
 void PageView::interceptChildTouch(int32_t state, Widget* sender, const Point& point)
 {
     switch (state) {
     case touchBegan:
+        followedTouch_ = noTouch;
+        followedChild_ = sender;
         pressAt(point);
         break;
     case touchMoved:
-        if (sender && std::fabs(sender->touchStartPos().x - point.x) > focusCancelDistance_) {
+        if (!followsChild(sender))
+            break;
+        if (std::fabs(sender->touchStartPos().x - point.x) > focusCancelDistance_) {
             sender->setFocused(false);
             dragTo(point);
         }
         break;
     case touchEnded:
     case touchCancelled:
+        if (!followsChild(sender))
+            break;
+        followedChild_ = nullptr;
         releaseAt(point);
         break;
     default:
@@ -316,6 +333,8 @@ void PageView::interceptChildTouch(int32_t state, Widget* sender, const Point& p
 void PageView::childTouchNotice(int32_t state, Widget* sender, const Point& point)
 {
     RefPtr<PageView> keep(this);
+    // The outer view first, as for the view's own touches.
+    Layout::childTouchNotice(state, sender, point);
     interceptChildTouch(state, sender, point);
 }
 
@@ -323,8 +342,11 @@ bool PageView::handleTouchBegin(Touch* touch, Event* event)
 {
     RefPtr<PageView> keep(this);
     const bool claimed = Layout::handleTouchBegin(touch, event);
-    if (hit_ && touch)
+    if (hit_ && touch) {
+        followedTouch_ = touch->id();
+        followedChild_ = nullptr;
         pressAt(touch->location());
+    }
     return claimed;
 }
 
@@ -334,7 +356,8 @@ void PageView::handleTouchMove(Touch* touch, Event*)
         return;
     RefPtr<PageView> keep(this);
     touchMovePos_ = touch->location();
-    dragTo(touchMovePos_);
+    if (follows(touch))
+        dragTo(touchMovePos_);
     noticeParent(touchMoved, touchMovePos_);
     notifyTouchReceiver(touchMoved);
 }
@@ -343,16 +366,31 @@ void PageView::handleTouchEnd(Touch* touch, Event* event)
 {
     RefPtr<PageView> keep(this);
     Layout::handleTouchEnd(touch, event);
-    if (touch)
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
         releaseAt(touchEndPos_);
+    }
 }
 
-void PageView::handleTouchCancel(Touch* touch, Event*)
+void PageView::handleTouchCancel(Touch* touch, Event* event)
 {
     RefPtr<PageView> keep(this);
-    setFocused(false);
-    notifyTouchReceiver(touchCancelled);
-    releaseAt(touch ? touch->location() : touchMovePos_);
+    // The widget's: focus off, the receiver's code 3, and the notice to a view around this.
+    Layout::handleTouchCancel(touch, event);
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
+        releaseAt(touch->location());
+    }
+}
+
+void PageView::touchLost()
+{
+    RefPtr<PageView> keep(this);
+    Layout::touchLost();
+    if (followedTouch_ != noTouch) {
+        followedTouch_ = noTouch;
+        releaseAt(heldTouchPos());
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -548,6 +548,11 @@ float ScrollView::rightEndX() const
 
 void ScrollView::scrollContentTo(const Point& destination, float seconds, bool attenuated)
 {
+    if (!std::isfinite(seconds)) {
+        engineLog("ScrollView: scroll time %g refused for '%s' (a number of seconds, 0 for at once)", seconds,
+                  name_.c_str());
+        return;
+    }
     const Point from = innerContainer_->position();
     Point to = destination;
     // Only the axes the view scrolls.
@@ -703,20 +708,37 @@ void ScrollView::releaseAt(const Point& point)
     pressed_ = false;
 }
 
+bool ScrollView::follows(const Touch* touch) const
+{
+    return followedTouch_ != noTouch && touch && touch->id() == followedTouch_;
+}
+
+bool ScrollView::followsChild(const Widget* sender) const
+{
+    return followedTouch_ == noTouch && followedChild_ && sender == followedChild_;
+}
+
 void ScrollView::interceptChildTouch(int32_t state, Widget* sender, const Point& point)
 {
     switch (state) {
     case touchBegan:
+        followedTouch_ = noTouch;
+        followedChild_ = sender;
         pressAt(point);
         break;
     case touchMoved:
-        if (sender && (sender->touchStartPos() - point).length() > focusCancelDistance_) {
+        if (!followsChild(sender))
+            break;
+        if ((sender->touchStartPos() - point).length() > focusCancelDistance_) {
             sender->setFocused(false);
             dragTo(point);
         }
         break;
     case touchEnded:
     case touchCancelled:
+        if (!followsChild(sender))
+            break;
+        followedChild_ = nullptr;
         releaseAt(point);
         break;
     default:
@@ -727,6 +749,9 @@ void ScrollView::interceptChildTouch(int32_t state, Widget* sender, const Point&
 void ScrollView::childTouchNotice(int32_t state, Widget* sender, const Point& point)
 {
     RefPtr<ScrollView> keep(this);
+    // The outer view first, as for the view's own touches: it moves this one before this
+    // one measures the drag in its own space.
+    Layout::childTouchNotice(state, sender, point);
     interceptChildTouch(state, sender, point);
 }
 
@@ -734,8 +759,11 @@ bool ScrollView::handleTouchBegin(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     const bool claimed = Layout::handleTouchBegin(touch, event);
-    if (hit_)
+    if (hit_) {
+        followedTouch_ = touch->id();
+        followedChild_ = nullptr;
         pressAt(touchStartPos_);
+    }
     return claimed;
 }
 
@@ -743,7 +771,7 @@ void ScrollView::handleTouchMove(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     Layout::handleTouchMove(touch, event);
-    if (touch)
+    if (follows(touch))
         dragTo(touchMovePos_);
 }
 
@@ -751,17 +779,31 @@ void ScrollView::handleTouchEnd(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     Layout::handleTouchEnd(touch, event);
-    if (touch)
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
         releaseAt(touchEndPos_);
+    }
 }
 
 void ScrollView::handleTouchCancel(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
-    setFocused(false);
-    notifyTouchReceiver(touchCancelled);
-    (void)event;
-    releaseAt(touch ? touch->location() : touchMovePos_);
+    // The widget's: focus off, the receiver's code 3, and the notice to a view around this.
+    Layout::handleTouchCancel(touch, event);
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
+        releaseAt(touch->location());
+    }
+}
+
+void ScrollView::touchLost()
+{
+    RefPtr<ScrollView> keep(this);
+    Layout::touchLost();
+    if (followedTouch_ != noTouch) {
+        followedTouch_ = noTouch;
+        releaseAt(heldTouchPos());
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -358,6 +358,8 @@ void Widget::onExit()
     // The paused listener hears nothing more: a touch down on the widget no longer holds
     // it pressed (its release, if the widget comes back in time, counts as elsewhere).
     setFocused(false);
+    if (touchHeld_)
+        touchLost();
 }
 
 void Widget::visit(Renderer* renderer, bool parentTransformUpdated)
@@ -483,6 +485,8 @@ void Widget::setTouchable(bool touchable)
         dropTouchListener();
         // A touch in progress will not end here: it leaves no pressed look behind.
         setFocused(false);
+        if (touchHeld_)
+            touchLost();
         return;
     }
     EventDispatcher* dispatcher = eventDispatcher();
@@ -526,6 +530,13 @@ void Widget::noticeParent(int32_t state, const Point& point)
 {
     if (Widget* parent = widgetParent())
         parent->childTouchNotice(state, this, point);
+}
+
+void Widget::touchLost()
+{
+    touchHeld_ = false;
+    RefPtr<Widget> keep(this);
+    noticeParent(touchCancelled, heldTouchPos_);
 }
 
 void Widget::childTouchNotice(int32_t state, Widget* sender, const Point& point)
@@ -588,6 +599,8 @@ bool Widget::handleTouchBegin(Touch* touch, Event*)
     if (!hit_)
         return false;
     RefPtr<Widget> keep(this); // the receiver may take the widget out of the tree
+    touchHeld_ = !passesTouches_; // a touch passed on is not heard here again
+    heldTouchPos_ = touchStartPos_;
     setFocused(true);
     noticeParent(touchBegan, touchStartPos_);
     notifyTouchReceiver(touchBegan);
@@ -600,6 +613,7 @@ void Widget::handleTouchMove(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchMovePos_ = touch->location();
+    heldTouchPos_ = touchMovePos_;
     setFocused(hitTest(touchMovePos_));
     noticeParent(touchMoved, touchMovePos_);
     notifyTouchReceiver(touchMoved);
@@ -613,15 +627,19 @@ void Widget::handleTouchEnd(Touch* touch, Event*)
     touchEndPos_ = touch->location();
     // Disabled or hidden during the touch: a release over it is no click.
     const bool releasedOver = focused_ && canTakeTouches();
+    touchHeld_ = false;
     setFocused(false);
     noticeParent(touchEnded, touchEndPos_);
     notifyTouchReceiver(releasedOver ? touchEnded : touchCancelled);
 }
 
-void Widget::handleTouchCancel(Touch*, Event*)
+void Widget::handleTouchCancel(Touch* touch, Event*)
 {
     RefPtr<Widget> keep(this);
+    touchHeld_ = false;
     setFocused(false);
+    // A scrolling container above follows the touch too: it must hear that it is over.
+    noticeParent(touchCancelled, touch ? touch->location() : heldTouchPos_);
     notifyTouchReceiver(touchCancelled);
 }
 

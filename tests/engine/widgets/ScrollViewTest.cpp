@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/desktop/EGLView.h"
 #include "engine/runtime/Log.h"
 #include "engine/widgets/Button.h"
 #include "tests/engine/widgets/ScrollViewTestSupport.h"
@@ -295,6 +297,95 @@ TEST_F(ScrollViewTest, ATapOnAChildButtonStaysTheButtonsAndMovesNothing)
     EXPECT_EQ(v->innerContainer()->position(), start);
 }
 
+struct LostTouchCase {
+    const char* name;
+    // What happens to the button's touch (the mouse's, touch 0) after the view took the drag.
+    void (*lose)(EGLView& glView, Button* button);
+};
+
+const LostTouchCase lostTouchCases[] = {
+    {"cancelled by the GL view",
+     [](EGLView& glView, Button*) {
+         const intptr_t id = 0;
+         const float x = 200.0f;
+         const float y = glView.frameSize().height - 190.0f;
+         glView.handleTouchesCancel(1, &id, &x, &y);
+     }},
+    {"the button removed", [](EGLView&, Button* button) { button->removeFromParent(); }},
+    {"the button no longer takes touches", [](EGLView&, Button* button) { button->setTouchable(false); }},
+};
+
+TEST_F(ScrollViewTest, AChildsTouchThatEndsUnheardStillReleasesTheView)
+{
+    const std::string normal = png("normal.png", Picture(100, 40, ColorRGBA::green));
+    for (const LostTouchCase& c : lostTouchCases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 600), true);
+        RefPtr<Button> button(Button::create());
+        button->loadNormalImage(normal);
+        button->setTouchable(true);
+        button->setPosition(Point(100, 550)); // (200, 250) in the window
+        v->addChild(button.get());
+        frame();
+        mouse().press(200, 250);
+        dragVertically(200, 250, 190, 4); // the view takes it and pulls 60 past the top
+        ASSERT_NEAR(top(v), 140.0f, 1e-3);
+        events->codes.clear();
+        c.lose(ScrollingSceneTest::view(), button.get());
+        mouse().release(); // heard by nobody
+        EXPECT_FALSE(v->isPressed());
+        EXPECT_TRUE(v->isBouncing());
+        framesOfUntil(frame60, [&] { return !v->isBouncing(); });
+        EXPECT_FLOAT_EQ(top(v), 200.0f);
+        EXPECT_EQ(events->count(ScrollView::eventBounceTop), 1);
+        v->removeFromParent();
+    }
+}
+
+// A touch of the GL view by id, at a window point (scene units, origin bottom left).
+void touch(EGLView& glView, void (EGLView::*phase)(int, const intptr_t[], const float[], const float[]),
+           intptr_t id, float x, float y)
+{
+    const float frameY = glView.frameSize().height - y;
+    (glView.*phase)(1, &id, &x, &frameY);
+}
+
+TEST_F(ScrollViewTest, ASecondTouchTakesTheViewOverAndTheFirstNoLongerMovesIt)
+{
+    const std::string normal = png("normal.png", Picture(60, 30, ColorRGBA::green));
+    for (bool onButtons : {false, true}) {
+        SCOPED_TRACE(onButtons ? "two touches on two child buttons" : "two touches on the view");
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 1000));
+        if (onButtons) {
+            for (float y : {850.0f, 950.0f}) { // (200, 150) and (200, 250) in the window
+                Button* button = Button::create();
+                button->loadNormalImage(normal);
+                button->setTouchable(true);
+                button->setPosition(Point(100, y));
+                v->addChild(button);
+            }
+            frame();
+        }
+        const float start = top(v);
+        EGLView& glView = ScrollingSceneTest::view(); // the GL view, not the helper above
+        touch(glView, &EGLView::handleTouchesBegin, 0, 200, 150);
+        frame();
+        touch(glView, &EGLView::handleTouchesBegin, 1, 200, 250);
+        frame();
+        touch(glView, &EGLView::handleTouchesMove, 0, 200, 170); // the first: heard no more
+        EXPECT_FLOAT_EQ(top(v), start);
+        touch(glView, &EGLView::handleTouchesMove, 1, 200, 270); // the second: 20 up
+        EXPECT_FLOAT_EQ(top(v), start + 20.0f);
+        touch(glView, &EGLView::handleTouchesEnd, 0, 200, 170);
+        EXPECT_TRUE(v->isPressed());
+        touch(glView, &EGLView::handleTouchesMove, 1, 200, 280);
+        EXPECT_FLOAT_EQ(top(v), start + 30.0f);
+        touch(glView, &EGLView::handleTouchesEnd, 1, 200, 280);
+        EXPECT_FALSE(v->isPressed());
+        v->removeFromParent();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Timed scrolls
 
@@ -319,6 +410,15 @@ TEST_F(ScrollViewTest, TimedScrollsArriveOnTimeAtTheEdgeOrThePercentage)
     v->scrollToPercentVertical(150.0f, 0.0f);
     EXPECT_FLOAT_EQ(v->innerContainer()->bottomInParent(), 0.0f);
     EXPECT_TRUE(log.contains("vertical percentage 150")) << (log.lines().empty() ? "" : log.lines()[0]);
+
+    // A time that is no number of seconds sends the content nowhere.
+    v->scrollToTop(std::numeric_limits<float>::infinity());
+    v->scrollToPercentVertical(50.0f, std::nanf(""));
+    EXPECT_FALSE(v->isAutoScrolling());
+    frame();
+    EXPECT_FLOAT_EQ(v->innerContainer()->bottomInParent(), 0.0f);
+    EXPECT_TRUE(log.contains("ScrollView: scroll time inf refused"));
+    EXPECT_TRUE(log.contains("ScrollView: scroll time nan refused"));
 }
 
 TEST_F(ScrollViewTest, ATimedScrollAlongAnAxisTheViewDoesNotScrollMovesNothing)
