@@ -165,6 +165,8 @@ void ListView::removeChild(Node* child, bool cleanup)
     if (found != items_.end()) {
         items_.erase(found);
         refreshPending_ = true;
+        stackChecked_ = false;
+        changedItems_.clear();
     }
     ScrollView::removeChild(child, cleanup);
 }
@@ -174,6 +176,8 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup)
     ScrollView::removeAllChildrenWithCleanup(cleanup);
     items_.clear();
     refreshPending_ = true;
+    stackChecked_ = false;
+    changedItems_.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -281,6 +285,7 @@ void ListView::refreshItems()
     }
     updateContentSize();
     stackChecked_ = false;
+    changedItems_.clear();
     // The container re-arranges at its next draw even when its size stayed.
     innerContainer()->setLayoutKind(innerContainer()->layoutKindOf());
 }
@@ -296,45 +301,117 @@ void ListView::sortChildren()
     updateDrawnRegion();
 }
 
+bool ListView::stackedAround(std::size_t index) const
+{
+    const bool column = direction() == directionVertical;
+    auto inOrder = [column](const Widget* before, const Widget* item) {
+        return column ? item->topInParent() <= before->topInParent() &&
+                            item->bottomInParent() <= before->bottomInParent()
+                      : item->leftInParent() >= before->leftInParent() &&
+                            item->rightInParent() >= before->rightInParent();
+    };
+    const Widget* item = items_[index].get();
+    if (index > 0 && !inOrder(items_[index - 1].get(), item))
+        return false;
+    return index + 1 >= items_.size() || inOrder(item, items_[index + 1].get());
+}
+
 bool ListView::itemsStacked() const
 {
-    Layout* inner = innerContainer();
-    const std::vector<Node*>& nodes = inner->Node::children();
+    const std::vector<Node*>& nodes = innerContainer()->Node::children();
     if (nodes.size() != items_.size())
         return false;
-    const bool column = direction() == directionVertical;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const Widget* item = items_[i].get();
-        if (nodes[i] != item || item->scaleX() != 1.0f || item->scaleY() != 1.0f ||
-            item->rotationX() != 0.0f || item->rotationY() != 0.0f || item->skewX() != 0.0f ||
-            item->skewY() != 0.0f)
-            return false;
-        if (i == 0)
-            continue;
-        const Widget* before = items_[i - 1].get();
-        const bool inOrder = column ? item->topInParent() <= before->topInParent() &&
-                                          item->bottomInParent() <= before->bottomInParent()
-                                    : item->leftInParent() >= before->leftInParent() &&
-                                          item->rightInParent() >= before->rightInParent();
-        if (!inOrder)
+        if (nodes[i] != items_[i].get() || (i > 0 && !stackedAround(i - 1)))
             return false;
     }
     return true;
+}
+
+bool ListView::measureReach(Widget* item)
+{
+    Rect box;
+    bool drew = false;
+    if (!Layout::drawnBox(item, item->localAffine(), &box, &drew))
+        return false;
+    if (!drew)
+        return true;
+    if (direction() == directionVertical) {
+        reachBefore_ = std::max(reachBefore_, box.maxY() - item->topInParent());
+        reachAfter_ = std::max(reachAfter_, item->bottomInParent() - box.minY());
+    } else {
+        reachBefore_ = std::max(reachBefore_, item->leftInParent() - box.minX());
+        reachAfter_ = std::max(reachAfter_, box.maxX() - item->rightInParent());
+    }
+    return true;
+}
+
+void ListView::checkStack()
+{
+    stackChecked_ = true;
+    reachBefore_ = 0.0f;
+    reachAfter_ = 0.0f;
+    stacked_ = itemsStacked();
+    for (std::size_t i = 0; stacked_ && i < items_.size(); ++i)
+        stacked_ = measureReach(items_[i].get());
+}
+
+void ListView::recheckChangedItems()
+{
+    const std::vector<Node*>& nodes = innerContainer()->Node::children();
+    for (const RefPtr<Widget>& item : changedItems_) {
+        if (!stacked_)
+            return;
+        // Its index is its z-order since the last refresh, unless that changed too.
+        const auto z = static_cast<std::size_t>(std::max(item->localZ(), 0));
+        const std::size_t index =
+            z < items_.size() && items_[z].get() == item.get() ? z : static_cast<std::size_t>(-1);
+        if (index == static_cast<std::size_t>(-1)) {
+            if (item->parent() == innerContainer())
+                stacked_ = false; // an item out of its place in the list
+            continue;             // else it has gone, and a refresh is due
+        }
+        stacked_ = nodes.size() == items_.size() && nodes[index] == item.get() && stackedAround(index) &&
+                   measureReach(item.get());
+    }
+}
+
+void ListView::childGeometryNotice(Widget* origin)
+{
+    ScrollView::childGeometryNotice(origin);
+    Layout* inner = innerContainer();
+    if (!stackChecked_ || !stacked_ || origin == inner)
+        return; // checked whole before the next draw anyway; or the content scrolled
+    Widget* item = origin;
+    while (item && item->widgetParent() != inner)
+        item = item->widgetParent();
+    if (!item || item == this)
+        return;
+    if (changedItems_.size() >= std::max<std::size_t>(items_.size() / 4, 16)) {
+        stackChecked_ = false; // as cheap to check them all
+        return;
+    }
+    changedItems_.emplace_back(item);
 }
 
 void ListView::updateDrawnRegion()
 {
     ScrollView::updateDrawnRegion();
     Layout* inner = innerContainer();
-    if (!inner->hasDrawnRegion() || items_.empty())
+    if (!inner->hasDrawnRegion() || items_.empty()) {
+        // Changes are not followed meanwhile: a window later starts from a whole check.
+        stackChecked_ = false;
+        changedItems_.clear();
         return;
+    }
     // Sorted and arranged now, as its own draw would: the window needs the items' places.
     const bool arranging = inner->isLayoutDirty();
     inner->sortChildren();
-    if (arranging || !stackChecked_) {
-        stacked_ = itemsStacked();
-        stackChecked_ = true;
-    }
+    if (arranging || !stackChecked_)
+        checkStack();
+    else
+        recheckChangedItems();
+    changedItems_.clear();
     if (!stacked_)
         return;
     const Rect region = inner->drawnRegion();
@@ -353,13 +430,17 @@ void ListView::updateDrawnRegion()
     std::size_t begin = 0;
     std::size_t end = 0;
     if (direction() == directionVertical) {
-        // Going down the column: the first that reaches below the region's top, and the first
-        // wholly below its bottom.
-        begin = firstWhere([&](const Widget* item) { return item->bottomInParent() <= region.maxY(); });
-        end = firstWhere([&](const Widget* item) { return item->topInParent() < region.minY(); });
+        // Going down the column: the first whose drawing reaches below the region's top, and
+        // the first whose drawing lies wholly below its bottom.
+        begin = firstWhere(
+            [&](const Widget* item) { return item->bottomInParent() - reachAfter_ <= region.maxY(); });
+        end = firstWhere(
+            [&](const Widget* item) { return item->topInParent() + reachBefore_ < region.minY(); });
     } else {
-        begin = firstWhere([&](const Widget* item) { return item->rightInParent() >= region.minX(); });
-        end = firstWhere([&](const Widget* item) { return item->leftInParent() > region.maxX(); });
+        begin = firstWhere(
+            [&](const Widget* item) { return item->rightInParent() + reachAfter_ >= region.minX(); });
+        end = firstWhere(
+            [&](const Widget* item) { return item->leftInParent() - reachBefore_ > region.maxX(); });
     }
     inner->setDrawnRegion(region, begin, std::max(begin, end));
 }

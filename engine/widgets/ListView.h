@@ -102,6 +102,9 @@ public:
     void sizeChanged() override;
     // The widget's sort, then the pending refresh.
     void sortChildren() override;
+    // The widget's, then an item changed by hand (or something in it) is looked at again
+    // before the next draw.
+    void childGeometryNotice(Widget* origin) override;
     // An item removed as a child leaves the list too.
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
@@ -112,14 +115,22 @@ public:
 
 protected:
     // The scroll view's region, and the window of items in it: the items are stacked, so
-    // those that show are found by halving.
+    // those whose drawing can reach into it are found by halving.
     void updateDrawnRegion() override;
 
 private:
     void fitItemParameter(Widget* item, std::size_t index) const;
-    // Whether the inner container holds the items alone, in their order, upright, each
+    // Whether the inner container holds the items alone, in their order, each rectangle
     // further along the stack than the one before.
     bool itemsStacked() const;
+    // Whether item `index` lies between its neighbours along the stack.
+    bool stackedAround(std::size_t index) const;
+    // Grows the reach by how far the item's drawing goes beyond its rectangle along the
+    // stack; false when that is not known (the item may draw anywhere).
+    bool measureReach(Widget* item);
+    // Everything after an arrangement; only the items changed by hand otherwise.
+    void checkStack();
+    void recheckChangedItems();
     void updateContentSize();
     bool acceptsItem(const Widget* item, const char* operation) const;
 
@@ -131,10 +142,17 @@ private:
     ListHandler listHandler_ = nullptr;
     int32_t selectedIndex_ = 0;
     bool refreshPending_ = true;
-    // Checked again after each arrangement of the items. NOTE: an item moved or resized by
-    // hand afterwards is trusted to keep its place in the stack until the next refresh.
+    // Checked whole after each arrangement of the items, and item by item when an item or
+    // a widget in it changes place, size, transform or order by hand. An item that leaves
+    // the order stops the window until the items are arranged again. NOTE: what is seen of
+    // an item is what its widgets tell: a renderer node inside it moved by hand is not.
     bool stackChecked_ = false;
     bool stacked_ = false;
+    std::vector<RefPtr<Widget>> changedItems_;
+    // How far the items' drawing reaches beyond their rectangles, towards the start of the
+    // stack (up in a column, left in a row) and towards its end; only grows between checks.
+    float reachBefore_ = 0.0f;
+    float reachAfter_ = 0.0f;
 };
 
 } // namespace vn::gui

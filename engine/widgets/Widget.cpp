@@ -134,6 +134,8 @@ void Widget::reorderChild(Node* child, int32_t localZ)
 {
     Node::reorderChild(child, localZ);
     childOrderDirty_ = true;
+    if (auto* widget = dynamic_cast<Widget*>(child))
+        childGeometryNotice(widget);
 }
 
 Node* Widget::childByTag(int32_t tag) const
@@ -281,6 +283,7 @@ void Widget::sizeChanged()
     // By index: a child's refresh may not change the list, but a subclass's might.
     for (std::size_t i = 0; i < widgetChildren_.size(); ++i)
         static_cast<Widget*>(widgetChildren_[i])->refreshFromParent();
+    noticeGeometryChange();
 }
 
 void Widget::refreshFromParent()
@@ -318,6 +321,73 @@ void Widget::setPosition(const Point& position)
             positionPercent_ = Point::zero;
     }
     Node::setPosition(position);
+    noticeGeometryChange();
+}
+
+void Widget::setScaleX(float s)
+{
+    Node::setScaleX(s);
+    noticeGeometryChange();
+}
+
+void Widget::setScaleY(float s)
+{
+    Node::setScaleY(s);
+    noticeGeometryChange();
+}
+
+void Widget::setScaleXY(float sx, float sy)
+{
+    Node::setScaleXY(sx, sy);
+    noticeGeometryChange();
+}
+
+void Widget::setSkewX(float degrees)
+{
+    Node::setSkewX(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setSkewY(float degrees)
+{
+    Node::setSkewY(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setAnchor(const Point& anchor)
+{
+    Node::setAnchor(anchor);
+    noticeGeometryChange();
+}
+
+void Widget::setRotation(float degrees)
+{
+    Node::setRotation(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setRotationX(float degrees)
+{
+    Node::setRotationX(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setRotationY(float degrees)
+{
+    Node::setRotationY(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::noticeGeometryChange()
+{
+    if (Widget* parent = widgetParent())
+        parent->childGeometryNotice(this);
+}
+
+void Widget::childGeometryNotice(Widget* origin)
+{
+    if (Widget* parent = widgetParent())
+        parent->childGeometryNotice(origin);
 }
 
 void Widget::setPositionPercent(const Point& fractions)
@@ -375,8 +445,10 @@ Point Widget::fitRenderer(Node* renderer, const Size& imageSize, bool definesCon
         return Point(1.0f, 1.0f);
     if (sizeIgnored_) {
         renderer->setScaleXY(1.0f, 1.0f);
-        if (definesContentSize)
+        if (definesContentSize && size_ != contentSize()) {
             size_ = contentSize();
+            noticeGeometryChange();
+        }
         return Point(1.0f, 1.0f);
     }
     if (imageSize.width <= 0.0f || imageSize.height <= 0.0f) {

@@ -104,6 +104,9 @@ public:
 
     // --- 7: a child's touch, passed up (scrolling containers take it over)
     virtual void childTouchNotice(int32_t state, Widget* sender, const Point& point);
+    // A change of place, size, transform or order of origin (a widget at any depth below),
+    // passed up: a list view keeps what its items cover up to date from it.
+    virtual void childGeometryNotice(Widget* origin);
 
     // --- 8: size and hit test
     // A negative or non-finite width or height is refused with a log line.
@@ -165,6 +168,16 @@ public:
     void sortChildren() override;
     // Also updates positionPercent while running under a widget parent.
     void setPosition(const Point& position) override;
+    // These and the size tell the widget parent (childGeometryNotice).
+    void setScaleX(float s) override;
+    void setScaleY(float s) override;
+    void setScaleXY(float sx, float sy) override;
+    void setSkewX(float degrees) override;
+    void setSkewY(float degrees) override;
+    void setAnchor(const Point& anchor) override;
+    void setRotation(float degrees) override;
+    void setRotationX(float degrees) override;
+    void setRotationY(float degrees) override;
     // Refreshes size and position from the parent first.
     void onEnter() override;
     // Drops the focus: the touch down on it, if any, is no longer heard, and its widget
@@ -244,6 +257,8 @@ protected:
     // Calls the receiver when both it and its handler are set.
     void notifyTouchReceiver(int32_t code);
     void noticeParent(int32_t state, const Point& point);
+    // childGeometryNotice(this) to the widget parent.
+    void noticeGeometryChange();
     // The touch that began on this widget will not be heard to its end (the widget left the
     // scene or stopped taking touches): the widget parent gets a cancelled notice, so a
     // scrolling container above is not left pressed. Scrolling containers also release
