@@ -271,39 +271,37 @@ bool ScrollView::scrollBy(float dx, float dy)
     bool whole = true;
     switch (direction_) {
     case directionVertical: {
+        // Both edges hold content no taller than the limits allow: both are reported, the
+        // top's clamp wins.
         float y = dy;
-        int32_t edge = -1;
-        if (contentBottom() + dy >= bottomLimit) {
+        const bool atBottom = contentBottom() + dy >= bottomLimit;
+        if (atBottom)
             y = bottomLimit - contentBottom();
-            edge = eventBottom;
-        }
-        if (contentTop() + dy <= topLimit) {
+        const bool atTop = contentTop() + dy <= topLimit;
+        if (atTop)
             y = topLimit - contentTop();
-            edge = eventTop;
-        }
         moveContent(0.0f, y);
-        if (edge >= 0) {
-            notifyScrollReceiver(edge);
-            whole = false;
-        }
+        if (atBottom)
+            notifyScrollReceiver(eventBottom);
+        if (atTop)
+            notifyScrollReceiver(eventTop);
+        whole = !atBottom && !atTop;
         break;
     }
     case directionHorizontal: {
         float x = dx;
-        int32_t edge = -1;
-        if (contentRight() + dx <= rightLimit) {
+        const bool atRight = contentRight() + dx <= rightLimit;
+        if (atRight)
             x = rightLimit - contentRight();
-            edge = eventRight;
-        }
-        if (contentLeft() + dx >= leftLimit) {
+        const bool atLeft = contentLeft() + dx >= leftLimit;
+        if (atLeft)
             x = leftLimit - contentLeft();
-            edge = eventLeft;
-        }
         moveContent(x, 0.0f);
-        if (edge >= 0) {
-            notifyScrollReceiver(edge);
-            whole = false;
-        }
+        if (atRight)
+            notifyScrollReceiver(eventRight);
+        if (atLeft)
+            notifyScrollReceiver(eventLeft);
+        whole = !atRight && !atLeft;
         break;
     }
     case directionBoth: {

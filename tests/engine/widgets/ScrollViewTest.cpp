@@ -90,6 +90,25 @@ TEST_F(ScrollViewTest, ADragHeldAtAnEdgeReportsTheEdgeOncePerMoveBesidesScrollin
     }
 }
 
+TEST_F(ScrollViewTest, ContentTheViewsSizeIsHeldAtBothEdgesAndReportsBoth)
+{
+    // A sideways move over a vertical view moves it by 0: both edges hold it.
+    ScrollView* v = view(ScrollView::directionVertical, Size(200, 200));
+    mouse().press(200, 200);
+    dragHorizontally(200, 200, 230, 1);
+    EXPECT_EQ(events->codes, (std::vector<int32_t>{ScrollView::eventScrolling, ScrollView::eventBottom,
+                                                   ScrollView::eventTop}));
+    mouse().release();
+    v->removeFromParent();
+
+    v = view(ScrollView::directionHorizontal, Size(200, 200));
+    mouse().press(200, 200);
+    dragVertically(200, 200, 230, 1);
+    EXPECT_EQ(events->codes, (std::vector<int32_t>{ScrollView::eventScrolling, ScrollView::eventRight,
+                                                   ScrollView::eventLeft}));
+    mouse().release();
+}
+
 TEST_F(ScrollViewTest, ADragAwayFromTheEdgeMovesTheContentWithThePointer)
 {
     ScrollView* v = view(ScrollView::directionVertical, Size(200, 500));
