@@ -181,8 +181,18 @@ void ScrollView::sizeChanged()
     if (!innerContainer_)
         return; // during init, before the container exists
     const Size inner = innerContainer_->size();
+    const Point before = innerContainer_->position();
     innerContainer_->setSize(Size(std::max(w, inner.width), std::max(h, inner.height)));
     innerContainer_->setPosition(Point(0.0f, h - innerContainer_->size().height));
+    destinationFollowsContent(before);
+}
+
+void ScrollView::destinationFollowsContent(const Point& before)
+{
+    // A timed scroll goes on to the same place of the content: left where it was, its last
+    // step would carry the whole shift at once.
+    if (hasDestination_)
+        autoScrollDestination_ = autoScrollDestination_ + (innerContainer_->position() - before);
 }
 
 const Size& ScrollView::innerSize() const
@@ -199,6 +209,7 @@ void ScrollView::setInnerSize(const Size& size)
     }
     const float w = size_.width;
     const float h = size_.height;
+    const Point before = innerContainer_->position();
     const Size old = innerContainer_->size();
     innerContainer_->setSize(Size(std::max(w, size.width), std::max(h, size.height)));
     const Size now = innerContainer_->size();
@@ -218,6 +229,7 @@ void ScrollView::setInnerSize(const Size& size)
         break;
     }
     pullContentInside();
+    destinationFollowsContent(before);
 }
 
 void ScrollView::pullContentInside()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -504,6 +505,41 @@ TEST_F(ScrollViewTest, ShrinkingTheContentDuringInertiaPullsItBackAndTheMovement
     EXPECT_LT(frames, 120);
     EXPECT_GE(v->innerContainer()->topInParent(), 200.0f - 1e-3f);
     EXPECT_LE(v->innerContainer()->bottomInParent(), 1e-3f);
+}
+
+struct ResizeCase {
+    const char* name;
+    void (*resize)(ScrollView* v);
+};
+
+const ResizeCase resizeCases[] = {
+    {"the content grows", [](ScrollView* v) { v->setInnerSize(Size(200, 1400)); }},
+    {"the content shrinks", [](ScrollView* v) { v->setInnerSize(Size(200, 700)); }},
+    {"the view shrinks", [](ScrollView* v) { v->setSize(Size(200, 150)); }},
+};
+
+TEST_F(ScrollViewTest, ATimedScrollGoesOnSmoothlyWhenTheContentOrTheViewIsResized)
+{
+    for (const ResizeCase& c : resizeCases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 800));
+        v->scrollToBottom(0.5f); // 600 points: never more than 2 x 600 / 0.5 / 60 = 40 a frame
+        for (int i = 0; i < 10; ++i)
+            frame();
+        c.resize(v);
+        float last = top(v);
+        float largest = 0.0f;
+        const int frames = framesUntil([&] {
+            largest = std::max(largest, std::fabs(top(v) - last));
+            last = top(v);
+            return !v->isAutoScrolling();
+        });
+        EXPECT_LE(frames, 25);
+        EXPECT_LE(largest, 40.5f);
+        EXPECT_LE(v->innerContainer()->bottomInParent(), 1e-3f);
+        EXPECT_GE(top(v), v->size().height - 1e-3f);
+        v->removeFromParent();
+    }
 }
 
 TEST_F(ScrollViewTest, ChildrenLiveInTheInnerContainerAndCloningCopiesThem)
