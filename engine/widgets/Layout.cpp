@@ -355,7 +355,6 @@ bool Layout::contentStaysInside() const
     for (Node* child : Node::children()) {
         if (!child->isVisible())
             continue;
-        Size area = child->contentSize();
         if (auto* layout = dynamic_cast<Layout*>(child)) {
             if (!layout->isEnabled())
                 continue;
@@ -368,11 +367,13 @@ bool Layout::contentStaysInside() const
                    (!dynamic_cast<Sprite*>(child) && !dynamic_cast<LayerColor*>(child))) {
             return false;
         }
-        const Point corner =
-            child->anchorInPoints() - Point(child->anchor().x * area.width, child->anchor().y * area.height);
-        const Rect box = child->localAffine().apply(Rect(corner, area));
-        if (box.minX() < bounds.minX() || box.maxX() > bounds.maxX() || box.minY() < bounds.minY() ||
-            box.maxY() > bounds.maxY())
+        // What it draws: a sprite's quad, which its content size may not cover.
+        Rect box;
+        bool drew = false;
+        if (!drawnBox(child, child->localAffine(), &box, &drew))
+            return false;
+        if (drew && (box.minX() < bounds.minX() || box.maxX() > bounds.maxX() || box.minY() < bounds.minY() ||
+                     box.maxY() > bounds.maxY()))
             return false;
     }
     return true;
