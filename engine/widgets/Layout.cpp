@@ -79,12 +79,12 @@ bool drawsNothingItself(Node* node)
            dynamic_cast<MenuItem*>(node) || dynamic_cast<extension::Scale9Sprite*>(node);
 }
 
-bool addDrawn(Node* node, const Affine2D& toSpace, Extent* extent)
+bool addDrawn(Node* node, const Affine2D& toSpace, Extent* extent, bool hiddenToo)
 {
-    if (!node->isVisible())
+    if (!node->isVisible() && !hiddenToo)
         return true;
     if (auto* widget = dynamic_cast<Widget*>(node)) {
-        if (!widget->isEnabled())
+        if (!widget->isEnabled() && !hiddenToo)
             return true;
         // A clipping layout draws nothing outside its rectangle (unless nested deeper than
         // the stencil bits reach, when it draws unclipped).
@@ -108,7 +108,7 @@ bool addDrawn(Node* node, const Affine2D& toSpace, Extent* extent)
         return false; // a draw node, a batch node, or a kind not known here: anywhere
     }
     for (Node* child : node->Node::children()) {
-        if (!addDrawn(child, compose(toSpace, child->localAffine()), extent))
+        if (!addDrawn(child, compose(toSpace, child->localAffine()), extent, hiddenToo))
             return false;
     }
     return true;
@@ -290,6 +290,7 @@ void Layout::setClipping(bool clipping)
             stencil_->onExit();
         stencil_.reset();
         clipping_ = false;
+        noticeGeometryChange(); // what it draws may reach beyond it now
         return;
     }
     DrawNode* stencil = DrawNode::create();
@@ -319,10 +320,10 @@ void Layout::buildStencilRectangle()
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }
 
-bool Layout::drawnBox(Node* node, const Affine2D& toSpace, Rect* box, bool* drew)
+bool Layout::drawnBox(Node* node, const Affine2D& toSpace, Rect* box, bool* drew, bool hiddenToo)
 {
     Extent extent;
-    if (!node || !addDrawn(node, toSpace, &extent))
+    if (!node || !addDrawn(node, toSpace, &extent, hiddenToo))
         return false;
     *drew = extent.any;
     *box = extent.any ? Rect(extent.minX, extent.minY, extent.maxX - extent.minX, extent.maxY - extent.minY)

@@ -123,9 +123,9 @@ public:
     // The box that everything node and its descendants draw covers in the space toSpace maps
     // node's space into, for the drawn regions. False when some of it may draw anywhere (a
     // kind of node not known to draw within its rectangle); *drew tells whether anything is
-    // drawn at all (invisible and disabled parts draw nothing, a clipping layout nothing
-    // beyond its rectangle).
-    static bool drawnBox(Node* node, const Affine2D& toSpace, Rect* box, bool* drew);
+    // drawn at all (a clipping layout draws nothing beyond its rectangle; invisible and
+    // disabled parts draw nothing, unless hiddenToo: what they would draw when shown).
+    static bool drawnBox(Node* node, const Affine2D& toSpace, Rect* box, bool* drew, bool hiddenToo = false);
 
     // The clipping shape; null while clipping is off.
     DrawNode* stencil() const { return stencil_.get(); }

@@ -271,6 +271,9 @@ void ListView::updateContentSize()
 
 void ListView::refreshItems()
 {
+    // Checked whole at the next draw: what the items say meanwhile need not be kept.
+    stackChecked_ = false;
+    changedItems_.clear();
     // An item taken out of the container by other means (removeFromParent) leaves the list.
     Layout* inner = innerContainer();
     items_.erase(std::remove_if(items_.begin(), items_.end(),
@@ -284,8 +287,6 @@ void ListView::refreshItems()
         fitItemParameter(item, i);
     }
     updateContentSize();
-    stackChecked_ = false;
-    changedItems_.clear();
     // The container re-arranges at its next draw even when its size stayed.
     innerContainer()->setLayoutKind(innerContainer()->layoutKindOf());
 }
@@ -332,7 +333,8 @@ bool ListView::measureReach(Widget* item)
 {
     Rect box;
     bool drew = false;
-    if (!Layout::drawnBox(item, item->localAffine(), &box, &drew))
+    // Hidden parts too: they may be shown by hand (a pressed image) without a word.
+    if (!Layout::drawnBox(item, item->localAffine(), &box, &drew, true))
         return false;
     if (!drew)
         return true;

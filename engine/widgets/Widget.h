@@ -105,7 +105,8 @@ public:
     // --- 7: a child's touch, passed up (scrolling containers take it over)
     virtual void childTouchNotice(int32_t state, Widget* sender, const Point& point);
     // A change of place, size, transform or order of origin (a widget at any depth below),
-    // passed up: a list view keeps what its items cover up to date from it.
+    // or of a layout's clipping, passed up: a list view keeps what its items cover up to
+    // date from it.
     virtual void childGeometryNotice(Widget* origin);
 
     // --- 8: size and hit test

@@ -213,6 +213,32 @@ const SkipCase skipCases[] = {
          Widget* inner = static_cast<Widget*>(asList(view)->itemAt(10)->children().front());
          inner->setPosition(Point(0, 300));
      }},
+    {"a hidden widget inside a list item shown by hand after the items were stacked",
+     [](bool whole) -> Widget* {
+         ListView* l = whole ? list<Unskipped<ListView>>(false) : list<ListView>(false);
+         Widget* hidden = colouredWidget(30, 30, ColorRGBA::red);
+         hidden->setPosition(Point(0, 300));
+         hidden->setVisible(false);
+         l->itemAt(10)->addChild(hidden);
+         return l;
+     },
+     [](Widget* view) {
+         static_cast<Widget*>(asList(view)->itemAt(10)->children().front())->setVisible(true);
+     }},
+    {"a list item that stops clipping by hand after the items were stacked",
+     [](bool whole) -> Widget* {
+         ListView* l = whole ? list<Unskipped<ListView>>(false) : list<ListView>(false);
+         Layout* clipping = Layout::create();
+         clipping->setSize(Size(200, 40));
+         clipping->setClipping(true);
+         LayerColor* beyond = LayerColor::create(ColorRGBA::red, 50, 50);
+         beyond->setPosition(Point(75, 150)); // into the view, once not clipped
+         clipping->addChild(beyond);
+         l->removeItem(8);
+         l->insertItem(clipping, 8);
+         return l;
+     },
+     [](Widget* view) { static_cast<Layout*>(asList(view)->itemAt(8))->setClipping(false); }},
     {"a list turned by 30 degrees and scrolled half way",
      [](bool whole) -> Widget* {
          ListView* l = whole ? list<Unskipped<ListView>>(false) : list<ListView>(false);
