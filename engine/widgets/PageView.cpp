@@ -127,19 +127,19 @@ Layout* PageView::pageAt(int32_t index) const
 void PageView::removeChild(Node* child, bool cleanup)
 {
     RefPtr<Node> keep(child); // pages_ may hold the last reference
-    const int32_t index = indexOfPage(child);
-    if (index >= 0) {
-        pages_.erase(pages_.begin() + index);
-        updateEdgePages();
-        // The page shown stays shown; a turn in progress would aim at a stale place.
-        if (index < currentPage_)
-            --currentPage_;
-        pageScrolling_ = false;
-        Layout::removeChild(child, cleanup);
-        placePages();
-        return;
-    }
+    // Out of the tree while still a page: a touch held on it ends there and may start a turn
+    // from the places as they are; the pages left are placed after it.
     Layout::removeChild(child, cleanup);
+    const int32_t index = indexOfPage(child);
+    if (index < 0)
+        return;
+    pages_.erase(pages_.begin() + index);
+    updateEdgePages();
+    // The page shown stays shown; a turn in progress would aim at a stale place.
+    if (index < currentPage_)
+        --currentPage_;
+    pageScrolling_ = false;
+    placePages();
 }
 
 void PageView::removeAllChildrenWithCleanup(bool cleanup)

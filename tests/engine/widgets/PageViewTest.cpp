@@ -301,6 +301,38 @@ TEST_F(PageViewTest, RemovingPagesWhileDraggedOrTurningKeepsTheCurrentPageShown)
     EXPECT_EQ(v->pages().size(), 2u);
 }
 
+// The page goes while a button on it holds the touch that drags the pages: the button's
+// touch ends as it leaves, and the view must not turn on from the places before the removal.
+TEST_F(PageViewTest, RemovingThePageWhoseButtonDragsTheViewShowsTheNextPage)
+{
+    const std::string normal = png("normal.png", Picture(100, 40, ColorRGBA::green));
+    PageView* v = pages(3);
+    Button* button = Button::create();
+    button->loadNormalImage(normal);
+    button->setTouchable(true);
+    button->setPosition(Point(150, 100));
+    v->pageAt(1)->addChild(button);
+    v->scrollToPage(1);
+    framesUntil([&] { return !v->isPageScrolling(); });
+    Layout* next = v->pageAt(2);
+    mouse().press(250, 200);
+    dragHorizontally(200, 250, 200, 2);
+    ASSERT_FALSE(button->isFocused());
+    ASSERT_NEAR(x(v, 1), -50.0f, 1e-3);
+    events->codes.clear();
+
+    v->removePageAt(1);
+    EXPECT_EQ(v->currentPage(), 1);
+    EXPECT_EQ(v->pageAt(1), next);
+    EXPECT_FLOAT_EQ(next->position().x, 0.0f);
+    mouse().release();
+    framesUntil([&] { return !v->isPageScrolling(); });
+    frame();
+    EXPECT_EQ(v->currentPage(), 1);
+    EXPECT_NEAR(next->position().x, 0.0f, 1e-3);
+    EXPECT_NEAR(x(v, 0), -300.0f, 1e-3);
+}
+
 TEST_F(PageViewTest, CloningCopiesThePagesOnce)
 {
     PageView* v = pages(3);
