@@ -78,6 +78,7 @@ void ListView::setItemModel(Widget* model)
 
 void ListView::pushBackDefaultItem()
 {
+    dropItemsTakenOut();
     insertDefaultItem(static_cast<int32_t>(items_.size()));
 }
 
@@ -100,6 +101,8 @@ void ListView::insertDefaultItem(int32_t index)
 
 void ListView::pushBackItem(Widget* item)
 {
+    RefPtr<Widget> keep(item); // the list may hold the last reference to it, if taken out
+    dropItemsTakenOut();       // the end is counted without them
     insertItem(item, static_cast<int32_t>(items_.size()));
 }
 
@@ -107,6 +110,9 @@ void ListView::insertItem(Widget* item, int32_t index)
 {
     if (!acceptsItem(item, "insertItem"))
         return;
+    // An item taken out by hand and put back must not be listed twice.
+    RefPtr<Widget> keep(item);
+    dropItemsTakenOut();
     if (index < 0 || static_cast<std::size_t>(index) > items_.size()) {
         engineLog("ListView: insert index %d is outside 0-%zu for '%s'; '%s' not added", index, items_.size(),
                   name_.c_str(), item->name().c_str());
@@ -269,16 +275,21 @@ void ListView::updateContentSize()
     }
 }
 
+void ListView::dropItemsTakenOut()
+{
+    // Taken out of the container by other means (removeFromParent): no longer an item.
+    Layout* inner = innerContainer();
+    items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                [inner](const RefPtr<Widget>& item) { return item->parent() != inner; }),
+                 items_.end());
+}
+
 void ListView::refreshItems()
 {
     // Checked whole at the next draw: what the items say meanwhile need not be kept.
     stackChecked_ = false;
     changedItems_.clear();
-    // An item taken out of the container by other means (removeFromParent) leaves the list.
-    Layout* inner = innerContainer();
-    items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                [inner](const RefPtr<Widget>& item) { return item->parent() != inner; }),
-                 items_.end());
+    dropItemsTakenOut();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Widget* item = items_[i].get();
         const auto z = static_cast<int32_t>(i);

@@ -132,6 +132,8 @@ private:
     void checkStack();
     void recheckChangedItems();
     void updateContentSize();
+    // Drops the items no longer in the inner container.
+    void dropItemsTakenOut();
     bool acceptsItem(const Widget* item, const char* operation) const;
 
     RefPtr<Widget> itemModel_;

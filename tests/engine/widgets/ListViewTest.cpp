@@ -243,6 +243,25 @@ TEST_F(ListViewTest, RemovingTheDraggedItemMidDragLeavesAWorkingList)
     EXPECT_FLOAT_EQ(l->innerContainer()->topInParent(), top - 20.0f);
 }
 
+// An item taken out by hand (removeFromParent) and put back is in the list once.
+TEST_F(ListViewTest, AnItemTakenOutByHandAndPushedBackIsListedOnce)
+{
+    ListView* l = list(200, 100);
+    std::vector<Widget*> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(item(200, 40));
+        l->pushBackItem(rows.back());
+    }
+    place(l, 100, 100);
+    rows[0]->removeFromParent();
+    l->pushBackItem(rows[0]);
+    frame();
+    EXPECT_EQ(l->itemCount(), 3u);
+    EXPECT_EQ(l->innerSize(), Size(200, 120));
+    EXPECT_EQ(l->indexOf(rows[0]), 2);
+    EXPECT_EQ(l->itemAt(0), rows[1]);
+}
+
 TEST_F(ListViewTest, CloningCopiesTheOptionsAndTheItems)
 {
     ListView* l = list(200, 100);
