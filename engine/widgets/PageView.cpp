@@ -82,7 +82,9 @@ void PageView::addPage(Widget* page)
     if (layout->size() != size_)
         layout->setSize(size_);
     const auto slot = static_cast<float>(static_cast<int32_t>(pages_.size()) - currentPage_);
-    layout->setPosition(Point(slot * size_.width, 0.0f));
+    // Beside the others where they are now, dragged or turning: it moves along with them.
+    const float shift = pages_.empty() ? 0.0f : pages_[static_cast<std::size_t>(currentPage_)]->position().x;
+    layout->setPosition(Point(shift + slot * size_.width, 0.0f));
     pages_.emplace_back(layout);
     addChild(layout);
     updateEdgePages();
@@ -171,6 +173,8 @@ void PageView::sizeChanged()
     for (const RefPtr<Layout>& page : pages_)
         page->setSize(size_);
     placePages();
+    // The page a turn was heading for is in place now: the turn ends at the next step.
+    pageScrollDistance_ = 0.0f;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -333,6 +333,50 @@ TEST_F(PageViewTest, RemovingThePageWhoseButtonDragsTheViewShowsTheNextPage)
     EXPECT_NEAR(x(v, 0), -300.0f, 1e-3);
 }
 
+// Pages added or the view resized while the pages are dragged or turning: once settled,
+// every page sits a view's width from the next, the current one in the view.
+TEST_F(PageViewTest, PagesAddedOrResizedMidDragOrMidTurnSettleSideBySide)
+{
+    struct Case {
+        const char* name;
+        bool turning; // else dragged by 60 to the left
+        bool resize;  // else a page is added
+    };
+    const Case cases[] = {{"a page added mid-drag", false, false},
+                          {"a page added mid-turn", true, false},
+                          {"the view resized mid-drag", false, true},
+                          {"the view resized mid-turn", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageView* v = pages(3);
+        if (c.turning) {
+            v->scrollToPage(1);
+            frameOf(0.05);
+        } else {
+            mouse().press(250, 200);
+            dragHorizontally(200, 250, 190, 2);
+        }
+        if (c.resize)
+            v->setSize(Size(200, 200));
+        else
+            v->addPage(Layout::create());
+        if (!c.turning)
+            mouse().release();
+        events->codes.clear();
+        framesUntil([&] { return !v->isPageScrolling(); });
+        frame();
+        const float w = v->size().width;
+        const int current = c.turning ? 1 : 0;
+        EXPECT_EQ(v->currentPage(), current);
+        for (std::size_t i = 0; i < v->pages().size(); ++i)
+            EXPECT_NEAR(x(v, static_cast<int>(i)), w * static_cast<float>(static_cast<int>(i) - current),
+                        1e-3)
+                << "page " << i;
+        EXPECT_EQ(events->codes, std::vector<int32_t>{PageView::eventTurned});
+        v->removeFromParent();
+    }
+}
+
 TEST_F(PageViewTest, CloningCopiesThePagesOnce)
 {
     PageView* v = pages(3);
