@@ -185,6 +185,7 @@ void ScrollView::sizeChanged()
     innerContainer_->setSize(Size(std::max(w, inner.width), std::max(h, inner.height)));
     innerContainer_->setPosition(Point(0.0f, h - innerContainer_->size().height));
     destinationFollowsContent(before);
+    bounceFollowsContent();
 }
 
 void ScrollView::destinationFollowsContent(const Point& before)
@@ -230,6 +231,17 @@ void ScrollView::setInnerSize(const Size& size)
     }
     pullContentInside();
     destinationFollowsContent(before);
+    bounceFollowsContent();
+}
+
+void ScrollView::bounceFollowsContent()
+{
+    // A spring back set off before a resize would go on its old way and, held at the edge it
+    // passes, pull the content to the far end at once: it starts again from here, if needed.
+    if (!bouncing_)
+        return;
+    stopBounce();
+    startBounce();
 }
 
 void ScrollView::pullContentInside()

@@ -193,6 +193,8 @@ private:
     void pullContentInside();
     // Moves a timed scroll's destination as the content moved from `before` (a resize).
     void destinationFollowsContent(const Point& before);
+    // Starts a spring back in progress again from where a resize left the content.
+    void bounceFollowsContent();
     // Starts a timed scroll of the inner container's position to destination.
     void scrollContentTo(const Point& destination, float seconds, bool attenuated);
     // Whether the touch (or the child's touch, by its sender) is the one the view follows.

@@ -542,6 +542,40 @@ TEST_F(ScrollViewTest, ATimedScrollGoesOnSmoothlyWhenTheContentOrTheViewIsResize
     }
 }
 
+// Pulled up past the bottom and released: the spring back runs when the content grows (more
+// items arrive) or the view is resized; it must not then pull the content to the far end.
+TEST_F(ScrollViewTest, ASpringBackGoesOnFromWhereAResizeLeftTheContent)
+{
+    const ResizeCase cases[] = {
+        {"the content grows", [](ScrollView* v) { v->setInnerSize(Size(200, 1000)); }},
+        {"the view shrinks", [](ScrollView* v) { v->setSize(Size(200, 150)); }},
+    };
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 500), true);
+        v->scrollToBottom(0);
+        mouse().press(200, 150);
+        dragVertically(200, 150, 250, 5);
+        ASSERT_GT(v->innerContainer()->bottomInParent(), 60.0f);
+        mouse().release();
+        ASSERT_TRUE(v->isBouncing());
+        frame();
+        c.resize(v);
+        float last = top(v);
+        float largest = 0.0f;
+        const int frames = framesUntil([&] {
+            largest = std::max(largest, std::fabs(top(v) - last));
+            last = top(v);
+            return !v->isBouncing();
+        });
+        EXPECT_LE(frames, 13);
+        EXPECT_LE(largest, 66.7f / 0.2f / 60.0f + 0.01f); // the spring back's own speed at most
+        EXPECT_LE(v->innerContainer()->bottomInParent(), 1e-3f);
+        EXPECT_GE(top(v), v->size().height - 1e-3f);
+        v->removeFromParent();
+    }
+}
+
 TEST_F(ScrollViewTest, ChildrenLiveInTheInnerContainerAndCloningCopiesThem)
 {
     ScrollView* v = view(ScrollView::directionBoth, Size(400, 500), true);
