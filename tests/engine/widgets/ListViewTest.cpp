@@ -262,6 +262,45 @@ TEST_F(ListViewTest, AnItemTakenOutByHandAndPushedBackIsListedOnce)
     EXPECT_EQ(l->itemAt(0), rows[1]);
 }
 
+// A receiver that empties the list whenever an item is touched; the button pressed goes
+// with its item, and its touch ending as it goes reports the touch once more.
+class ListClearer : public Object {
+public:
+    void onItem(ListView* list, int32_t)
+    {
+        ++calls;
+        list->removeAllItems();
+    }
+    int calls = 0;
+};
+
+TEST_F(ListViewTest, AReceiverThatEmptiesTheListWhenAnItemIsTouchedLeavesAWorkingList)
+{
+    const std::string normal = png("normal.png", Picture(60, 30, ColorRGBA::green));
+    ListView* l = list(200, 100);
+    RefPtr<ListClearer> clearer = RefPtr<ListClearer>::adopt(new ListClearer());
+    l->setListReceiver(clearer.get(), &ListClearer::onItem);
+    for (int i = 0; i < 3; ++i) {
+        Widget* row = item(200, 40);
+        Button* button = Button::create();
+        button->loadNormalImage(normal);
+        button->setTouchable(true);
+        row->addChild(button);
+        l->pushBackItem(row);
+    }
+    place(l, 100, 100);
+    mouse().press(200, 140); // the second row's button
+    EXPECT_EQ(clearer->calls, 2);
+    EXPECT_EQ(l->itemCount(), 0u);
+    EXPECT_EQ(l->childCount(), 0u);
+    mouse().release();
+    frame();
+    EXPECT_FALSE(l->isPressed());
+    l->pushBackItem(item(200, 40));
+    frame();
+    EXPECT_EQ(l->innerSize(), Size(200, 100));
+}
+
 TEST_F(ListViewTest, CloningCopiesTheOptionsAndTheItems)
 {
     ListView* l = list(200, 100);
