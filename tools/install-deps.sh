@@ -2,6 +2,9 @@
 # Installs the Debian packages that building, testing and running Vennora need,
 # and only those that are missing, so a second run takes a moment.
 # Runs as root, or through sudo when started by another user.
+#
+#   tools/install-deps.sh          what every build needs
+#   tools/install-deps.sh --plot   that and matplotlib, for tools/plot-mood.py and bench/plot-soak.py
 set -euo pipefail
 
 packages=(
@@ -9,6 +12,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  # a desktop menu's launcher, which starts the installed menu entry in the tests
+  libglib2.0-bin
   # window, OpenGL and a virtual display for tests
   libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev xvfb xauth x11-utils xdotool
   # images and archives
@@ -18,6 +23,12 @@ packages=(
   # text
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
 )
+for arg in "$@"; do
+  case "$arg" in
+    --plot) packages+=(python3-matplotlib) ;;
+    *) echo "usage: tools/install-deps.sh [--plot]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

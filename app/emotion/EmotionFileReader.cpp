@@ -1,5 +1,6 @@
 #include "app/emotion/EmotionFileReader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 namespace {
 
 const char* const unableToOpenMessage = "Unable to open file! Is it placed where it should be?";
+const char* const tooLargeMessage = "File is too large for an emotion file (more than 1 MiB).";
 const char* const notEmotionFileMessage =
     "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)";
 
@@ -62,6 +64,17 @@ EmotionLines readEmotionLines(std::istream& in)
 
 ParsedEmotionFile readEmotionFile(const std::string& name)
 {
+    // Only a regular file has an end to read to: a device or a pipe in its place would be
+    // read without end or wait for a writer. A name that does not exist fails to open below.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    if (!error && std::filesystem::exists(status)) {
+        if (!std::filesystem::is_regular_file(status))
+            throw EmotionInvalidFile(name, "", unableToOpenMessage);
+        const std::uintmax_t bytes = std::filesystem::file_size(name, error);
+        if (!error && bytes > maximumEmotionFileBytes)
+            throw EmotionInvalidFile(name, "", tooLargeMessage);
+    }
     EmotionLines lines;
     {
         std::ifstream in(name, std::ios::in | std::ios::binary);

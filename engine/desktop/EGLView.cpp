@@ -6,6 +6,7 @@
 #define GLFW_EXPOSE_NATIVE_GLX
 #include <GLFW/glfw3native.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/desktop/OpenGLChecks.h"
@@ -116,8 +117,13 @@ EGLView::EGLView()
     if (registeredView)
         engineLog("EGLView: a second view replaces the registered one");
     registeredView = this;
-    // Errors are reported where they matter (createWindow reads the last one itself).
-    glfwSetErrorCallback([](int, const char*) {});
+    // Until the window exists, createWindow reads the last error itself and reports it in
+    // its message; after that nobody asks, so each error is logged as it happens.
+    glfwSetErrorCallback([](int code, const char* description) {
+        if (registeredView && registeredView->window_)
+            engineLog("EGLView: GLFW error 0x%x: %s", static_cast<unsigned>(code),
+                      description ? description : "no reason given");
+    });
     glfwReady_ = glfwInit() == GLFW_TRUE;
 }
 
@@ -173,8 +179,6 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
     errorTrap_ = std::make_unique<X11ErrorTrap>(glfwGetX11Display(), glfwGetX11Window(window_),
                                                 glfwGetGLXWindow(window_));
     glfwGetFramebufferSize(window_, &framebufferWidth_, &framebufferHeight_);
-    createdWidth_ = pixelWidth;
-    createdHeight_ = pixelHeight;
     glfwGetWindowSize(window_, &windowWidth_, &windowHeight_);
     installCallbacks();
 
@@ -247,7 +251,7 @@ void EGLView::destroyWindow()
     glfwDestroyWindow(window_);
     window_ = nullptr;
     framebufferWidth_ = framebufferHeight_ = 0;
-    windowWidth_ = windowHeight_ = createdWidth_ = createdHeight_ = 0;
+    windowWidth_ = windowHeight_ = 0;
 }
 
 bool EGLView::windowShouldClose() const { return window_ ? glfwWindowShouldClose(window_) == GLFW_TRUE : true; }
@@ -284,23 +288,43 @@ void EGLView::setSwapHooks(SwapHook before, SwapHook after)
 
 void EGLView::setFrameSize(float width, float height) { EGLViewProtocol::setFrameSize(width, height); }
 
+EGLView::FrameFit EGLView::fitFrame(const Size& frame, int drawableWidth, int drawableHeight)
+{
+    FrameFit fit;
+    if (frame.width <= 0.0f || frame.height <= 0.0f || drawableWidth <= 0 || drawableHeight <= 0)
+        return fit;
+    fit.scale = std::min(drawableWidth / frame.width, drawableHeight / frame.height);
+    fit.offsetX = (drawableWidth - frame.width * fit.scale) / 2.0f;
+    fit.offsetY = (drawableHeight - frame.height * fit.scale) / 2.0f;
+    return fit;
+}
+
 void EGLView::setViewPortInPoints(float x, float y, float width, float height)
 {
-    // Frame points to drawable pixels; 1 until the window reports its drawable.
-    const float rx = frameSize_.width > 0.0f && framebufferWidth_ > 0 ? framebufferWidth_ / frameSize_.width : 1.0f;
-    const float ry = frameSize_.height > 0.0f && framebufferHeight_ > 0 ? framebufferHeight_ / frameSize_.height : 1.0f;
-    glViewport(static_cast<GLint>(x * scaleX_ * rx + viewPortRect_.origin.x * rx),
-               static_cast<GLint>(y * scaleY_ * ry + viewPortRect_.origin.y * ry),
-               static_cast<GLsizei>(width * scaleX_ * rx), static_cast<GLsizei>(height * scaleY_ * ry));
+    const FrameFit fit = frameFit();
+    glViewport(static_cast<GLint>((x * scaleX_ + viewPortRect_.origin.x) * fit.scale + fit.offsetX),
+               static_cast<GLint>((y * scaleY_ + viewPortRect_.origin.y) * fit.scale + fit.offsetY),
+               static_cast<GLsizei>(width * scaleX_ * fit.scale),
+               static_cast<GLsizei>(height * scaleY_ * fit.scale));
 }
 
 void EGLView::setScissorInPoints(float x, float y, float width, float height)
 {
-    const float rx = frameSize_.width > 0.0f && framebufferWidth_ > 0 ? framebufferWidth_ / frameSize_.width : 1.0f;
-    const float ry = frameSize_.height > 0.0f && framebufferHeight_ > 0 ? framebufferHeight_ / frameSize_.height : 1.0f;
-    glScissor(static_cast<GLint>(x * scaleX_ * rx + viewPortRect_.origin.x * rx),
-              static_cast<GLint>(y * scaleY_ * ry + viewPortRect_.origin.y * ry),
-              static_cast<GLsizei>(width * scaleX_ * rx), static_cast<GLsizei>(height * scaleY_ * ry));
+    const FrameFit fit = frameFit();
+    glScissor(static_cast<GLint>((x * scaleX_ + viewPortRect_.origin.x) * fit.scale + fit.offsetX),
+              static_cast<GLint>((y * scaleY_ + viewPortRect_.origin.y) * fit.scale + fit.offsetY),
+              static_cast<GLsizei>(width * scaleX_ * fit.scale),
+              static_cast<GLsizei>(height * scaleY_ * fit.scale));
+}
+
+Rect EGLView::scissorRect() const
+{
+    GLfloat box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_SCISSOR_BOX, box);
+    const FrameFit fit = frameFit();
+    const float x = (box[0] - fit.offsetX) / fit.scale, y = (box[1] - fit.offsetY) / fit.scale;
+    return Rect((x - viewPortRect_.origin.x) / scaleX_, (y - viewPortRect_.origin.y) / scaleY_,
+                box[2] / fit.scale / scaleX_, box[3] / fit.scale / scaleY_);
 }
 
 void EGLView::onMouseButton(int button, int action)
@@ -331,11 +355,15 @@ void EGLView::onMouseButton(int button, int action)
 
 void EGLView::convertCursor()
 {
-    // A window resized from outside shows the whole frame stretched to its new size.
-    const double stretchX = windowWidth_ > 0 ? static_cast<double>(createdWidth_) / windowWidth_ : 1.0;
-    const double stretchY = windowHeight_ > 0 ? static_cast<double>(createdHeight_) / windowHeight_ : 1.0;
-    mouseX_ = static_cast<float>(cursorX_ / frameZoomFactor_ * stretchX);
-    mouseY_ = static_cast<float>(cursorY_ / frameZoomFactor_ * stretchY);
+    // Screen coordinates to drawable pixels (more of them on a high-density screen), then
+    // into the frame where frameFit() shows it; y stays downwards, the bars are equal.
+    const FrameFit fit = frameFit();
+    const double pixelsX =
+        windowWidth_ > 0 && framebufferWidth_ > 0 ? double(framebufferWidth_) / windowWidth_ : 1.0;
+    const double pixelsY =
+        windowHeight_ > 0 && framebufferHeight_ > 0 ? double(framebufferHeight_) / windowHeight_ : 1.0;
+    mouseX_ = static_cast<float>((cursorX_ * pixelsX - fit.offsetX) / fit.scale);
+    mouseY_ = static_cast<float>((cursorY_ * pixelsY - fit.offsetY) / fit.scale);
 }
 
 void EGLView::onCursorPosition(double x, double y)

@@ -62,15 +62,30 @@ public:
     void setIMEKeyboardState(bool) override {}  // no on-screen keyboard on the desktop
 
     void setFrameSize(float width, float height) override;
-    // As the base, scaled further from frame points to framebuffer pixels.
+    // As the base, then from frame points to framebuffer pixels (frameFit()).
     void setViewPortInPoints(float x, float y, float width, float height) override;
     void setScissorInPoints(float x, float y, float width, float height) override;
+    // The scissor box back in design units, through frameFit() and then as the base.
+    Rect scissorRect() const override;
+
+    // Where the frame lies in the drawable: pixels per frame point, the same on both axes,
+    // and the offset of its lower left corner in pixels. A window resized from outside to
+    // another shape (no window manager need honour "not resizable") shows the whole frame
+    // at its own proportions, centred, with the cleared colour in the bars beside it.
+    struct FrameFit {
+        float scale = 1.0f;
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+    };
+    // The largest fit of frame into a drawable of that many pixels; scale 1 and no offset
+    // while either is still empty.
+    static FrameFit fitFrame(const Size& frame, int drawableWidth, int drawableHeight);
+    FrameFit frameFit() const { return fitFrame(frameSize_, framebufferWidth_, framebufferHeight_); }
 
     GLFWwindow* window() const { return window_; }
     float frameZoomFactor() const { return frameZoomFactor_; }
-    // The drawable's size in pixels as GLFW reports it. A window resized from outside (no
-    // window manager need honour "not resizable") keeps the whole frame: the viewport
-    // follows this size and cursor positions are scaled from the window's size back.
+    // The drawable's size in pixels as GLFW reports it; the viewport follows it, and cursor
+    // positions are taken back through the window's size and frameFit().
     int framebufferWidth() const { return framebufferWidth_; }
     int framebufferHeight() const { return framebufferHeight_; }
     // The window's size in screen coordinates, in which the cursor is reported.
@@ -115,8 +130,6 @@ private:
     int framebufferHeight_ = 0;
     int windowWidth_ = 0;
     int windowHeight_ = 0;
-    int createdWidth_ = 0; // the window's size when it was made
-    int createdHeight_ = 0;
     float frameZoomFactor_ = 1.0f;
     GLFWwindow* window_ = nullptr;
     KeyTable keyTable_;

@@ -43,17 +43,13 @@ void discardStaleGLErrors()
 
 Texture2D* Texture2D::create()
 {
-    auto* texture = new Texture2D();
-    texture->autorelease();
-    return texture;
+    return createAutoreleased<Texture2D>([](Texture2D*) { return true; });
 }
 
 Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D()
 {
-    if (shaderProgram_)
-        shaderProgram_->release();
     if (name_ != 0)
         GLStateCache::deleteTexture(name_);
 }
@@ -243,12 +239,6 @@ Size Texture2D::contentSize() const
 
 void Texture2D::setShaderProgram(GLProgram* program)
 {
-    if (program == shaderProgram_)
-        return;
-    if (program)
-        program->retain();
-    if (shaderProgram_)
-        shaderProgram_->release();
     shaderProgram_ = program;
 }
 

@@ -75,7 +75,7 @@ public:
     bool hasPremultipliedAlpha() const { return premultipliedAlpha_; }
     bool hasMipmaps() const { return hasMipmaps_; }
     // "ShaderPositionTexture" once initialised; retained.
-    GLProgram* shaderProgram() const { return shaderProgram_; }
+    GLProgram* shaderProgram() const { return shaderProgram_.get(); }
     void setShaderProgram(GLProgram* program);
 
     // Bits per pixel of the texture's own format (0 before an init).
@@ -96,7 +96,7 @@ private:
     Size contentSize_;
     bool premultipliedAlpha_ = false;
     bool hasMipmaps_ = false;
-    GLProgram* shaderProgram_ = nullptr;
+    RefPtr<GLProgram> shaderProgram_;
 };
 
 }  // namespace vn

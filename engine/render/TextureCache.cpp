@@ -55,9 +55,10 @@ Image::SizeCheck textureSizeCheck(const std::string& path)
 
 TextureCache* TextureCache::create(Scheduler* scheduler)
 {
-    auto* cache = new TextureCache(scheduler);
-    cache->autorelease();
-    return cache;
+    return createAutoreleased<TextureCache>([&](TextureCache* cache) {
+        cache->scheduler_ = scheduler;
+        return true;
+    });
 }
 
 TextureCache::TextureCache(Scheduler* scheduler) : scheduler_(scheduler) {}
@@ -113,15 +114,14 @@ Texture2D* TextureCache::addImageFromImage(Image* image, const std::string& key)
         engineLog("TextureCache: no image to cache under '%s'", key.c_str());
         return nullptr;
     }
-    auto* texture = new Texture2D();
-    if (!texture->initFromImage(image, PixelFormat::AUTO)) {
+    Texture2D* texture = createAutoreleased<Texture2D>(
+        [&](Texture2D* made) { return made->initFromImage(image, PixelFormat::AUTO); });
+    if (!texture) {
         engineLog("TextureCache: the image for '%s' cannot become a texture; nothing cached", key.c_str());
-        texture->release();
         return nullptr;
     }
+    texture->retain(); // the table's reference
     storeTexture(key, texture);
-    texture->retain();
-    texture->autorelease();
     return texture;
 }
 

@@ -89,10 +89,7 @@ EventDispatcher::~EventDispatcher()
 
 EventDispatcher* EventDispatcher::create()
 {
-    auto* dispatcher = new (std::nothrow) EventDispatcher();
-    if (dispatcher != nullptr)
-        dispatcher->autorelease();
-    return dispatcher;
+    return createAutoreleased<EventDispatcher>([](EventDispatcher*) { return true; });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -33,8 +33,8 @@ protected:
     std::string joinIfExists(const std::string& directory, const std::string& name) override;
 
 private:
-    // Reads a regular file whole, with extra zero bytes after the contents.
-    static uint8_t* readRegularFile(const std::string& fullPath, std::size_t extra, std::size_t* size);
+    // A regular file whole; the null buffer when it is empty, missing or cannot be read.
+    static ByteBuffer readRegularFile(const std::string& fullPath);
 };
 
 }  // namespace vn

@@ -8,11 +8,20 @@
 //     RefPtr<Texture2D> keep(tex);   // retains now, releases when `keep` goes away
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <new>
 
 namespace vn {
 
 class Object;
+
+// Whether an object still lives, shared by the object and the weak links to it (WeakLink.h):
+// made for the first link, cleared when the object dies, freed once neither needs it.
+struct ObjectLife {
+    Object* object = nullptr; // null once the object is destroyed
+    uint32_t links = 0;
+};
 
 // Visitor for acceptVisitor; the plain-object case is the only one the runtime needs.
 class ObjectVisitor {
@@ -36,28 +45,39 @@ public:
     virtual void update(float dt) { (void)dt; }
 
     void retain() { ++referenceCount_; }
-    // Deletes the object when the last reference goes.
+    // Deletes the object when the last reference goes. A release with no reference left
+    // (from a destructor, or one release too many) is a fault: it asserts in debug builds
+    // and is logged and refused in release builds, so the count never wraps around.
     void release()
     {
+        assert(referenceCount_ > 0 && "Object::release() with no reference left");
+        if (referenceCount_ == 0) {
+            refuseRelease();
+            return;
+        }
         if (--referenceCount_ == 0)
             delete this;
     }
     // Hands the caller's reference to the current autorelease pool; answers this.
     Object* autorelease();
 
+    // The record that weak links to this object share, made on first use. Main thread only.
+    ObjectLife* life();
+    // Drops one weak link's share of the record (null does nothing).
+    static void dropLifeLink(ObjectLife* life);
+
     uint32_t objectId() const { return objectId_; }
     uint32_t referenceCount() const { return referenceCount_; }
     uint32_t autoreleaseCount() const { return autoreleaseCount_; }
 
-    // The end of a create() factory: the freshly made object autoreleased when its init
-    // succeeded, else deleted; null when it failed or was never made.
+    // Only for factories written before createAutoreleased; new code uses that helper.
     template <class T>
     static T* finishCreate(T* object, bool initialised)
     {
         if (object == nullptr)
             return nullptr;
         if (!initialised) {
-            delete object;
+            object->release();
             return nullptr;
         }
         object->autorelease();
@@ -67,18 +87,44 @@ public:
 private:
     friend class AutoreleasePool;
 
+    void refuseRelease() const;
+
     uint32_t objectId_;
     uint32_t referenceCount_ = 1;
     uint32_t autoreleaseCount_ = 0;
+    ObjectLife* life_ = nullptr; // only for objects that something links to weakly
 };
 
-// The body of a create() factory for a class with a public constructor: makes a T, runs
-// init(T*) on it and answers it autoreleased, or deletes it and answers null.
+// The body of every create() factory: makes a T, runs init(T*) on it and answers it
+// autoreleased. When init fails the new reference is released and the answer is null; when
+// it throws, the reference is released and the exception goes on. Release rather than
+// delete: init may already have handed the object to somebody who retained it.
+// A class whose constructor is not public, so that only its create() makes one, lets the
+// helper in with `template <class U, class Init> friend U* vn::createAutoreleased(Init);`.
+//
+//     MoveBy* MoveBy::create(float duration, const Point& delta)
+//     {
+//         return createAutoreleased<MoveBy>([&](MoveBy* m) { return m->initWithDuration(duration, delta); });
+//     }
 template <class T, class Init>
 T* createAutoreleased(Init init)
 {
-    T* object = new T();
-    return Object::finishCreate(object, init(object));
+    T* object = new (std::nothrow) T();
+    if (object == nullptr)
+        return nullptr;
+    bool initialised = false;
+    try {
+        initialised = init(object);
+    } catch (...) {
+        object->release();
+        throw;
+    }
+    if (!initialised) {
+        object->release();
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
 }
 
 // Holds one reference: retains on store, releases on reset or destruction. adopt() takes

@@ -8,16 +8,13 @@
 #include <xmmintrin.h>
 #endif
 
+#include "engine/render/GLProgram.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
-#if __has_include("engine/render/GLProgram.h")
-#include "engine/render/GLProgram.h"
-#define VN_NODE_HAS_GLPROGRAM 1
-#endif
 
 namespace vn {
 
@@ -60,31 +57,14 @@ MatrixStack& modelViewStack()
     return stack;
 }
 
-template <class T>
-void retainIfSet(T* object)
-{
-    if (object)
-        object->retain();
-}
-
-template <class T>
-void releaseIfSet(T* object)
-{
-    if (object)
-        object->release();
-}
-
 // Swaps the retained collaborator in slot for next; detach(old) first undoes what the node
 // left with the old one (its listeners, actions or timers).
-template <class T, class Detach>
-void replaceCollaborator(T*& slot, T* next, Detach detach)
+template <class T, class Detach> void replaceCollaborator(RefPtr<T>& slot, T* next, Detach detach)
 {
-    if (next == slot)
+    if (next == slot.get())
         return;
     if (slot)
-        detach(slot);
-    retainIfSet(next);
-    releaseIfSet(slot);
+        detach(slot.get());
     slot = next;
 }
 
@@ -167,13 +147,7 @@ int32_t Node::globalArrivalCounter() { return arrivalCounter; }
 
 Node* Node::create()
 {
-    auto* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<Node>([](Node* node) { return node->init(); });
 }
 
 Node::Node()
@@ -182,23 +156,19 @@ Node::Node()
     scheduler_ = director->scheduler();
     actionManager_ = director->actionManager();
     eventDispatcher_ = director->eventDispatcher();
-    retainIfSet(scheduler_);
-    retainIfSet(actionManager_);
-    retainIfSet(eventDispatcher_);
 }
 
 Node::~Node()
 {
-    releaseIfSet(actionManager_);
-    releaseIfSet(scheduler_);
+    // In this order, before the children go: the dispatcher forgets this node's listeners.
+    actionManager_.reset();
+    scheduler_.reset();
     if (eventDispatcher_) {
         eventDispatcher_->removeNodeListeners(this);
-        eventDispatcher_->release();
+        eventDispatcher_.reset();
     }
-#ifdef VN_NODE_HAS_GLPROGRAM
-    releaseIfSet(shaderProgram_);
-#endif
-    releaseIfSet(userObject_);
+    shaderProgram_.reset();
+    userObject_.reset();
     for (Node* child : children_)
         child->parent_ = nullptr;
     for (Node* child : children_)
@@ -318,17 +288,11 @@ void Node::setAnchorIgnored(bool ignored)
 
 void Node::setUserObject(Object* object)
 {
-    retainIfSet(object);  // first, in case it is the current one
-    releaseIfSet(userObject_);
     userObject_ = object;
 }
 
 void Node::setShaderProgram(GLProgram* program)
 {
-#ifdef VN_NODE_HAS_GLPROGRAM
-    retainIfSet(program);
-    releaseIfSet(shaderProgram_);
-#endif
     shaderProgram_ = program;
 }
 

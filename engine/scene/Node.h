@@ -148,9 +148,9 @@ public:
     virtual void setTag(int32_t tag) { tag_ = tag; }
     virtual void* userData() const { return userData_; }
     virtual void setUserData(void* data) { userData_ = data; }
-    virtual Object* userObject() const { return userObject_; }
+    virtual Object* userObject() const { return userObject_.get(); }
     virtual void setUserObject(Object* object);
-    virtual GLProgram* shaderProgram() const { return shaderProgram_; }
+    virtual GLProgram* shaderProgram() const { return shaderProgram_.get(); }
     virtual void setShaderProgram(GLProgram* program);
     virtual bool isRunning() const { return running_; }
 
@@ -174,11 +174,11 @@ public:
     virtual Rect boundingBox();
 
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
-    virtual EventDispatcher* eventDispatcher() const { return eventDispatcher_; }
+    virtual EventDispatcher* eventDispatcher() const { return eventDispatcher_.get(); }
     virtual void setActionManager(ActionManager* manager);
-    virtual ActionManager* actionManager() const { return actionManager_; }
+    virtual ActionManager* actionManager() const { return actionManager_.get(); }
     virtual void setScheduler(Scheduler* scheduler);
-    virtual Scheduler* scheduler() const { return scheduler_; }
+    virtual Scheduler* scheduler() const { return scheduler_.get(); }
 
     virtual void syncTransform();
 
@@ -299,11 +299,11 @@ private:
     Node* parent_ = nullptr;
     int32_t tag_ = noTag;
     void* userData_ = nullptr;
-    Object* userObject_ = nullptr;
-    GLProgram* shaderProgram_ = nullptr;
-    Scheduler* scheduler_ = nullptr;
-    ActionManager* actionManager_ = nullptr;
-    EventDispatcher* eventDispatcher_ = nullptr;
+    RefPtr<Object> userObject_;
+    RefPtr<GLProgram> shaderProgram_;
+    RefPtr<Scheduler> scheduler_;
+    RefPtr<ActionManager> actionManager_;
+    RefPtr<EventDispatcher> eventDispatcher_;
     bool running_ = false;
     bool entryFinished_ = false;
     uint8_t displayedOpacity_ = 255;

@@ -225,11 +225,7 @@ void SpriteFrameCache::destroyInstance()
 
 bool SpriteFrameCache::exists() { return sharedCache != nullptr; }
 
-SpriteFrameCache::~SpriteFrameCache()
-{
-    for (auto& entry : frameTable_)
-        entry.second->release();
-}
+SpriteFrameCache::~SpriteFrameCache() = default;
 
 void SpriteFrameCache::addFramesFromFile(const std::string& sheet)
 {
@@ -361,26 +357,19 @@ void SpriteFrameCache::addFrame(SpriteFrame* frame, const std::string& name)
 {
     if (!frame)
         return;
-    frame->retain();
-    auto it = frameTable_.find(name);
-    if (it != frameTable_.end()) {
-        it->second->release();
-        it->second = frame;
-    } else {
-        frameTable_.emplace(name, frame);
-    }
+    frameTable_[name] = frame;
 }
 
 SpriteFrame* SpriteFrameCache::frameByName(const std::string& name) const
 {
     auto it = frameTable_.find(name);
     if (it != frameTable_.end())
-        return it->second;
+        return it->second.get();
     auto alias = aliasTable_.find(name);
     if (alias == aliasTable_.end())
         return nullptr;
     it = frameTable_.find(alias->second);
-    return it == frameTable_.end() ? nullptr : it->second;
+    return it == frameTable_.end() ? nullptr : it->second.get();
 }
 
 void SpriteFrameCache::removeFrameByName(const std::string& name)
@@ -390,18 +379,14 @@ void SpriteFrameCache::removeFrameByName(const std::string& name)
     if (!frameTable_.count(name) && alias != aliasTable_.end())
         key = alias->second;
     auto it = frameTable_.find(key);
-    if (it != frameTable_.end()) {
-        it->second->release();
+    if (it != frameTable_.end())
         frameTable_.erase(it);
-    }
     // The sheet may be loaded again to bring the frame back.
     loadedSheets_.clear();
 }
 
 void SpriteFrameCache::removeAllFrames()
 {
-    for (auto& entry : frameTable_)
-        entry.second->release();
     frameTable_.clear();
     aliasTable_.clear();
     loadedSheets_.clear();

@@ -57,7 +57,7 @@ private:
     SpriteFrameCache() = default;
     ~SpriteFrameCache() override;
 
-    std::unordered_map<std::string, SpriteFrame*> frameTable_;  // retained
+    std::unordered_map<std::string, RefPtr<SpriteFrame>> frameTable_;
     std::unordered_map<std::string, std::string> aliasTable_;
     std::unordered_set<std::string> loadedSheets_;
 };

@@ -31,6 +31,9 @@ namespace {
 // stencil takes every fragment whole, so corners this far inside cover the layout's
 // rectangle exactly instead of one pixel row more.
 constexpr float drawNodeFringe = 0.5f;
+// Half the width the inset polygon keeps at least: an edge of no length gets no fringe, so
+// corners that met would leave the shape without its ends.
+constexpr float leastHalfWidth = 1.0f / 1024.0f;
 
 const ColorRGBAF stencilShapeColor(0.0f, 0.0f, 0.0f, 0.0f); // only the stencil is written
 
@@ -288,7 +291,10 @@ void Layout::setClipping(bool clipping)
     if (!clipping) {
         if (stencil_ && isRunning())
             stencil_->onExit();
-        stencil_.reset();
+        // Turned off while a frame is drawn, the shape's queued command must outlive the
+        // renderer's pass: the pool lets go of it at the end of the frame.
+        if (stencil_)
+            stencil_.detach()->autorelease();
         clipping_ = false;
         noticeGeometryChange(); // what it draws may reach beyond it now
         return;
@@ -314,8 +320,10 @@ void Layout::buildStencilRectangle()
     const float h = size_.height;
     if (w <= 0.0f || h <= 0.0f)
         return; // no area: nothing of the children shows
-    const float ix = std::min(drawNodeFringe, w * 0.5f);
-    const float iy = std::min(drawNodeFringe, h * 0.5f);
+    // A side of about one unit or less cannot take the whole inset: the shape is then as
+    // narrow as the fringe allows, a unit and a little, around the side's middle.
+    const float ix = std::min(drawNodeFringe, w * 0.5f - leastHalfWidth);
+    const float iy = std::min(drawNodeFringe, h * 0.5f - leastHalfWidth);
     const Point corners[4] = {Point(ix, iy), Point(w - ix, iy), Point(w - ix, h - iy), Point(ix, h - iy)};
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }

@@ -21,6 +21,10 @@ int32_t stencilLayer = -1;
 // The clipping layouts being visited around the current one; their commands nest the same way.
 int32_t visitDepth = 0;
 bool depthWarningLogged = false;
+// The depth of the shape's command (the draw node's vertex z, never set) and so of the
+// commands around it: equal keys keep them in the order queued, whatever the layout's own
+// depth, which orders only its group among its siblings.
+constexpr int32_t shapeDepth = 0;
 
 int32_t usableLevels()
 {
@@ -179,19 +183,36 @@ void LayoutClipper::begin(Renderer* renderer, int32_t depth, const Placement& pl
     group_.init(0, depth);
     renderer->addCommand(&group_);
     renderer->pushGroup(group_.queueId());
-    beforeShape_.init(0, depth);
+    beforeShape_.init(0, shapeDepth);
     renderer->addCommand(&beforeShape_);
+    if (scissorOnly)
+        openChildrenGroup(renderer); // no shape follows, so no afterShape either
 }
 
-void LayoutClipper::afterShape(Renderer* renderer, int32_t depth)
+void LayoutClipper::afterShape(Renderer* renderer, int32_t)
 {
-    afterShape_.init(0, depth);
+    afterShape_.init(0, shapeDepth);
     renderer->addCommand(&afterShape_);
+    openChildrenGroup(renderer);
 }
 
-void LayoutClipper::end(Renderer* renderer, int32_t depth)
+void LayoutClipper::openChildrenGroup(Renderer* renderer)
 {
-    afterChildren_.init(0, depth);
+    // Sorted by their depths in a queue of their own, the children cannot sort before the
+    // clip is set up or after it is taken down.
+    childrenGroup_.init(0, shapeDepth);
+    renderer->addCommand(&childrenGroup_);
+    renderer->pushGroup(childrenGroup_.queueId());
+    childrenGroupOpen_ = true;
+}
+
+void LayoutClipper::end(Renderer* renderer, int32_t)
+{
+    if (childrenGroupOpen_) {
+        renderer->popGroup();
+        childrenGroupOpen_ = false;
+    }
+    afterChildren_.init(0, shapeDepth);
     renderer->addCommand(&afterChildren_);
     renderer->popGroup();
     --visitDepth;

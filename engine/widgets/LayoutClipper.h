@@ -6,7 +6,9 @@
 // stencil bit: the first command saves the stencil and depth-write state, clears the bit
 // inside the scissor box and prepares it for the clipping shape, the second makes what
 // follows draw only where this bit and every enclosing stencil bit are set, the last puts back
-// what the first saved. A member of its layout, living as long as it; main thread only.
+// what the first saved. The children's commands go into a group of their own inside the clip,
+// so that their vertex z orders them among themselves and never outside it. A member of its
+// layout, living as long as it; main thread only.
 #pragma once
 
 #include <GL/glew.h>
@@ -49,9 +51,11 @@ public:
     static bool levelAvailableBelow();
     // Around the layout's visit, with its model-view matrix on the stack: begin queues the
     // group (and makes it current) and the first command; with the stencil, the caller then
-    // visits the shape and afterShape queues the second; the caller visits the children; end
-    // queues the last and leaves the group. With scissorOnly the shape is neither visited nor
-    // needed.
+    // visits the shape and afterShape queues the second and opens the children's group (with
+    // scissorOnly the shape is neither visited nor needed, and begin opens that group); the
+    // caller visits the children; end leaves the children's group, queues the last and leaves
+    // the layout's group. Only begin's depth places anything: the layout's group among its
+    // siblings.
     void begin(Renderer* renderer, int32_t depth, const Placement& placement, bool scissorOnly);
     void afterShape(Renderer* renderer, int32_t depth);
     void end(Renderer* renderer, int32_t depth);
@@ -76,8 +80,11 @@ private:
     void restoreState();
     void enterScissorBox();
     void leaveScissorBox();
+    void openChildrenGroup(Renderer* renderer);
 
     GroupCommand group_;
+    GroupCommand childrenGroup_;
+    bool childrenGroupOpen_ = false;
     CustomCommand beforeShape_;
     CustomCommand afterShape_;
     CustomCommand afterChildren_;

@@ -6,13 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
-#include "tests/app/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -29,6 +31,35 @@ ChildProcess::EnvChanges fewFrames()
     const char* asan = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     return env;
+}
+
+// The text as one word for sh -c: in single quotes, each ' written as '\''.
+std::string shellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// Whether a process runs the program (its /proc/PID/exe), polled until none does or the
+// time is up.
+bool waitUntilNoneRuns(const fs::path& program, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        bool running = false;
+        std::error_code error;
+        for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+            std::error_code unreadable;
+            running = running || fs::read_symlink(process.path() / "exe", unreadable) == program;
+        }
+        if (!running)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::string readFile(const fs::path& path)
@@ -52,15 +83,16 @@ protected:
     fs::path prefix() const { return root_ / "prefix"; }
     fs::path elsewhere() const { return root_ / "elsewhere"; } // an empty working directory
 
-    // cmake --install of the build tree into prefix(); its exit status.
-    int install() const
+    // cmake --install of the build tree into the prefix; its exit status.
+    int install(const fs::path& into) const
     {
-        const std::string command = std::string("\"") + VN_CMAKE_COMMAND +
-                                    "\" --install \"" VN_BINARY_DIR "\" --prefix \"" + prefix().string() +
-                                    "\" > \"" + (root_ / "install.log").string() + "\" 2>&1";
+        const std::string command = shellWord(VN_CMAKE_COMMAND) + " --install " + shellWord(VN_BINARY_DIR) +
+                                    " --prefix " + shellWord(into.string()) + " > " +
+                                    shellWord((root_ / "install.log").string()) + " 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    int install() const { return install(prefix()); }
 
     // The program's run from elsewhere() shows its world: every image and emotion file found.
     static void expectAWholeWorld(ChildProcess& vennora)
@@ -106,6 +138,34 @@ TEST_F(Installed, TheInstalledProgramRunsFromAnyDirectoryAndItsMenuEntryNamesIt)
                                         fs::canonical(elsewhere()).string() + "/, " +
                                         fs::canonical(prefix()).string() + "/share/vennora/\n");
     EXPECT_EQ(lost.standardOutput(), "") << "no window was opened";
+}
+
+TEST_F(Installed, ItsMenuEntryStartsItFromAPrefixWithSpacesAndShellCharacters)
+{
+    // A menu splits the Exec line at spaces and gives quotes, $ and & their own meaning.
+    const fs::path odd = root_ / "Vennora's games & $HOME \"here\"";
+    ASSERT_EQ(install(odd), 0) << readFile(root_ / "install.log");
+    const fs::path entry = odd / "share/applications/vennora.desktop";
+    const fs::path out = root_ / "menu.out", err = root_ / "menu.err";
+
+    // gio starts the entry as a desktop's menu does, and leaves the program running.
+    std::string command = "cd " + shellWord(elsewhere().string()) + " && env";
+    for (const auto& [name, value] : fewFrames())
+        command += " " + name + "=" + shellWord(value.value_or(""));
+    command += " gio launch " + shellWord(entry.string()) + " > " + shellWord(out.string()) + " 2> " +
+               shellWord(err.string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(err) << "\n" << readFile(entry);
+
+    // The program writes to gio's output: its third frame, then its end.
+    const std::string presented = "vennora: frame 3 presented at ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(exitSeconds);
+    while (readFile(out).find(presented) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(readFile(out).find(presented), std::string::npos) << readFile(out) << readFile(err);
+    EXPECT_TRUE(waitUntilNoneRuns(fs::canonical(odd / "bin/vennora"), exitSeconds));
+    EXPECT_EQ(readFile(out).find("cannot"), std::string::npos) << readFile(out);
+    EXPECT_EQ(readFile(err), "");
 }
 
 } // namespace

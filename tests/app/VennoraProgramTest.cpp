@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
-#include "tests/app/ChildProcess.h"
-#include "tests/app/X11Windows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/X11Windows.h"
 
 namespace {
 
@@ -46,6 +47,19 @@ int xdotool(const std::string& arguments)
 {
     const int status = std::system(("xdotool " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the program's standard output holds text by the deadline; false at once when the
+// program has ended without it.
+bool waitForOutput(ChildProcess& program, const std::string& text, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (program.standardOutput().find(text) == std::string::npos) {
+        if (!program.running() || std::chrono::steady_clock::now() >= deadline)
+            return program.standardOutput().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 class VennoraProgram : public ::testing::Test {
@@ -141,6 +155,10 @@ TEST_F(VennoraProgram, AWindowDestroyedFromOutsideEndsItAsAClose)
     ASSERT_TRUE(vennora.started());
     const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
     ASSERT_TRUE(window) << vennora.standardError();
+    // The window shows while GLFW still sets it up with Xlib's own error handler, which ends
+    // any program whose window goes then; the view's trap takes over before the OpenGL
+    // checks write this line.
+    ASSERT_TRUE(waitForOutput(vennora, "Ready for OpenGL 2.0", startSeconds)) << vennora.standardOutput();
 
     ASSERT_EQ(xdotool("windowclose " + std::to_string(window->id)), 0);
     EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
@@ -153,44 +171,78 @@ TEST_F(VennoraProgram, AWindowDestroyedFromOutsideEndsItAsAClose)
 
 TEST_F(VennoraProgram, AWindowResizedFromOutsideShowsTheWholeFrameAndTakesClicksWhereItDraws)
 {
-    ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL());
-    ASSERT_TRUE(vennora.started());
-    const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
-    ASSERT_TRUE(window) << vennora.standardError();
-    const std::string id = std::to_string(window->id);
-    ASSERT_EQ(xdotool("windowsize --sync " + id + " 450 320"), 0);
-    // Out of the way of the other tests' windows, which open at the top left: the picture
-    // of a window that another one covers shows the other one.
-    ASSERT_EQ(xdotool("windowmove --sync " + id + " 820 660"), 0);
-
-    // The close button (red, 40 points wide, in the frame's lower right corner) is drawn
-    // half as large in the new lower right corner, once a frame after the resize is shown.
-    const int buttonX = 450 - 10, buttonY = 320 - 10; // its centre, from the top left
-    auto redAroundButton = [&](const X11Windows::Picture& p) {
-        int red = 0;
-        for (int y = buttonY - 8; y <= buttonY + 8; ++y)
-            for (int x = buttonX - 8; x <= buttonX + 8; ++x) {
-                const uint8_t* rgb = p.at(x, y);
-                red += rgb[0] > 150 && rgb[1] < 110 && rgb[2] < 110;
-            }
-        return red;
+    struct Case {
+        const char* name;
+        int width, height;
+        int frameX, frameY, frameWidth, frameHeight; // where the frame is drawn, from the top left
+        int screenX, screenY;                        // where the window is moved to
     };
-    int red = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startSeconds);
-    while (red < 60 && std::chrono::steady_clock::now() < deadline && vennora.running()) {
-        const std::optional<X11Windows::Picture> picture = x11_.picture(window->id);
-        ASSERT_TRUE(picture);
-        ASSERT_EQ(picture->width, 450);
-        ASSERT_EQ(picture->height, 320);
-        red = redAroundButton(*picture);
-        if (red < 60)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_GE(red, 60) << "the close button in the resized window's lower right corner";
+    // The frame keeps its proportions: half its size in each, with black bars beside or
+    // above and below it when the window has another shape. Each window lies wholly on the
+    // 1280 x 1024 screen, below or right of the other tests' windows at the top left (the
+    // picture of a window that another one covers shows the other one).
+    const Case cases[] = {
+        {"half the size", 450, 320, 0, 0, 450, 320, 830, 704},
+        {"wider", 900, 320, 225, 0, 450, 320, 380, 704},
+        {"taller", 450, 380, 0, 30, 450, 320, 830, 644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL());
+        ASSERT_TRUE(vennora.started());
+        const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
+        ASSERT_TRUE(window) << vennora.standardError();
+        const std::string id = std::to_string(window->id);
+        ASSERT_EQ(xdotool("windowsize --sync " + id + " " + std::to_string(c.width) + " " +
+                          std::to_string(c.height)),
+                  0);
+        ASSERT_EQ(xdotool("windowmove --sync " + id + " " + std::to_string(c.screenX) + " " +
+                          std::to_string(c.screenY)),
+                  0);
 
-    // A click there is a click on the button: the program ends as after the close box.
-    ASSERT_TRUE(x11_.click(window->id, buttonX, buttonY));
-    EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
+        // The close button (red, 40 points wide, in the frame's lower right corner) is drawn
+        // half as large in the lower right corner of the frame's new place, once a frame after
+        // the resize is shown; outside that place there is nothing but black.
+        const int buttonX = c.frameX + c.frameWidth - 10, buttonY = c.frameY + c.frameHeight - 10;
+        auto redAroundButton = [&](const X11Windows::Picture& p) {
+            int red = 0;
+            for (int y = buttonY - 8; y <= buttonY + 8; ++y)
+                for (int x = buttonX - 8; x <= buttonX + 8; ++x) {
+                    const uint8_t* rgb = p.at(x, y);
+                    red += rgb[0] > 150 && rgb[1] < 110 && rgb[2] < 110;
+                }
+            return red;
+        };
+        auto litOutsideTheFrame = [&](const X11Windows::Picture& p) {
+            int lit = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    const bool inFrame = x >= c.frameX && x < c.frameX + c.frameWidth && y >= c.frameY &&
+                                         y < c.frameY + c.frameHeight;
+                    const uint8_t* rgb = p.at(x, y);
+                    lit += !inFrame && rgb[0] + rgb[1] + rgb[2] > 0;
+                }
+            return lit;
+        };
+        int red = 0, lit = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startSeconds);
+        while ((red < 60 || lit != 0) && std::chrono::steady_clock::now() < deadline && vennora.running()) {
+            const std::optional<X11Windows::Picture> picture = x11_.picture(window->id);
+            ASSERT_TRUE(picture);
+            ASSERT_EQ(picture->width, c.width);
+            ASSERT_EQ(picture->height, c.height);
+            red = redAroundButton(*picture);
+            lit = litOutsideTheFrame(*picture);
+            if (red < 60 || lit != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_GE(red, 60) << "the close button in the lower right corner of the frame";
+        EXPECT_EQ(lit, 0) << "pixels drawn outside the frame's place";
+
+        // A click there is a click on the button: the program ends as after the close box.
+        ASSERT_TRUE(x11_.click(window->id, buttonX, buttonY));
+        EXPECT_EQ(vennora.waitForExit(exitSeconds), 1) << vennora.standardError();
+    }
 }
 
 }  // namespace

@@ -41,7 +41,14 @@ inline void putBE32(Bytes& b, std::size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
-inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+// Not vector::insert: GCC 12 at -O3 reports the range insert's memcpy as out of bounds.
+inline void append(Bytes& b, const Bytes& more)
+{
+    const std::size_t at = b.size();
+    b.resize(at + more.size());
+    if (!more.empty())
+        std::memcpy(b.data() + at, more.data(), more.size());
+}
 
 // --- PNG ----------------------------------------------------------------------------------
 

@@ -17,7 +17,9 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 namespace {
 
@@ -263,6 +265,8 @@ TEST_F(DirectorTest, EndPurgesOnExactlyTheNextFrameStepWithoutDrawing)
     director->startWithScene(RecordingScene::create("A"));
     director->frameStep();
     journal.clear();
+    vn::AnimationCache::instance();
+    vn::SpriteFrameCache::instance();
 
     director->end();
     EXPECT_TRUE(Director::exists()) << "nothing happens before the next frame";
@@ -271,6 +275,8 @@ TEST_F(DirectorTest, EndPurgesOnExactlyTheNextFrameStepWithoutDrawing)
         << "no update, no draw";
     EXPECT_FALSE(Director::exists());
     EXPECT_FALSE(vn::AutoreleasePoolStack::exists());
+    EXPECT_FALSE(vn::AnimationCache::exists());
+    EXPECT_FALSE(vn::SpriteFrameCache::exists());
     EXPECT_EQ(probe->referenceCount(), 1u) << "every callback was unscheduled";
 
     Director* fresh = Director::instance();  // the next use makes a new director

@@ -12,6 +12,7 @@
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerCustom.h"
 #include "engine/runtime/Log.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/SpriteFrame.h"
 #include "tests/engine/scene/SpriteTestSupport.h"
 
@@ -278,6 +279,30 @@ TEST_F(SpriteTest, SpriteFrameDescribesWhatIsShown)
     EXPECT_NE(copy, frame);
     EXPECT_EQ(copy->texture(), texture);
     EXPECT_EQ(copy->rect(), frame->rect());
+}
+
+TEST_F(SpriteTest, ShowsAFrameOfANamedAnimation)
+{
+    Texture2D* texture = director()->textureCache()->addImage(png("steps.png", Picture(64, 16)));
+    ASSERT_NE(texture, nullptr);
+    SpriteFrame* first = SpriteFrame::create(texture, Rect(0, 0, 16, 16));
+    SpriteFrame* second = SpriteFrame::create(texture, Rect(16, 0, 32, 16));
+    AnimationCache::instance()->addAnimation("steps", {first, second});
+    Sprite* sprite = Sprite::createWithSpriteFrame(first);
+    ASSERT_NE(sprite, nullptr);
+
+    sprite->setFrameFromAnimation("steps", 1);
+    EXPECT_TRUE(sprite->isFrameDisplayed(second));
+    EXPECT_EQ(sprite->contentSize(), Size(32, 16));
+
+    ScopedLogCapture log;
+    sprite->setFrameFromAnimation("steps", 2);
+    sprite->setFrameFromAnimation("steps", -1);
+    sprite->setFrameFromAnimation("jumps", 0);
+    EXPECT_TRUE(sprite->isFrameDisplayed(second)) << "a frame that is not there changes nothing";
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(log.contains("Sprite: no frame 2 in the animation \"steps\""));
+    AnimationCache::instance()->removeAnimation("steps");
 }
 
 TEST_F(SpriteTest, StandaloneSpritesOfOneTextureShareADrawCall)

@@ -240,6 +240,50 @@ TEST_F(LayoutDrawing, WhatIsDrawnAfterAClippingLayoutIsNotClipped)
     EXPECT_EQ(frame.pixel(250, 140), overBlue) << "the overlay's part beside the layout";
 }
 
+TEST_F(LayoutDrawing, VertexZOrdersWhatIsInsideAClippingLayoutWithoutLettingItOut)
+{
+    // The layout's vertex z places it among its siblings (not below the backdrop here); its
+    // children's order them among themselves, inside its clip.
+    struct Case {
+        float layoutZ, childZ;
+    };
+    const Case cases[] = {{5, 0}, {0, -1}, {0, 2}, {2, -4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout z " + std::to_string(c.layoutZ) + ", child z " + std::to_string(c.childZ));
+        Layout* layout = clippingLayout(100, 100, 200, 150);
+        layout->setVertexZ(c.layoutZ);
+        LayerColor* child = sheet(ColorRGBA::red);
+        child->setVertexZ(c.childZ);
+        layout->addChild(child);
+        const vntest::FrameImage frame = drawWith(layout);
+        ASSERT_FALSE(frame.empty());
+        const Mismatch m = compareRect(frame, {100, 100, 300, 250}, ColorRGBA::red);
+        EXPECT_EQ(m.count, 0) << "first: " << m.first;
+        layout->removeFromParent();
+    }
+
+    // Added first but nearer, green covers red; a nested layout nearer than its parent's
+    // children still draws only inside both.
+    Layout* outer = clippingLayout(100, 100, 200, 150); // 100..300 x 100..250
+    LayerColor* nearer = sheet(ColorRGBA::green);
+    nearer->setVertexZ(1);
+    outer->addChild(nearer);
+    outer->addChild(sheet(ColorRGBA::red));
+    Layout* inner = clippingLayout(150, 100, 100, 100); // 250..350 x 200..300 in the window
+    inner->setVertexZ(3);
+    inner->addChild(sheet(ColorRGBA::yellow));
+    outer->addChild(inner);
+    const vntest::FrameImage frame = drawWith(outer);
+    ASSERT_FALSE(frame.empty());
+    const Mismatch m = compareFrame(frame, [](int x, int y) {
+        if (!PixelRect{100, 100, 300, 250}.contains(x, y))
+            return backdrop;
+        return PixelRect{250, 200, 350, 300}.contains(x, y) ? ColorRGBA::yellow : ColorRGBA::green;
+    });
+    EXPECT_EQ(m.count, 0) << "first: " << m.first;
+    EXPECT_EQ(LayoutClipper::currentLayer(), -1);
+}
+
 TEST_F(LayoutDrawing, EveryStencilStateTheLayoutChangesIsPutBack)
 {
     Layout* outer = clippingLayout(100, 100, 300, 300);
@@ -465,6 +509,76 @@ TEST_F(LayoutDrawing, ALayoutWithoutAreaClipsAwayEverythingInIt)
     const vntest::FrameImage frame = drawWith(layout);
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.countPixels(ColorRGBA::red), 0);
+}
+
+TEST_F(LayoutDrawing, ALayoutOneUnitAcrossShowsExactlyThatColumnOrRow)
+{
+    struct Case {
+        float w, h, scale; // the layout's size, its parent's scale
+        PixelRect shown;   // from the layout's corner at (100, 100)
+    };
+    const Case cases[] = {
+        {1, 50, 1, {100, 100, 101, 150}},
+        {50, 1, 1, {100, 100, 150, 101}},
+        {1, 1, 1, {100, 100, 101, 101}},
+        {0.75f, 40, 1, {100, 100, 101, 140}}, // covers the pixel centre at 100.5
+        {2, 3, 1, {100, 100, 102, 103}},
+        {1, 2, 40, {100, 100, 140, 180}}, // what a unit is off shows forty times
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at scale " +
+                     std::to_string(c.scale));
+        Node* parent = Node::create();
+        parent->setPosition(Point(100, 100));
+        parent->setScale(c.scale);
+        Layout* layout = clippingLayout(0, 0, c.w, c.h);
+        layout->addChild(sheet(ColorRGBA::red));
+        parent->addChild(layout);
+        const vntest::FrameImage frame = drawWith(parent);
+        ASSERT_FALSE(frame.empty());
+        const Mismatch m = compareRect(frame, c.shown, ColorRGBA::red);
+        EXPECT_EQ(m.count, 0) << "first: " << m.first;
+        parent->removeFromParent();
+    }
+}
+
+// Turns the clipping of a layout drawn before it off from inside the frame's visit.
+class ClippingSwitch : public Node {
+public:
+    static ClippingSwitch* create(Layout* target)
+    {
+        return createAutoreleased<ClippingSwitch>([target](ClippingSwitch* node) {
+            node->target_ = target;
+            return node->init();
+        });
+    }
+    void draw(Renderer*, const Matrix4&, bool) override
+    {
+        if (target_)
+            target_->setClipping(false);
+        target_ = nullptr;
+    }
+
+private:
+    Layout* target_ = nullptr;
+};
+
+TEST_F(LayoutDrawing, ClippingTurnedOffWhileAFrameIsDrawnTakesEffectFromTheNextFrame)
+{
+    Layout* layout = clippingLayout(100, 100, 100, 100);
+    layout->addChild(sheet(ColorRGBA::red));
+    scene()->addChild(layout);
+    renderFrames(1); // the shape is the layout's alone from now on
+    scene()->addChild(ClippingSwitch::create(layout));
+
+    // The shape's command was queued before the switch: it must still be there to draw.
+    const vntest::FrameImage clipped = renderFrames(1);
+    ASSERT_FALSE(clipped.empty());
+    EXPECT_EQ(layout->stencil(), nullptr);
+    const Mismatch m = compareRect(clipped, {100, 100, 200, 200}, ColorRGBA::red);
+    EXPECT_EQ(m.count, 0) << "first: " << m.first;
+    const vntest::FrameImage unclipped = renderFrames(1);
+    EXPECT_EQ(unclipped.countPixels(ColorRGBA::red), unclipped.width * unclipped.height);
 }
 
 TEST_F(LayoutDrawing, ATouchOutsideAClippingLayoutDoesNotReachItsChild)

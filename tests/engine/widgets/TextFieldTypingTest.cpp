@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/app/ChildProcess.h"
-#include "tests/app/X11Windows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/X11Windows.h"
 #include "tests/support/PrivateXServer.h"
 
 extern char** environ;

@@ -5,16 +5,19 @@
 #include <string>
 
 #include "engine/runtime/Configuration.h"
-#include "tests/engine/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 namespace {
 
 using vn::Configuration;
 using vn::Variant;
 
-std::string glText(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
+std::string glText(GLenum name)
+{
+    return reinterpret_cast<const char*>(glGetString(name));
+}
 
-class ConfigurationGLTest : public vntest::GLTest {
+class ConfigurationGLTest : public vntest::PlainGLTest {
 protected:
     void TearDown() override { Configuration::destroyInstance(); }
 };
@@ -48,4 +51,4 @@ TEST_F(ConfigurationGLTest, GatherGPUInfoStoresTheContextsAnswers)
     EXPECT_FALSE(c->supportsShareableVAO());
 }
 
-}  // namespace
+} // namespace

@@ -1,4 +1,4 @@
-#include "tests/app/X11Windows.h"
+#include "tests/support/X11Windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,8 +30,11 @@ pid_t windowPid(Display* display, ::Window window)
 }
 
 // Errors for windows that vanish while we look at them are expected, not fatal.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-}  // namespace
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
 
 X11Windows::X11Windows()
 {
@@ -87,7 +90,8 @@ std::optional<X11Windows::Window> X11Windows::find(unsigned long parent, const s
     return found;
 }
 
-std::optional<X11Windows::Window> X11Windows::waitForWindow(const std::string& title, pid_t pid, double seconds)
+std::optional<X11Windows::Window> X11Windows::waitForWindow(const std::string& title, pid_t pid,
+                                                            double seconds)
 {
     if (!display_)
         return std::nullopt;

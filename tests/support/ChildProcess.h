@@ -16,7 +16,7 @@ public:
     using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
     ChildProcess(const std::string& program, const std::string& workingDirectory, const EnvChanges& env);
-    ~ChildProcess();  // kills a child that still runs
+    ~ChildProcess(); // kills a child that still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -34,6 +34,6 @@ public:
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
-    int status_ = 0;  // valid once reaped
+    int status_ = 0; // valid once reaped
     std::string outPath_, errPath_;
 };

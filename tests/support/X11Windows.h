@@ -20,7 +20,7 @@ public:
         int width = 0;
         int height = 0;
         bool viewable = false;
-        bool acceptsDeleteWindow = false;  // WM_DELETE_WINDOW is among its WM_PROTOCOLS
+        bool acceptsDeleteWindow = false; // WM_DELETE_WINDOW is among its WM_PROTOCOLS
     };
 
     // A window's pixels as the X server holds them, as a user sees them: rows from the top, RGB.
@@ -35,7 +35,7 @@ public:
         const uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
     };
 
-    X11Windows();  // connects to $DISPLAY
+    X11Windows(); // connects to $DISPLAY
     ~X11Windows();
     X11Windows(const X11Windows&) = delete;
     X11Windows& operator=(const X11Windows&) = delete;

@@ -45,12 +45,14 @@ TEST_F(ConfigurationTest, ExtensionFlagsComeFromPlainSubstringsOfTheExtensionStr
     const Case cases[] = {
         {"no extension string", nullptr, false, false, false, false, false, false, false},
         {"empty string", "", false, false, false, false, false, false, false},
-        {"every one", "GL_OES_compressed_ETC1_RGB8_texture GL_EXT_texture_compression_s3tc "
-                      "GL_AMD_compressed_ATC_texture GL_IMG_texture_compression_pvrtc GL_IMG_texture_format_BGRA888 "
-                      "GL_EXT_discard_framebuffer GL_ARB_vertex_array_object",
+        {"every one",
+         "GL_OES_compressed_ETC1_RGB8_texture GL_EXT_texture_compression_s3tc "
+         "GL_AMD_compressed_ATC_texture GL_IMG_texture_compression_pvrtc GL_IMG_texture_format_BGRA888 "
+         "GL_EXT_discard_framebuffer GL_ARB_vertex_array_object",
          true, true, true, true, true, true, true},
-        {"a substring inside a longer name counts", "GL_EXT_texture_compression_s3tc_srgb GL_APPLE_vertex_array_object",
-         false, true, false, false, false, false, true},
+        {"a substring inside a longer name counts",
+         "GL_EXT_texture_compression_s3tc_srgb GL_APPLE_vertex_array_object", false, true, false, false,
+         false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +65,7 @@ TEST_F(ConfigurationTest, ExtensionFlagsComeFromPlainSubstringsOfTheExtensionStr
         EXPECT_EQ(config->supportsBGRA8888(), c.bgra);
         EXPECT_EQ(config->supportsDiscardFramebuffer(), c.discard);
         EXPECT_TRUE(config->supportsNPOT());
-        EXPECT_FALSE(config->supportsShareableVAO());  // whatever was gathered
+        EXPECT_FALSE(config->supportsShareableVAO()); // whatever was gathered
         EXPECT_EQ(config->valueForKey("gl.supports_ETC1"), Variant(c.etc1));
         EXPECT_EQ(config->valueForKey("gl.supports_S3TC"), Variant(c.s3tc));
         EXPECT_EQ(config->valueForKey("gl.supports_ATITC"), Variant(c.atitc));
@@ -76,4 +78,4 @@ TEST_F(ConfigurationTest, ExtensionFlagsComeFromPlainSubstringsOfTheExtensionStr
     }
 }
 
-}  // namespace
+} // namespace

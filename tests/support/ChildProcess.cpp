@@ -1,4 +1,4 @@
-#include "tests/app/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,9 +31,10 @@ int makeTempFile(std::string& path)
     path = pattern;
     return fd;
 }
-}  // namespace
+} // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::string& workingDirectory, const EnvChanges& env)
+ChildProcess::ChildProcess(const std::string& program, const std::string& workingDirectory,
+                           const EnvChanges& env)
 {
     // Everything the child needs is prepared before fork: only async-signal-safe calls after.
     std::map<std::string, std::string> vars;
@@ -120,5 +121,11 @@ bool ChildProcess::running()
     return false;
 }
 
-std::string ChildProcess::standardOutput() const { return readFile(outPath_); }
-std::string ChildProcess::standardError() const { return readFile(errPath_); }
+std::string ChildProcess::standardOutput() const
+{
+    return readFile(outPath_);
+}
+std::string ChildProcess::standardError() const
+{
+    return readFile(errPath_);
+}

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int imageWidth = 256;
 constexpr int imageHeight = 32;
-constexpr int cellCount = 12;        // '.', '/', '0' to '9'
-constexpr int lowestInkRow = 32 - 17;  // labels are stacked 17 rows apart
+constexpr int cellCount = 12;         // '.', '/', '0' to '9'
+constexpr int lowestInkRow = 32 - 17; // labels are stacked 17 rows apart
 
 std::vector<uint8_t> decodeDigits(int& width, int& height)
 {
@@ -50,7 +50,8 @@ TEST(StatsDigitsImage, IsA256By32RgbaPngWithTwelveWhiteGlyphCells)
     std::set<std::vector<uint8_t>> distinct;
     int partial = 0;
     for (int cell = 0; cell < cellCount + 1; ++cell) {
-        SCOPED_TRACE(cell < cellCount ? std::string(1, "./0123456789"[cell]) : std::string("after the cells"));
+        SCOPED_TRACE(cell < cellCount ? std::string(1, "./0123456789"[cell])
+                                      : std::string("after the cells"));
         const int x0 = cell * vn::statsDigitsCellWidth;
         const int x1 = cell < cellCount ? x0 + vn::statsDigitsCellWidth : imageWidth;
         int left = x1, right = -1, top = height, bottom = -1;
@@ -87,4 +88,4 @@ TEST(StatsDigitsImage, IsA256By32RgbaPngWithTwelveWhiteGlyphCells)
     EXPECT_GT(partial, 100) << "strokes are antialiased";
 }
 
-}  // namespace
+} // namespace
