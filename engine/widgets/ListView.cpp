@@ -2,6 +2,7 @@
 #include "engine/widgets/ListView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/runtime/Log.h"
 #include "engine/widgets/LinearLayoutParameter.h"
@@ -204,7 +205,7 @@ void ListView::setListGravity(int32_t gravity)
 
 void ListView::setItemMargin(float margin)
 {
-    if (!(margin >= 0.0f)) {
+    if (!(margin >= 0.0f) || !std::isfinite(margin)) {
         engineLog("ListView: item margin %g refused for '%s'; it stays %g", margin, name_.c_str(),
                   itemMargin_);
         return;

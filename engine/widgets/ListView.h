@@ -79,7 +79,8 @@ public:
     // with a log line.
     void setListGravity(int32_t gravity);
     int32_t listGravity() const { return listGravity_; }
-    // Points between neighbouring items; a negative margin is refused with a log line.
+    // Points between neighbouring items; a negative or infinite margin is refused with a log
+    // line.
     void setItemMargin(float margin);
     float itemMargin() const { return itemMargin_; }
     bool isRefreshPending() const { return refreshPending_; }

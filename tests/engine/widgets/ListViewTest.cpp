@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,8 @@ TEST_F(ListViewTest, BadItemsAndIndicesAreRefusedWithALine)
     l->setDirection(ScrollView::directionBoth);
     l->setListGravity(9);
     l->setItemMargin(-2);
-    EXPECT_EQ(log.lines().size(), 10u);
+    l->setItemMargin(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(log.lines().size(), 11u);
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.rfind("ListView: ", 0), 0u) << line;
     EXPECT_EQ(l->itemCount(), 1u);
