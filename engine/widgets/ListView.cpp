@@ -500,6 +500,8 @@ void ListView::copyOwnProperties(const Widget* model)
     setItemMargin(list->itemMargin_);
     setListGravity(list->listGravity_);
     for (const RefPtr<Widget>& item : list->items_) {
+        if (item->parent() != list->innerContainer())
+            continue; // taken out by hand: no longer an item
         if (Widget* copy = item->clone())
             pushBackItem(copy);
     }

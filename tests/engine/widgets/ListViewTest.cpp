@@ -256,6 +256,8 @@ TEST_F(ListViewTest, AnItemTakenOutByHandAndPushedBackIsListedOnce)
     }
     place(l, 100, 100);
     rows[0]->removeFromParent();
+    RefPtr<Widget> copy(l->clone());
+    EXPECT_EQ(static_cast<ListView*>(copy.get())->itemCount(), 2u);
     l->pushBackItem(rows[0]);
     frame();
     EXPECT_EQ(l->itemCount(), 3u);
