@@ -588,7 +588,11 @@ void ScrollView::scrollContentTo(const Point& destination, float seconds, bool a
     stopAutoScroll();
     if (distance <= 0.0f)
         return;
-    if (!(seconds > 0.0f)) {
+    // Attenuated: from 2d/t down to 0 at the destination.
+    const float speed = seconds > 0.0f ? (attenuated ? 2.0f : 1.0f) * distance / seconds : 0.0f;
+    const float acceleration = attenuated && seconds > 0.0f ? -speed / seconds : 0.0f;
+    // No time, or one too short for a speed in floats: at once.
+    if (!(seconds > 0.0f) || !std::isfinite(speed) || !std::isfinite(acceleration)) {
         scrollBy(delta.x, delta.y);
         return;
     }
@@ -597,14 +601,8 @@ void ScrollView::scrollContentTo(const Point& destination, float seconds, bool a
     hasDestination_ = true;
     autoScrollTime_ = 0.0f;
     speedAttenuated_ = attenuated;
-    if (attenuated) {
-        // From 2d/t down to 0 at the destination.
-        autoScrollSpeed_ = 2.0f * distance / seconds;
-        autoScrollAcceleration_ = -autoScrollSpeed_ / seconds;
-    } else {
-        autoScrollSpeed_ = distance / seconds;
-        autoScrollAcceleration_ = 0.0f;
-    }
+    autoScrollSpeed_ = speed;
+    autoScrollAcceleration_ = acceleration;
     autoScrolling_ = true;
 }
 

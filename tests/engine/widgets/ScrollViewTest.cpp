@@ -439,6 +439,15 @@ TEST_F(ScrollViewTest, TimedScrollsArriveOnTimeAtTheEdgeOrThePercentage)
     EXPECT_FLOAT_EQ(v->innerContainer()->bottomInParent(), 0.0f);
     EXPECT_TRUE(log.contains("ScrollView: scroll time inf refused"));
     EXPECT_TRUE(log.contains("ScrollView: scroll time nan refused"));
+
+    // A time too short for a speed in floats: there at the first step all the same.
+    for (bool attenuated : {true, false}) {
+        v->scrollToTop(std::numeric_limits<float>::denorm_min(), attenuated);
+        frame();
+        EXPECT_FALSE(v->isAutoScrolling());
+        EXPECT_FLOAT_EQ(top(v), 200.0f);
+        v->scrollToBottom(0.0f);
+    }
 }
 
 TEST_F(ScrollViewTest, ATimedScrollAlongAnAxisTheViewDoesNotScrollMovesNothing)
