@@ -69,6 +69,14 @@ bool ListView::acceptsItem(const Widget* item, const char* operation) const
                   item->name().c_str(), name_.c_str());
         return false;
     }
+    // The list itself, or the top of the tree it is in: the tree would hold itself.
+    for (const Node* up = this; up; up = const_cast<Node*>(up)->parent()) {
+        if (up == item) {
+            engineLog("ListView: %s refused '%s', which holds the list '%s'", operation, item->name().c_str(),
+                      name_.c_str());
+            return false;
+        }
+    }
     return true;
 }
 

@@ -74,6 +74,13 @@ void PageView::addPage(Widget* page)
                   name_.c_str());
         return;
     }
+    for (const Node* up = this; up; up = const_cast<Node*>(up)->parent()) {
+        if (up == layout) {
+            engineLog("PageView: addPage refused '%s', which holds the page view '%s'",
+                      layout->name().c_str(), name_.c_str());
+            return;
+        }
+    }
     if (indexOfPage(layout) >= 0 || layout->parent()) {
         engineLog("PageView: addPage refused '%s', which is %s ('%s')", layout->name().c_str(),
                   indexOfPage(layout) >= 0 ? "a page already" : "a child of another node", name_.c_str());

@@ -19,6 +19,7 @@ namespace vn::testing {
 namespace {
 
 using gui::Button;
+using gui::Layout;
 using gui::LinearLayoutParameter;
 using gui::ListView;
 using gui::ScrollView;
@@ -179,7 +180,14 @@ TEST_F(ListViewTest, BadItemsAndIndicesAreRefusedWithALine)
     l->setListGravity(9);
     l->setItemMargin(-2);
     l->setItemMargin(std::numeric_limits<float>::infinity());
-    EXPECT_EQ(log.lines().size(), 11u);
+    // The list itself, and the top of its tree: it would hold itself.
+    RefPtr<ListView> loose(ListView::create());
+    RefPtr<Layout> root(Layout::create());
+    root->addChild(loose.get());
+    loose->pushBackItem(loose.get());
+    loose->pushBackItem(root.get());
+    EXPECT_EQ(loose->itemCount(), 0u);
+    EXPECT_EQ(log.lines().size(), 13u);
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.rfind("ListView: ", 0), 0u) << line;
     EXPECT_EQ(l->itemCount(), 1u);

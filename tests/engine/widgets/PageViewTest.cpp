@@ -247,7 +247,14 @@ TEST_F(PageViewTest, BadPagesAndIndicesAreRefusedOrIgnored)
     v->addPage(Widget::create());
     v->addPage(v->pageAt(0));
     v->removePageAt(2);
-    EXPECT_EQ(log.lines().size(), 4u);
+    // The view itself, and the top of its tree: it would hold itself.
+    RefPtr<PageView> loose(PageView::create());
+    RefPtr<Layout> root(Layout::create());
+    root->addChild(loose.get());
+    loose->addPage(loose.get());
+    loose->addPage(root.get());
+    EXPECT_TRUE(loose->pages().empty());
+    EXPECT_EQ(log.lines().size(), 6u);
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.rfind("PageView: ", 0), 0u) << line;
     EXPECT_EQ(v->pages().size(), 2u);
