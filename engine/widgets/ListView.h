@@ -56,8 +56,8 @@ public:
     // index past the end, nothing is added and a line is logged.
     void pushBackDefaultItem();
     void insertDefaultItem(int32_t index);
-    // Appends item (retained) to the list and to the inner container. A null item or one that
-    // has a parent already is refused with a log line.
+    // Appends item (retained) to the list and to the inner container. A null item, one that
+    // has a parent already, and one that holds the list are refused with a log line.
     void pushBackItem(Widget* item);
     // index 0 to the item count; other indices are refused with a log line.
     void insertItem(Widget* item, int32_t index);

@@ -47,8 +47,9 @@ public:
     std::string describe() const override;
 
     // --- pages
-    // A layout (a container widget) that is not a page yet and has no parent becomes the
-    // last page, sized to the view; anything else is refused with a log line.
+    // A layout (a container widget) that is not a page yet, has no parent and does not hold
+    // the view becomes the last page, sized to the view; anything else is refused with a
+    // log line.
     void addPage(Widget* page);
     // Out of the pages and the view; the pages left are placed around the current one
     // (the same page stays shown while it exists) and a turn in progress ends there.
