@@ -1,7 +1,8 @@
 // The arrangements of a layout's widget children: a vertical column and a horizontal row
 // driven by linear layout parameters (gravity, margins), and relative placement against the
 // parent's edges and named siblings. Plain functions of the layout's size and its widget
-// children in child order: they only set the children's positions. Main thread only.
+// children in child order: they only set the children's positions (relative placement also
+// keeps its sibling links in the layout's RelativeLinks). Main thread only.
 #pragma once
 
 #include <cstddef>
