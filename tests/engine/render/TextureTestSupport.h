@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/render/ImageTestEncoders.h"
+#include "tests/support/ImageTestEncoders.h"
 
 namespace vntest {
 
