@@ -44,6 +44,11 @@ vn_add_exit_trap() {
 # another user or test run is never taken.
 vn_ensure_display() {
   if [ -n "${DISPLAY:-}" ]; then
+    # A display that is set but gone would fail every window test with no hint why.
+    if command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; then
+      echo "vennora: DISPLAY=${DISPLAY} does not answer; unset DISPLAY to use a virtual display" >&2
+      return 1
+    fi
     return 0
   fi
   local work

@@ -42,6 +42,16 @@ if kill -0 "${pid}" 2>/dev/null; then
   kill "${pid}"
 fi
 
+# A display that is set but has no server is told, not used.
+gone=0
+while [ -e "/tmp/.X11-unix/X${gone}" ] || [ -e "/tmp/.X${gone}-lock" ]; do
+  gone=$((gone + 1))
+done
+if (source "${root}/tools/common.sh" && DISPLAY=":${gone}" vn_ensure_display) 2>"${work}/gone.log"; then
+  fail "DISPLAY=:${gone}, with no server, was taken"
+fi
+grep -q "does not answer" "${work}/gone.log" || fail "DISPLAY=:${gone} not told: $(cat "${work}/gone.log")"
+
 # --- Reconfiguring
 build="${work}/build"
 # In a shell of its own with set -e, as the scripts run it (a condition would turn -e off).
