@@ -34,6 +34,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/X11Windows.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -54,24 +55,7 @@ const std::string resources = VN_SOURCE_DIR "/resources";
 const std::string vennora = VN_BINARY_DIR "/app/vennora";
 const std::string emotionTool = VN_BINARY_DIR "/tools/vennora-emotion/vennora-emotion";
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vn-diagnostic-XXXXXX";
-        if (mkdtemp(pattern))
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        if (!path_.empty())
-            fs::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vntest::TempDir;
 
 std::string readFile(const std::string& path)
 {
