@@ -36,24 +36,20 @@ constexpr char situationText[] = " ";
 
 HelloWorld* HelloWorld::create()
 {
-    auto* layer = new HelloWorld();
-    bool made = false;
-    try {
-        made = layer->init();
-    } catch (...) {
-        // The condition file's fatal value checks end the program. By then the scheduler
-        // holds the layer too, so it is released rather than deleted.
-        layer->unscheduleUpdate();
-        layer->release();
-        throw;
-    }
-    if (!made) {
-        layer->unscheduleUpdate();
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return vn::createAutoreleased<HelloWorld>([](HelloWorld* layer) {
+        // The scheduler holds the layer from init on; when init fails or throws (the condition
+        // file's fatal value checks end the program), it lets the layer go first.
+        bool made = false;
+        try {
+            made = layer->init();
+        } catch (...) {
+            layer->unscheduleUpdate();
+            throw;
+        }
+        if (!made)
+            layer->unscheduleUpdate();
+        return made;
+    });
 }
 
 HelloWorld::~HelloWorld()

@@ -101,6 +101,7 @@ public:
 
 protected:
     HelloWorld() = default;
+    template <class U, class Init> friend U* vn::createAutoreleased(Init);
 
 private:
     void createAgents();

@@ -55,16 +55,8 @@ int32_t countOf(const std::string& text)
 
 zoMenu* zoMenu::create()
 {
-    zoMenu* menu = new zoMenu();
-    bool made = false;
-    try {
-        made = menu->init();
-    } catch (...) {
-        // The condition file's fatal value checks end the program; nothing holds the layer yet.
-        menu->release();
-        throw;
-    }
-    return vn::Object::finishCreate(menu, made);
+    // The condition file's fatal value checks end the program: a throwing init is let go too.
+    return vn::createAutoreleased<zoMenu>([](zoMenu* menu) { return menu->init(); });
 }
 
 zoMenu::~zoMenu()

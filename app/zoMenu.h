@@ -80,6 +80,7 @@ public:
 
 protected:
     zoMenu() = default;
+    template <class U, class Init> friend U* vn::createAutoreleased(Init);
 
 private:
     void parseCount();

@@ -11,7 +11,7 @@ packages=(
   # toolchain and build
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev python3
   # a desktop menu's launcher, which starts the installed menu entry in the tests
   libglib2.0-bin
   # window, OpenGL and a virtual display for tests

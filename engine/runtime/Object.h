@@ -70,20 +70,6 @@ public:
     uint32_t referenceCount() const { return referenceCount_; }
     uint32_t autoreleaseCount() const { return autoreleaseCount_; }
 
-    // Only for factories written before createAutoreleased; new code uses that helper.
-    template <class T>
-    static T* finishCreate(T* object, bool initialised)
-    {
-        if (object == nullptr)
-            return nullptr;
-        if (!initialised) {
-            object->release();
-            return nullptr;
-        }
-        object->autorelease();
-        return object;
-    }
-
 private:
     friend class AutoreleasePool;
 

@@ -14,17 +14,19 @@ namespace {
 static_assert(sizeof(Point) == 2 * sizeof(float), "points are fed to OpenGL as packed float pairs");
 
 struct PrimitiveShader {
-    GLProgram* program = nullptr;  // retained while initialised
+    RefPtr<GLProgram> program;  // held while initialised
     GLint colorLocation = -1;
     GLint pointSizeLocation = -1;
     bool initialised = false;
     bool missingReported = false;  // the missing program is logged once, not every frame
 };
 
+// Never destroyed: the program may only be let go while its GL context is current
+// (releaseShader), not by a destructor running after the context is gone.
 PrimitiveShader& shader()
 {
-    static PrimitiveShader s;
-    return s;
+    static PrimitiveShader* s = new PrimitiveShader();
+    return *s;
 }
 
 // Looks the program up on first use; false (logged once) while there is none.
@@ -40,7 +42,6 @@ bool lazyInit()
         s.missingReported = true;
         return false;
     }
-    program->retain();
     s.program = program;
     s.colorLocation = program->uniformLocation("u_color");
     s.pointSizeLocation = program->uniformLocation("u_pointSize");
@@ -77,10 +78,7 @@ void drawSolidRect(const Point& origin, const Point& destination, const ColorRGB
 
 void releaseShader()
 {
-    PrimitiveShader& s = shader();
-    if (s.program)
-        s.program->release();
-    s = PrimitiveShader();
+    shader() = PrimitiveShader();
 }
 
 bool isShaderHeld() { return shader().program != nullptr; }
