@@ -421,13 +421,14 @@ TEST_F(DiagnosticModesProgram, ALogPipeWhoseReaderGoesIsToldOnceAndTheWorldGoesO
     start({{"VENNORA_EVENT_LOG", pipe}, {"VENNORA_SEED", "7"}});
     if (!HasFatalFailure())
         startSimulation(agents);
-    if (!HasFatalFailure())
+    if (!HasFatalFailure()) {
         EXPECT_TRUE(await([&] {
             char buffer[4096];
             for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
                 read.append(buffer, static_cast<std::size_t>(n));
             return read.find('\n') != std::string::npos;
         }));
+    }
     ::close(reader);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(parse(read.substr(0, read.find('\n'))).IsObject()) << read;
