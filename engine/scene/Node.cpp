@@ -364,16 +364,22 @@ void Node::removeChild(Node* child, bool cleanup)
 {
     if (children_.empty() || std::find(children_.begin(), children_.end(), child) == children_.end())
         return;
-    if (running_) {
+    // Not running: its exit is under way, and this removal comes from within it.
+    if (running_ && child->isRunning()) {
         child->onExitStarting();
         child->onExit();
     }
+    // Found again: the notifications above may have changed the list. Taken out meanwhile,
+    // the child was let go of then (and may have another parent now).
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end())
+        return;
     if (cleanup)
         child->cleanup();
     child->setParent(nullptr);
-    // Found again: the notifications above may have changed the list. The entry goes
-    // before the reference, so a destructor running in release() never sees it listed.
-    auto it = std::find(children_.begin(), children_.end(), child);
+    // The entry goes before the reference, so a destructor running in release() never sees
+    // it listed.
+    it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end())
         children_.erase(it);
     releaseChild(child);

@@ -266,8 +266,11 @@ void WidgetPropertiesReader::applyScrollOptions(vn::gui::Widget* widget, const r
     view->setInnerSize(vn::Size(jsonFloat(options, "innerWidth"), jsonFloat(options, "innerHeight")));
     const float direction = jsonFloat(options, "direction");
     // Out of the 32-bit range the truncation would be undefined: such a number is no direction.
-    view->setDirection(
-        direction > -2147483648.0f && direction < 2147483647.0f ? static_cast<int32_t>(direction) : -1);
+    if (direction > -2147483648.0f && direction < 2147483647.0f)
+        view->setDirection(static_cast<int32_t>(direction));
+    else
+        vn::engineLog("%s: '%s': direction %g of '%s' is no direction; it stays %d", readerName(),
+                      fileName_.c_str(), direction, view->name().c_str(), view->direction());
     if (readBounce)
         view->setBounceEnabled(jsonBool(options, "bounceEnable"));
 }

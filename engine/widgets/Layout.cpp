@@ -3,14 +3,18 @@
 #include "engine/widgets/Layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
+#include "engine/scene/AtlasNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/LayerGradient.h"
+#include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutArrangement.h"
@@ -33,19 +37,107 @@ constexpr float leastHalfWidth = 1.0f / 1024.0f;
 
 const ColorRGBAF stencilShapeColor(0.0f, 0.0f, 0.0f, 0.0f); // only the stencil is written
 
-// The visit's skip test for a drawn region (context): a child with an area whose box in the
-// layout's space misses the region. Touching edges count as inside.
+// outer after inner: what inner maps into the space outer maps from, mapped on by outer.
+Affine2D compose(const Affine2D& outer, const Affine2D& inner)
+{
+    return {outer.a * inner.a + outer.c * inner.b,
+            outer.b * inner.a + outer.d * inner.b,
+            outer.a * inner.c + outer.c * inner.d,
+            outer.b * inner.c + outer.d * inner.d,
+            outer.a * inner.tx + outer.c * inner.ty + outer.tx,
+            outer.b * inner.tx + outer.d * inner.ty + outer.ty};
+}
+
+// A growing box; empty until the first rectangle.
+struct Extent {
+    bool any = false;
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+
+    // False for a box that is no box (a transform gone non-finite): nothing can be known.
+    bool add(const Rect& r)
+    {
+        if (!std::isfinite(r.minX()) || !std::isfinite(r.maxX()) || !std::isfinite(r.minY()) ||
+            !std::isfinite(r.maxY()))
+            return false;
+        if (!any) {
+            any = true;
+            minX = r.minX();
+            minY = r.minY();
+            maxX = r.maxX();
+            maxY = r.maxY();
+            return true;
+        }
+        minX = std::min(minX, r.minX());
+        minY = std::min(minY, r.minY());
+        maxX = std::max(maxX, r.maxX());
+        maxY = std::max(maxY, r.maxY());
+        return true;
+    }
+};
+
+// Kinds of node that draw nothing themselves (only their children do).
+bool drawsNothingItself(Node* node)
+{
+    return typeid(*node) == typeid(Node) || dynamic_cast<Widget*>(node) || dynamic_cast<Layer*>(node) ||
+           dynamic_cast<MenuItem*>(node) || dynamic_cast<extension::Scale9Sprite*>(node);
+}
+
+bool addDrawn(Node* node, const Affine2D& toSpace, Extent* extent, bool hiddenToo)
+{
+    if (!node->isVisible() && !hiddenToo)
+        return true;
+    if (auto* widget = dynamic_cast<Widget*>(node)) {
+        if (!widget->isEnabled() && !hiddenToo)
+            return true;
+        // A clipping layout draws nothing outside its rectangle (unless nested deeper than
+        // the stencil bits reach, when it draws unclipped).
+        auto* layout = dynamic_cast<Layout*>(widget);
+        if (layout && layout->isClipping() && layout->stencil() && LayoutClipper::levelAvailableBelow())
+            return extent->add(toSpace.apply(Rect(Point::zero, layout->size())));
+    } else if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+        const TexturedQuad& quad = sprite->quad();
+        const float xs[4] = {quad.tl.vertices.x, quad.bl.vertices.x, quad.tr.vertices.x, quad.br.vertices.x};
+        const float ys[4] = {quad.tl.vertices.y, quad.bl.vertices.y, quad.tr.vertices.y, quad.br.vertices.y};
+        const float x0 = *std::min_element(xs, xs + 4);
+        const float y0 = *std::min_element(ys, ys + 4);
+        const Rect quadBox(x0, y0, *std::max_element(xs, xs + 4) - x0, *std::max_element(ys, ys + 4) - y0);
+        if (!extent->add(toSpace.apply(quadBox)))
+            return false;
+    } else if (dynamic_cast<LayerColor*>(node) || dynamic_cast<AtlasNode*>(node)) {
+        // Both draw their content rectangle (an atlas label: its characters' cells).
+        if (!extent->add(toSpace.apply(Rect(Point::zero, node->Node::contentSize()))))
+            return false;
+    } else if (!drawsNothingItself(node)) {
+        return false; // a draw node, a batch node, or a kind not known here: anywhere
+    }
+    for (Node* child : node->Node::children()) {
+        if (!addDrawn(child, compose(toSpace, child->localAffine()), extent, hiddenToo))
+            return false;
+    }
+    return true;
+}
+
+// The visit's skip test for a drawn region (context): a child nothing of whose drawing can
+// reach into the region. Touching edges count as inside.
 bool outsideRegion(Node* child, const void* context)
 {
+    const Rect& region = *static_cast<const Rect*>(context);
+    const Affine2D toLayout = child->localAffine();
+    // Its rectangle reaches in: drawn, without a look at what it holds.
     const Size& size = child->contentSize();
-    if (size.width <= 0.0f || size.height <= 0.0f)
+    if (size.width > 0.0f && size.height > 0.0f) {
+        // A node's own space starts at its rectangle's corner, a plain widget's at its anchor
+        // point (its renderers sit around it): the anchor in points tells which.
+        const Point& anchor = child->anchor();
+        const Point corner = child->anchorInPoints() - Point(anchor.x * size.width, anchor.y * size.height);
+        if (toLayout.apply(Rect(corner, size)).intersectsRect(region))
+            return false;
+    }
+    Rect box;
+    bool drew = false;
+    if (!Layout::drawnBox(child, toLayout, &box, &drew))
         return false;
-    // A node's own space starts at its rectangle's corner, a plain widget's at its anchor
-    // point (its renderers sit around it): the anchor in points tells which.
-    const Point& anchor = child->anchor();
-    const Point corner = child->anchorInPoints() - Point(anchor.x * size.width, anchor.y * size.height);
-    const Rect box = child->localAffine().apply(Rect(corner, size));
-    return !box.intersectsRect(*static_cast<const Rect*>(context));
+    return !drew || !box.intersectsRect(region);
 }
 
 } // namespace
@@ -204,6 +296,7 @@ void Layout::setClipping(bool clipping)
         if (stencil_)
             stencil_.detach()->autorelease();
         clipping_ = false;
+        noticeGeometryChange(); // what it draws may reach beyond it now
         return;
     }
     DrawNode* stencil = DrawNode::create();
@@ -235,6 +328,17 @@ void Layout::buildStencilRectangle()
     stencil_->drawPolygon(corners, 4, stencilShapeColor, 0.0f, stencilShapeColor);
 }
 
+bool Layout::drawnBox(Node* node, const Affine2D& toSpace, Rect* box, bool* drew, bool hiddenToo)
+{
+    Extent extent;
+    if (!node || !addDrawn(node, toSpace, &extent, hiddenToo))
+        return false;
+    *drew = extent.any;
+    *box = extent.any ? Rect(extent.minX, extent.minY, extent.maxX - extent.minX, extent.maxY - extent.minY)
+                      : Rect::zero;
+    return true;
+}
+
 void Layout::setDrawnRegion(const Rect& region, std::size_t begin, std::size_t end)
 {
     drawnRegion_ = region;
@@ -260,7 +364,6 @@ bool Layout::contentStaysInside() const
     for (Node* child : Node::children()) {
         if (!child->isVisible())
             continue;
-        Size area = child->contentSize();
         if (auto* layout = dynamic_cast<Layout*>(child)) {
             if (!layout->isEnabled())
                 continue;
@@ -273,11 +376,13 @@ bool Layout::contentStaysInside() const
                    (!dynamic_cast<Sprite*>(child) && !dynamic_cast<LayerColor*>(child))) {
             return false;
         }
-        const Point corner =
-            child->anchorInPoints() - Point(child->anchor().x * area.width, child->anchor().y * area.height);
-        const Rect box = child->localAffine().apply(Rect(corner, area));
-        if (box.minX() < bounds.minX() || box.maxX() > bounds.maxX() || box.minY() < bounds.minY() ||
-            box.maxY() > bounds.maxY())
+        // What it draws: a sprite's quad, which its content size may not cover.
+        Rect box;
+        bool drew = false;
+        if (!drawnBox(child, child->localAffine(), &box, &drew))
+            return false;
+        if (drew && (box.minX() < bounds.minX() || box.maxX() > bounds.maxX() || box.minY() < bounds.minY() ||
+                     box.maxY() > bounds.maxY()))
             return false;
     }
     return true;

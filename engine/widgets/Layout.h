@@ -109,17 +109,23 @@ public:
     const Size& backgroundImageSize() const { return backgroundImageSize_; }
 
     // --- drawing only what can show
-    // Children with an area (a content size) whose rectangle in this layout's space lies
-    // wholly outside region are left out of the draw: a scroll view's inner container shows
-    // only through the view. Children without an area are always drawn. NOTE: a child whose
-    // own drawing reaches beyond its rectangle is cut off there when it is left out.
-    // With a window, the children of z 0 or more are drawn only from index begin up to end
-    // of the sorted list: for a caller that knows the others lie outside.
+    // Children of which nothing drawn (their own drawing and their descendants') can reach
+    // into region, in this layout's space, are left out of the draw: a scroll view's inner
+    // container shows only through the view. A child holding a node whose drawing is not
+    // known to stay in its rectangle is always drawn. With a window, the children of z 0 or
+    // more are drawn only from index begin up to end of the sorted list: for a caller that
+    // knows the others draw outside the region.
     void setDrawnRegion(const Rect& region, std::size_t begin = 0, std::size_t end = SIZE_MAX);
     // Every child is drawn again.
     void clearDrawnRegion() { hasDrawnRegion_ = false; }
     bool hasDrawnRegion() const { return hasDrawnRegion_; }
     const Rect& drawnRegion() const { return drawnRegion_; }
+    // The box that everything node and its descendants draw covers in the space toSpace maps
+    // node's space into, for the drawn regions. False when some of it may draw anywhere (a
+    // kind of node not known to draw within its rectangle); *drew tells whether anything is
+    // drawn at all (a clipping layout draws nothing beyond its rectangle; invisible and
+    // disabled parts draw nothing, unless hiddenToo: what they would draw when shown).
+    static bool drawnBox(Node* node, const Affine2D& toSpace, Rect* box, bool* drew, bool hiddenToo = false);
 
     // The clipping shape; null while clipping is off.
     DrawNode* stencil() const { return stencil_.get(); }

@@ -2,6 +2,7 @@
 #include "engine/widgets/ListView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/runtime/Log.h"
 #include "engine/widgets/LinearLayoutParameter.h"
@@ -68,6 +69,14 @@ bool ListView::acceptsItem(const Widget* item, const char* operation) const
                   item->name().c_str(), name_.c_str());
         return false;
     }
+    // The list itself, or the top of the tree it is in: the tree would hold itself.
+    for (const Node* up = this; up; up = const_cast<Node*>(up)->parent()) {
+        if (up == item) {
+            engineLog("ListView: %s refused '%s', which holds the list '%s'", operation, item->name().c_str(),
+                      name_.c_str());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -78,6 +87,7 @@ void ListView::setItemModel(Widget* model)
 
 void ListView::pushBackDefaultItem()
 {
+    dropItemsTakenOut();
     insertDefaultItem(static_cast<int32_t>(items_.size()));
 }
 
@@ -100,6 +110,8 @@ void ListView::insertDefaultItem(int32_t index)
 
 void ListView::pushBackItem(Widget* item)
 {
+    RefPtr<Widget> keep(item); // the list may hold the last reference to it, if taken out
+    dropItemsTakenOut();       // the end is counted without them
     insertItem(item, static_cast<int32_t>(items_.size()));
 }
 
@@ -107,6 +119,9 @@ void ListView::insertItem(Widget* item, int32_t index)
 {
     if (!acceptsItem(item, "insertItem"))
         return;
+    // An item taken out by hand and put back must not be listed twice.
+    RefPtr<Widget> keep(item);
+    dropItemsTakenOut();
     if (index < 0 || static_cast<std::size_t>(index) > items_.size()) {
         engineLog("ListView: insert index %d is outside 0-%zu for '%s'; '%s' not added", index, items_.size(),
                   name_.c_str(), item->name().c_str());
@@ -165,6 +180,8 @@ void ListView::removeChild(Node* child, bool cleanup)
     if (found != items_.end()) {
         items_.erase(found);
         refreshPending_ = true;
+        stackChecked_ = false;
+        changedItems_.clear();
     }
     ScrollView::removeChild(child, cleanup);
 }
@@ -174,6 +191,8 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup)
     ScrollView::removeAllChildrenWithCleanup(cleanup);
     items_.clear();
     refreshPending_ = true;
+    stackChecked_ = false;
+    changedItems_.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -194,7 +213,7 @@ void ListView::setListGravity(int32_t gravity)
 
 void ListView::setItemMargin(float margin)
 {
-    if (!(margin >= 0.0f)) {
+    if (!(margin >= 0.0f) || !std::isfinite(margin)) {
         engineLog("ListView: item margin %g refused for '%s'; it stays %g", margin, name_.c_str(),
                   itemMargin_);
         return;
@@ -265,13 +284,21 @@ void ListView::updateContentSize()
     }
 }
 
-void ListView::refreshItems()
+void ListView::dropItemsTakenOut()
 {
-    // An item taken out of the container by other means (removeFromParent) leaves the list.
+    // Taken out of the container by other means (removeFromParent): no longer an item.
     Layout* inner = innerContainer();
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [inner](const RefPtr<Widget>& item) { return item->parent() != inner; }),
                  items_.end());
+}
+
+void ListView::refreshItems()
+{
+    // Checked whole at the next draw: what the items say meanwhile need not be kept.
+    stackChecked_ = false;
+    changedItems_.clear();
+    dropItemsTakenOut();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Widget* item = items_[i].get();
         const auto z = static_cast<int32_t>(i);
@@ -280,7 +307,6 @@ void ListView::refreshItems()
         fitItemParameter(item, i);
     }
     updateContentSize();
-    stackChecked_ = false;
     // The container re-arranges at its next draw even when its size stayed.
     innerContainer()->setLayoutKind(innerContainer()->layoutKindOf());
 }
@@ -296,45 +322,118 @@ void ListView::sortChildren()
     updateDrawnRegion();
 }
 
+bool ListView::stackedAround(std::size_t index) const
+{
+    const bool column = direction() == directionVertical;
+    auto inOrder = [column](const Widget* before, const Widget* item) {
+        return column ? item->topInParent() <= before->topInParent() &&
+                            item->bottomInParent() <= before->bottomInParent()
+                      : item->leftInParent() >= before->leftInParent() &&
+                            item->rightInParent() >= before->rightInParent();
+    };
+    const Widget* item = items_[index].get();
+    if (index > 0 && !inOrder(items_[index - 1].get(), item))
+        return false;
+    return index + 1 >= items_.size() || inOrder(item, items_[index + 1].get());
+}
+
 bool ListView::itemsStacked() const
 {
-    Layout* inner = innerContainer();
-    const std::vector<Node*>& nodes = inner->Node::children();
+    const std::vector<Node*>& nodes = innerContainer()->Node::children();
     if (nodes.size() != items_.size())
         return false;
-    const bool column = direction() == directionVertical;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const Widget* item = items_[i].get();
-        if (nodes[i] != item || item->scaleX() != 1.0f || item->scaleY() != 1.0f ||
-            item->rotationX() != 0.0f || item->rotationY() != 0.0f || item->skewX() != 0.0f ||
-            item->skewY() != 0.0f)
-            return false;
-        if (i == 0)
-            continue;
-        const Widget* before = items_[i - 1].get();
-        const bool inOrder = column ? item->topInParent() <= before->topInParent() &&
-                                          item->bottomInParent() <= before->bottomInParent()
-                                    : item->leftInParent() >= before->leftInParent() &&
-                                          item->rightInParent() >= before->rightInParent();
-        if (!inOrder)
+        if (nodes[i] != items_[i].get() || (i > 0 && !stackedAround(i - 1)))
             return false;
     }
     return true;
+}
+
+bool ListView::measureReach(Widget* item)
+{
+    Rect box;
+    bool drew = false;
+    // Hidden parts too: they may be shown by hand (a pressed image) without a word.
+    if (!Layout::drawnBox(item, item->localAffine(), &box, &drew, true))
+        return false;
+    if (!drew)
+        return true;
+    if (direction() == directionVertical) {
+        reachBefore_ = std::max(reachBefore_, box.maxY() - item->topInParent());
+        reachAfter_ = std::max(reachAfter_, item->bottomInParent() - box.minY());
+    } else {
+        reachBefore_ = std::max(reachBefore_, item->leftInParent() - box.minX());
+        reachAfter_ = std::max(reachAfter_, box.maxX() - item->rightInParent());
+    }
+    return true;
+}
+
+void ListView::checkStack()
+{
+    stackChecked_ = true;
+    reachBefore_ = 0.0f;
+    reachAfter_ = 0.0f;
+    stacked_ = itemsStacked();
+    for (std::size_t i = 0; stacked_ && i < items_.size(); ++i)
+        stacked_ = measureReach(items_[i].get());
+}
+
+void ListView::recheckChangedItems()
+{
+    const std::vector<Node*>& nodes = innerContainer()->Node::children();
+    for (const RefPtr<Widget>& item : changedItems_) {
+        if (!stacked_)
+            return;
+        // Its index is its z-order since the last refresh, unless that changed too.
+        const auto z = static_cast<std::size_t>(std::max(item->localZ(), 0));
+        const std::size_t index =
+            z < items_.size() && items_[z].get() == item.get() ? z : static_cast<std::size_t>(-1);
+        if (index == static_cast<std::size_t>(-1)) {
+            if (item->parent() == innerContainer())
+                stacked_ = false; // an item out of its place in the list
+            continue;             // else it has gone, and a refresh is due
+        }
+        stacked_ = nodes.size() == items_.size() && nodes[index] == item.get() && stackedAround(index) &&
+                   measureReach(item.get());
+    }
+}
+
+void ListView::childGeometryNotice(Widget* origin)
+{
+    ScrollView::childGeometryNotice(origin);
+    Layout* inner = innerContainer();
+    if (!stackChecked_ || !stacked_ || origin == inner)
+        return; // checked whole before the next draw anyway; or the content scrolled
+    Widget* item = origin;
+    while (item && item->widgetParent() != inner)
+        item = item->widgetParent();
+    if (!item || item == this)
+        return;
+    if (changedItems_.size() >= std::max<std::size_t>(items_.size() / 4, 16)) {
+        stackChecked_ = false; // as cheap to check them all
+        return;
+    }
+    changedItems_.emplace_back(item);
 }
 
 void ListView::updateDrawnRegion()
 {
     ScrollView::updateDrawnRegion();
     Layout* inner = innerContainer();
-    if (!inner->hasDrawnRegion() || items_.empty())
+    if (!inner->hasDrawnRegion() || items_.empty()) {
+        // Changes are not followed meanwhile: a window later starts from a whole check.
+        stackChecked_ = false;
+        changedItems_.clear();
         return;
+    }
     // Sorted and arranged now, as its own draw would: the window needs the items' places.
     const bool arranging = inner->isLayoutDirty();
     inner->sortChildren();
-    if (arranging || !stackChecked_) {
-        stacked_ = itemsStacked();
-        stackChecked_ = true;
-    }
+    if (arranging || !stackChecked_)
+        checkStack();
+    else
+        recheckChangedItems();
+    changedItems_.clear();
     if (!stacked_)
         return;
     const Rect region = inner->drawnRegion();
@@ -353,13 +452,17 @@ void ListView::updateDrawnRegion()
     std::size_t begin = 0;
     std::size_t end = 0;
     if (direction() == directionVertical) {
-        // Going down the column: the first that reaches below the region's top, and the first
-        // wholly below its bottom.
-        begin = firstWhere([&](const Widget* item) { return item->bottomInParent() <= region.maxY(); });
-        end = firstWhere([&](const Widget* item) { return item->topInParent() < region.minY(); });
+        // Going down the column: the first whose drawing reaches below the region's top, and
+        // the first whose drawing lies wholly below its bottom.
+        begin = firstWhere(
+            [&](const Widget* item) { return item->bottomInParent() - reachAfter_ <= region.maxY(); });
+        end = firstWhere(
+            [&](const Widget* item) { return item->topInParent() + reachBefore_ < region.minY(); });
     } else {
-        begin = firstWhere([&](const Widget* item) { return item->rightInParent() >= region.minX(); });
-        end = firstWhere([&](const Widget* item) { return item->leftInParent() > region.maxX(); });
+        begin = firstWhere(
+            [&](const Widget* item) { return item->rightInParent() + reachAfter_ >= region.minX(); });
+        end = firstWhere(
+            [&](const Widget* item) { return item->leftInParent() - reachBefore_ > region.maxX(); });
     }
     inner->setDrawnRegion(region, begin, std::max(begin, end));
 }
@@ -405,6 +508,8 @@ void ListView::copyOwnProperties(const Widget* model)
     setItemMargin(list->itemMargin_);
     setListGravity(list->listGravity_);
     for (const RefPtr<Widget>& item : list->items_) {
+        if (item->parent() != list->innerContainer())
+            continue; // taken out by hand: no longer an item
         if (Widget* copy = item->clone())
             pushBackItem(copy);
     }

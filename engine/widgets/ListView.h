@@ -56,8 +56,8 @@ public:
     // index past the end, nothing is added and a line is logged.
     void pushBackDefaultItem();
     void insertDefaultItem(int32_t index);
-    // Appends item (retained) to the list and to the inner container. A null item or one that
-    // has a parent already is refused with a log line.
+    // Appends item (retained) to the list and to the inner container. A null item, one that
+    // has a parent already, and one that holds the list are refused with a log line.
     void pushBackItem(Widget* item);
     // index 0 to the item count; other indices are refused with a log line.
     void insertItem(Widget* item, int32_t index);
@@ -79,7 +79,8 @@ public:
     // with a log line.
     void setListGravity(int32_t gravity);
     int32_t listGravity() const { return listGravity_; }
-    // Points between neighbouring items; a negative margin is refused with a log line.
+    // Points between neighbouring items; a negative or infinite margin is refused with a log
+    // line.
     void setItemMargin(float margin);
     float itemMargin() const { return itemMargin_; }
     bool isRefreshPending() const { return refreshPending_; }
@@ -102,6 +103,9 @@ public:
     void sizeChanged() override;
     // The widget's sort, then the pending refresh.
     void sortChildren() override;
+    // The widget's, then an item changed by hand (or something in it) is looked at again
+    // before the next draw.
+    void childGeometryNotice(Widget* origin) override;
     // An item removed as a child leaves the list too.
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
@@ -112,15 +116,25 @@ public:
 
 protected:
     // The scroll view's region, and the window of items in it: the items are stacked, so
-    // those that show are found by halving.
+    // those whose drawing can reach into it are found by halving.
     void updateDrawnRegion() override;
 
 private:
     void fitItemParameter(Widget* item, std::size_t index) const;
-    // Whether the inner container holds the items alone, in their order, upright, each
+    // Whether the inner container holds the items alone, in their order, each rectangle
     // further along the stack than the one before.
     bool itemsStacked() const;
+    // Whether item `index` lies between its neighbours along the stack.
+    bool stackedAround(std::size_t index) const;
+    // Grows the reach by how far the item's drawing goes beyond its rectangle along the
+    // stack; false when that is not known (the item may draw anywhere).
+    bool measureReach(Widget* item);
+    // Everything after an arrangement; only the items changed by hand otherwise.
+    void checkStack();
+    void recheckChangedItems();
     void updateContentSize();
+    // Drops the items no longer in the inner container.
+    void dropItemsTakenOut();
     bool acceptsItem(const Widget* item, const char* operation) const;
 
     RefPtr<Widget> itemModel_;
@@ -131,10 +145,17 @@ private:
     ListHandler listHandler_ = nullptr;
     int32_t selectedIndex_ = 0;
     bool refreshPending_ = true;
-    // Checked again after each arrangement of the items. NOTE: an item moved or resized by
-    // hand afterwards is trusted to keep its place in the stack until the next refresh.
+    // Checked whole after each arrangement of the items, and item by item when an item or
+    // a widget in it changes place, size, transform or order by hand. An item that leaves
+    // the order stops the window until the items are arranged again. NOTE: what is seen of
+    // an item is what its widgets tell: a renderer node inside it moved by hand is not.
     bool stackChecked_ = false;
     bool stacked_ = false;
+    std::vector<RefPtr<Widget>> changedItems_;
+    // How far the items' drawing reaches beyond their rectangles, towards the start of the
+    // stack (up in a column, left in a row) and towards its end; only grows between checks.
+    float reachBefore_ = 0.0f;
+    float reachAfter_ = 0.0f;
 };
 
 } // namespace vn::gui

@@ -74,6 +74,13 @@ void PageView::addPage(Widget* page)
                   name_.c_str());
         return;
     }
+    for (const Node* up = this; up; up = const_cast<Node*>(up)->parent()) {
+        if (up == layout) {
+            engineLog("PageView: addPage refused '%s', which holds the page view '%s'",
+                      layout->name().c_str(), name_.c_str());
+            return;
+        }
+    }
     if (indexOfPage(layout) >= 0 || layout->parent()) {
         engineLog("PageView: addPage refused '%s', which is %s ('%s')", layout->name().c_str(),
                   indexOfPage(layout) >= 0 ? "a page already" : "a child of another node", name_.c_str());
@@ -82,7 +89,9 @@ void PageView::addPage(Widget* page)
     if (layout->size() != size_)
         layout->setSize(size_);
     const auto slot = static_cast<float>(static_cast<int32_t>(pages_.size()) - currentPage_);
-    layout->setPosition(Point(slot * size_.width, 0.0f));
+    // Beside the others where they are now, dragged or turning: it moves along with them.
+    const float shift = pages_.empty() ? 0.0f : pages_[static_cast<std::size_t>(currentPage_)]->position().x;
+    layout->setPosition(Point(shift + slot * size_.width, 0.0f));
     pages_.emplace_back(layout);
     addChild(layout);
     updateEdgePages();
@@ -127,19 +136,19 @@ Layout* PageView::pageAt(int32_t index) const
 void PageView::removeChild(Node* child, bool cleanup)
 {
     RefPtr<Node> keep(child); // pages_ may hold the last reference
-    const int32_t index = indexOfPage(child);
-    if (index >= 0) {
-        pages_.erase(pages_.begin() + index);
-        updateEdgePages();
-        // The page shown stays shown; a turn in progress would aim at a stale place.
-        if (index < currentPage_)
-            --currentPage_;
-        pageScrolling_ = false;
-        Layout::removeChild(child, cleanup);
-        placePages();
-        return;
-    }
+    // Out of the tree while still a page: a touch held on it ends there and may start a turn
+    // from the places as they are; the pages left are placed after it.
     Layout::removeChild(child, cleanup);
+    const int32_t index = indexOfPage(child);
+    if (index < 0)
+        return;
+    pages_.erase(pages_.begin() + index);
+    updateEdgePages();
+    // The page shown stays shown; a turn in progress would aim at a stale place.
+    if (index < currentPage_)
+        --currentPage_;
+    pageScrolling_ = false;
+    placePages();
 }
 
 void PageView::removeAllChildrenWithCleanup(bool cleanup)
@@ -171,6 +180,8 @@ void PageView::sizeChanged()
     for (const RefPtr<Layout>& page : pages_)
         page->setSize(size_);
     placePages();
+    // The page a turn was heading for is in place now: the turn ends at the next step.
+    pageScrollDistance_ = 0.0f;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -292,20 +303,37 @@ void PageView::releaseAt(const Point&)
     }
 }
 
+bool PageView::follows(const Touch* touch) const
+{
+    return followedTouch_ != noTouch && touch && touch->id() == followedTouch_;
+}
+
+bool PageView::followsChild(const Widget* sender) const
+{
+    return followedTouch_ == noTouch && followedChild_ && sender == followedChild_;
+}
+
 void PageView::interceptChildTouch(int32_t state, Widget* sender, const Point& point)
 {
     switch (state) {
     case touchBegan:
+        followedTouch_ = noTouch;
+        followedChild_ = sender;
         pressAt(point);
         break;
     case touchMoved:
-        if (sender && std::fabs(sender->touchStartPos().x - point.x) > focusCancelDistance_) {
+        if (!followsChild(sender))
+            break;
+        if (std::fabs(sender->touchStartPos().x - point.x) > focusCancelDistance_) {
             sender->setFocused(false);
             dragTo(point);
         }
         break;
     case touchEnded:
     case touchCancelled:
+        if (!followsChild(sender))
+            break;
+        followedChild_ = nullptr;
         releaseAt(point);
         break;
     default:
@@ -316,6 +344,8 @@ void PageView::interceptChildTouch(int32_t state, Widget* sender, const Point& p
 void PageView::childTouchNotice(int32_t state, Widget* sender, const Point& point)
 {
     RefPtr<PageView> keep(this);
+    // The outer view first, as for the view's own touches.
+    Layout::childTouchNotice(state, sender, point);
     interceptChildTouch(state, sender, point);
 }
 
@@ -323,8 +353,11 @@ bool PageView::handleTouchBegin(Touch* touch, Event* event)
 {
     RefPtr<PageView> keep(this);
     const bool claimed = Layout::handleTouchBegin(touch, event);
-    if (hit_ && touch)
+    if (hit_ && touch) {
+        followedTouch_ = touch->id();
+        followedChild_ = nullptr;
         pressAt(touch->location());
+    }
     return claimed;
 }
 
@@ -334,7 +367,8 @@ void PageView::handleTouchMove(Touch* touch, Event*)
         return;
     RefPtr<PageView> keep(this);
     touchMovePos_ = touch->location();
-    dragTo(touchMovePos_);
+    if (follows(touch))
+        dragTo(touchMovePos_);
     noticeParent(touchMoved, touchMovePos_);
     notifyTouchReceiver(touchMoved);
 }
@@ -343,16 +377,31 @@ void PageView::handleTouchEnd(Touch* touch, Event* event)
 {
     RefPtr<PageView> keep(this);
     Layout::handleTouchEnd(touch, event);
-    if (touch)
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
         releaseAt(touchEndPos_);
+    }
 }
 
-void PageView::handleTouchCancel(Touch* touch, Event*)
+void PageView::handleTouchCancel(Touch* touch, Event* event)
 {
     RefPtr<PageView> keep(this);
-    setFocused(false);
-    notifyTouchReceiver(touchCancelled);
-    releaseAt(touch ? touch->location() : touchMovePos_);
+    // The widget's: focus off, the receiver's code 3, and the notice to a view around this.
+    Layout::handleTouchCancel(touch, event);
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
+        releaseAt(touch->location());
+    }
+}
+
+void PageView::touchLost()
+{
+    RefPtr<PageView> keep(this);
+    Layout::touchLost();
+    if (followedTouch_ != noTouch) {
+        followedTouch_ = noTouch;
+        releaseAt(heldTouchPos());
+    }
 }
 
 // ---------------------------------------------------------------------------------------

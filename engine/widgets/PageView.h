@@ -47,8 +47,9 @@ public:
     std::string describe() const override;
 
     // --- pages
-    // A layout (a container widget) that is not a page yet and has no parent becomes the
-    // last page, sized to the view; anything else is refused with a log line.
+    // A layout (a container widget) that is not a page yet, has no parent and does not hold
+    // the view becomes the last page, sized to the view; anything else is refused with a
+    // log line.
     void addPage(Widget* page);
     // Out of the pages and the view; the pages left are placed around the current one
     // (the same page stays shown while it exists) and a turn in progress ends there.
@@ -78,12 +79,15 @@ public:
     void pressAt(const Point& point) override;
     void dragTo(const Point& point) override;
     void releaseAt(const Point& point) override;
+    // The view follows one touch, the one that began last (on it or on a child): the others
+    // move nothing and release nothing.
     void interceptChildTouch(int32_t state, Widget* sender, const Point& point) override;
 
     // --- overrides
     // The page turn, by the frame's dt.
     void update(float dt) override;
     void onEnter() override;
+    // Passed on to the widget parent first, then taken here.
     void childTouchNotice(int32_t state, Widget* sender, const Point& point) override;
     bool handleTouchBegin(Touch* touch, Event* event) override;
     // Drags the pages without changing the view's focus.
@@ -105,11 +109,18 @@ public:
     // The model's children other than its pages (those come with copyOwnProperties).
     void copyChildrenFrom(const Widget* model) override;
 
+protected:
+    // The widget's, then the view's own touch ends as a release.
+    void touchLost() override;
+
 private:
     void placePages();
     void updateEdgePages();
     void movePages(float dx);
     int32_t indexOfPage(const Node* page) const;
+    // Whether the touch (or the child's touch, by its sender) is the one the view follows.
+    bool follows(const Touch* touch) const;
+    bool followsChild(const Widget* sender) const;
 
     int32_t currentPage_ = 0;
     std::vector<RefPtr<Layout>> pages_;
@@ -128,6 +139,11 @@ private:
     float focusCancelDistance_ = 5.0f; // points a child's touch may drag before the view takes it
     Object* pageReceiver_ = nullptr;   // not retained
     PageHandler pageHandler_ = nullptr;
+    // The touch being followed: the view's own (by id), or a child's (by its sender, only
+    // compared, never used); neither once it has been released.
+    int32_t followedTouch_ = noTouch;
+    const Widget* followedChild_ = nullptr;
+    static constexpr int32_t noTouch = -1;
 };
 
 } // namespace vn::gui

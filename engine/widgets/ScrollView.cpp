@@ -181,8 +181,19 @@ void ScrollView::sizeChanged()
     if (!innerContainer_)
         return; // during init, before the container exists
     const Size inner = innerContainer_->size();
+    const Point before = innerContainer_->position();
     innerContainer_->setSize(Size(std::max(w, inner.width), std::max(h, inner.height)));
     innerContainer_->setPosition(Point(0.0f, h - innerContainer_->size().height));
+    destinationFollowsContent(before);
+    bounceFollowsContent();
+}
+
+void ScrollView::destinationFollowsContent(const Point& before)
+{
+    // A timed scroll goes on to the same place of the content: left where it was, its last
+    // step would carry the whole shift at once.
+    if (hasDestination_)
+        autoScrollDestination_ = autoScrollDestination_ + (innerContainer_->position() - before);
 }
 
 const Size& ScrollView::innerSize() const
@@ -199,6 +210,7 @@ void ScrollView::setInnerSize(const Size& size)
     }
     const float w = size_.width;
     const float h = size_.height;
+    const Point before = innerContainer_->position();
     const Size old = innerContainer_->size();
     innerContainer_->setSize(Size(std::max(w, size.width), std::max(h, size.height)));
     const Size now = innerContainer_->size();
@@ -218,6 +230,18 @@ void ScrollView::setInnerSize(const Size& size)
         break;
     }
     pullContentInside();
+    destinationFollowsContent(before);
+    bounceFollowsContent();
+}
+
+void ScrollView::bounceFollowsContent()
+{
+    // A spring back set off before a resize would go on its old way and, held at the edge it
+    // passes, pull the content to the far end at once: it starts again from here, if needed.
+    if (!bouncing_)
+        return;
+    stopBounce();
+    startBounce();
 }
 
 void ScrollView::pullContentInside()
@@ -271,39 +295,37 @@ bool ScrollView::scrollBy(float dx, float dy)
     bool whole = true;
     switch (direction_) {
     case directionVertical: {
+        // Both edges hold content no taller than the limits allow: both are reported, the
+        // top's clamp wins.
         float y = dy;
-        int32_t edge = -1;
-        if (contentBottom() + dy >= bottomLimit) {
+        const bool atBottom = contentBottom() + dy >= bottomLimit;
+        if (atBottom)
             y = bottomLimit - contentBottom();
-            edge = eventBottom;
-        }
-        if (contentTop() + dy <= topLimit) {
+        const bool atTop = contentTop() + dy <= topLimit;
+        if (atTop)
             y = topLimit - contentTop();
-            edge = eventTop;
-        }
         moveContent(0.0f, y);
-        if (edge >= 0) {
-            notifyScrollReceiver(edge);
-            whole = false;
-        }
+        if (atBottom)
+            notifyScrollReceiver(eventBottom);
+        if (atTop)
+            notifyScrollReceiver(eventTop);
+        whole = !atBottom && !atTop;
         break;
     }
     case directionHorizontal: {
         float x = dx;
-        int32_t edge = -1;
-        if (contentRight() + dx <= rightLimit) {
+        const bool atRight = contentRight() + dx <= rightLimit;
+        if (atRight)
             x = rightLimit - contentRight();
-            edge = eventRight;
-        }
-        if (contentLeft() + dx >= leftLimit) {
+        const bool atLeft = contentLeft() + dx >= leftLimit;
+        if (atLeft)
             x = leftLimit - contentLeft();
-            edge = eventLeft;
-        }
         moveContent(x, 0.0f);
-        if (edge >= 0) {
-            notifyScrollReceiver(edge);
-            whole = false;
-        }
+        if (atRight)
+            notifyScrollReceiver(eventRight);
+        if (atLeft)
+            notifyScrollReceiver(eventLeft);
+        whole = !atRight && !atLeft;
         break;
     }
     case directionBoth: {
@@ -548,6 +570,11 @@ float ScrollView::rightEndX() const
 
 void ScrollView::scrollContentTo(const Point& destination, float seconds, bool attenuated)
 {
+    if (!std::isfinite(seconds)) {
+        engineLog("ScrollView: scroll time %g refused for '%s' (a number of seconds, 0 for at once)", seconds,
+                  name_.c_str());
+        return;
+    }
     const Point from = innerContainer_->position();
     Point to = destination;
     // Only the axes the view scrolls.
@@ -561,7 +588,11 @@ void ScrollView::scrollContentTo(const Point& destination, float seconds, bool a
     stopAutoScroll();
     if (distance <= 0.0f)
         return;
-    if (!(seconds > 0.0f)) {
+    // Attenuated: from 2d/t down to 0 at the destination.
+    const float speed = seconds > 0.0f ? (attenuated ? 2.0f : 1.0f) * distance / seconds : 0.0f;
+    const float acceleration = attenuated && seconds > 0.0f ? -speed / seconds : 0.0f;
+    // No time, or one too short for a speed in floats: at once.
+    if (!(seconds > 0.0f) || !std::isfinite(speed) || !std::isfinite(acceleration)) {
         scrollBy(delta.x, delta.y);
         return;
     }
@@ -570,14 +601,8 @@ void ScrollView::scrollContentTo(const Point& destination, float seconds, bool a
     hasDestination_ = true;
     autoScrollTime_ = 0.0f;
     speedAttenuated_ = attenuated;
-    if (attenuated) {
-        // From 2d/t down to 0 at the destination.
-        autoScrollSpeed_ = 2.0f * distance / seconds;
-        autoScrollAcceleration_ = -autoScrollSpeed_ / seconds;
-    } else {
-        autoScrollSpeed_ = distance / seconds;
-        autoScrollAcceleration_ = 0.0f;
-    }
+    autoScrollSpeed_ = speed;
+    autoScrollAcceleration_ = acceleration;
     autoScrolling_ = true;
 }
 
@@ -703,20 +728,37 @@ void ScrollView::releaseAt(const Point& point)
     pressed_ = false;
 }
 
+bool ScrollView::follows(const Touch* touch) const
+{
+    return followedTouch_ != noTouch && touch && touch->id() == followedTouch_;
+}
+
+bool ScrollView::followsChild(const Widget* sender) const
+{
+    return followedTouch_ == noTouch && followedChild_ && sender == followedChild_;
+}
+
 void ScrollView::interceptChildTouch(int32_t state, Widget* sender, const Point& point)
 {
     switch (state) {
     case touchBegan:
+        followedTouch_ = noTouch;
+        followedChild_ = sender;
         pressAt(point);
         break;
     case touchMoved:
-        if (sender && (sender->touchStartPos() - point).length() > focusCancelDistance_) {
+        if (!followsChild(sender))
+            break;
+        if ((sender->touchStartPos() - point).length() > focusCancelDistance_) {
             sender->setFocused(false);
             dragTo(point);
         }
         break;
     case touchEnded:
     case touchCancelled:
+        if (!followsChild(sender))
+            break;
+        followedChild_ = nullptr;
         releaseAt(point);
         break;
     default:
@@ -727,6 +769,9 @@ void ScrollView::interceptChildTouch(int32_t state, Widget* sender, const Point&
 void ScrollView::childTouchNotice(int32_t state, Widget* sender, const Point& point)
 {
     RefPtr<ScrollView> keep(this);
+    // The outer view first, as for the view's own touches: it moves this one before this
+    // one measures the drag in its own space.
+    Layout::childTouchNotice(state, sender, point);
     interceptChildTouch(state, sender, point);
 }
 
@@ -734,8 +779,11 @@ bool ScrollView::handleTouchBegin(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     const bool claimed = Layout::handleTouchBegin(touch, event);
-    if (hit_)
+    if (hit_) {
+        followedTouch_ = touch->id();
+        followedChild_ = nullptr;
         pressAt(touchStartPos_);
+    }
     return claimed;
 }
 
@@ -743,7 +791,7 @@ void ScrollView::handleTouchMove(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     Layout::handleTouchMove(touch, event);
-    if (touch)
+    if (follows(touch))
         dragTo(touchMovePos_);
 }
 
@@ -751,17 +799,31 @@ void ScrollView::handleTouchEnd(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
     Layout::handleTouchEnd(touch, event);
-    if (touch)
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
         releaseAt(touchEndPos_);
+    }
 }
 
 void ScrollView::handleTouchCancel(Touch* touch, Event* event)
 {
     RefPtr<ScrollView> keep(this);
-    setFocused(false);
-    notifyTouchReceiver(touchCancelled);
-    (void)event;
-    releaseAt(touch ? touch->location() : touchMovePos_);
+    // The widget's: focus off, the receiver's code 3, and the notice to a view around this.
+    Layout::handleTouchCancel(touch, event);
+    if (follows(touch)) {
+        followedTouch_ = noTouch;
+        releaseAt(touch->location());
+    }
+}
+
+void ScrollView::touchLost()
+{
+    RefPtr<ScrollView> keep(this);
+    Layout::touchLost();
+    if (followedTouch_ != noTouch) {
+        followedTouch_ = noTouch;
+        releaseAt(heldTouchPos());
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -98,7 +98,7 @@ public:
 
     // Timed scrolls: the content travels to the place in `seconds` (0 or less: at once),
     // slowing down to it when `attenuated`. An axis the view does not scroll is left alone.
-    // A press stops them.
+    // A press stops them. A time that is not a finite number is refused with a log line.
     void scrollToTop(float seconds, bool attenuated = true);
     void scrollToBottom(float seconds, bool attenuated = true);
     void scrollToLeft(float seconds, bool attenuated = true);
@@ -125,7 +125,9 @@ public:
     void dragTo(const Point& point) override;
     void releaseAt(const Point& point) override;
     // Began presses, moves beyond 5 points from where the child's touch began take the touch
-    // from the child (it loses its focus) and drag, ended and cancelled release.
+    // from the child (it loses its focus) and drag, ended and cancelled release. The view
+    // follows one touch, the one that began last (on it or on a child): the others move
+    // nothing and release nothing.
     void interceptChildTouch(int32_t state, Widget* sender, const Point& point) override;
 
     // --- overrides
@@ -143,6 +145,8 @@ public:
     Widget* childByName(const std::string& name) const override;
     // The layout's entry, then the per-frame update.
     void onEnter() override;
+    // Passed on to the widget parent first (a scrolling view around this one follows the
+    // child's touch too), then taken here.
     void childTouchNotice(int32_t state, Widget* sender, const Point& point) override;
     bool handleTouchBegin(Touch* touch, Event* event) override;
     void handleTouchMove(Touch* touch, Event* event) override;
@@ -165,6 +169,8 @@ public:
     void copyChildrenFrom(const Widget* model) override;
 
 protected:
+    // The widget's, then the view's own touch ends as a release.
+    void touchLost() override;
     void notifyScrollReceiver(int32_t code);
     // Tells the inner container which part of it shows through the view, in its own space;
     // run before the container is drawn.
@@ -185,8 +191,15 @@ private:
     void inertiaStep(float dt);
     void bounceStep(float dt);
     void pullContentInside();
+    // Moves a timed scroll's destination as the content moved from `before` (a resize).
+    void destinationFollowsContent(const Point& before);
+    // Starts a spring back in progress again from where a resize left the content.
+    void bounceFollowsContent();
     // Starts a timed scroll of the inner container's position to destination.
     void scrollContentTo(const Point& destination, float seconds, bool attenuated);
+    // Whether the touch (or the child's touch, by its sender) is the one the view follows.
+    bool follows(const Touch* touch) const;
+    bool followsChild(const Widget* sender) const;
     // The position that shows the content's top (bottom, left, right) end.
     float topEndY() const;
     float leftEndX() const;
@@ -230,6 +243,11 @@ private:
     bool inertiaEnabled_ = true;
     Object* scrollReceiver_ = nullptr; // not retained
     ScrollHandler scrollHandler_ = nullptr;
+    // The touch being followed: the view's own (by id), or a child's (by its sender, only
+    // compared, never used); neither once it has been released.
+    int32_t followedTouch_ = noTouch;
+    const Widget* followedChild_ = nullptr;
+    static constexpr int32_t noTouch = -1;
 };
 
 } // namespace vn::gui

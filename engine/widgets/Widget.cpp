@@ -134,6 +134,8 @@ void Widget::reorderChild(Node* child, int32_t localZ)
 {
     Node::reorderChild(child, localZ);
     childOrderDirty_ = true;
+    if (auto* widget = dynamic_cast<Widget*>(child))
+        childGeometryNotice(widget);
 }
 
 Node* Widget::childByTag(int32_t tag) const
@@ -281,6 +283,7 @@ void Widget::sizeChanged()
     // By index: a child's refresh may not change the list, but a subclass's might.
     for (std::size_t i = 0; i < widgetChildren_.size(); ++i)
         static_cast<Widget*>(widgetChildren_[i])->refreshFromParent();
+    noticeGeometryChange();
 }
 
 void Widget::refreshFromParent()
@@ -318,6 +321,73 @@ void Widget::setPosition(const Point& position)
             positionPercent_ = Point::zero;
     }
     Node::setPosition(position);
+    noticeGeometryChange();
+}
+
+void Widget::setScaleX(float s)
+{
+    Node::setScaleX(s);
+    noticeGeometryChange();
+}
+
+void Widget::setScaleY(float s)
+{
+    Node::setScaleY(s);
+    noticeGeometryChange();
+}
+
+void Widget::setScaleXY(float sx, float sy)
+{
+    Node::setScaleXY(sx, sy);
+    noticeGeometryChange();
+}
+
+void Widget::setSkewX(float degrees)
+{
+    Node::setSkewX(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setSkewY(float degrees)
+{
+    Node::setSkewY(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setAnchor(const Point& anchor)
+{
+    Node::setAnchor(anchor);
+    noticeGeometryChange();
+}
+
+void Widget::setRotation(float degrees)
+{
+    Node::setRotation(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setRotationX(float degrees)
+{
+    Node::setRotationX(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::setRotationY(float degrees)
+{
+    Node::setRotationY(degrees);
+    noticeGeometryChange();
+}
+
+void Widget::noticeGeometryChange()
+{
+    if (Widget* parent = widgetParent())
+        parent->childGeometryNotice(this);
+}
+
+void Widget::childGeometryNotice(Widget* origin)
+{
+    if (Widget* parent = widgetParent())
+        parent->childGeometryNotice(origin);
 }
 
 void Widget::setPositionPercent(const Point& fractions)
@@ -358,6 +428,8 @@ void Widget::onExit()
     // The paused listener hears nothing more: a touch down on the widget no longer holds
     // it pressed (its release, if the widget comes back in time, counts as elsewhere).
     setFocused(false);
+    if (touchHeld_)
+        touchLost();
 }
 
 void Widget::visit(Renderer* renderer, bool parentTransformUpdated)
@@ -373,8 +445,10 @@ Point Widget::fitRenderer(Node* renderer, const Size& imageSize, bool definesCon
         return Point(1.0f, 1.0f);
     if (sizeIgnored_) {
         renderer->setScaleXY(1.0f, 1.0f);
-        if (definesContentSize)
+        if (definesContentSize && size_ != contentSize()) {
             size_ = contentSize();
+            noticeGeometryChange();
+        }
         return Point(1.0f, 1.0f);
     }
     if (imageSize.width <= 0.0f || imageSize.height <= 0.0f) {
@@ -483,6 +557,8 @@ void Widget::setTouchable(bool touchable)
         dropTouchListener();
         // A touch in progress will not end here: it leaves no pressed look behind.
         setFocused(false);
+        if (touchHeld_)
+            touchLost();
         return;
     }
     EventDispatcher* dispatcher = eventDispatcher();
@@ -526,6 +602,13 @@ void Widget::noticeParent(int32_t state, const Point& point)
 {
     if (Widget* parent = widgetParent())
         parent->childTouchNotice(state, this, point);
+}
+
+void Widget::touchLost()
+{
+    touchHeld_ = false;
+    RefPtr<Widget> keep(this);
+    noticeParent(touchCancelled, heldTouchPos_);
 }
 
 void Widget::childTouchNotice(int32_t state, Widget* sender, const Point& point)
@@ -588,6 +671,8 @@ bool Widget::handleTouchBegin(Touch* touch, Event*)
     if (!hit_)
         return false;
     RefPtr<Widget> keep(this); // the receiver may take the widget out of the tree
+    touchHeld_ = !passesTouches_; // a touch passed on is not heard here again
+    heldTouchPos_ = touchStartPos_;
     setFocused(true);
     noticeParent(touchBegan, touchStartPos_);
     notifyTouchReceiver(touchBegan);
@@ -600,6 +685,7 @@ void Widget::handleTouchMove(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchMovePos_ = touch->location();
+    heldTouchPos_ = touchMovePos_;
     setFocused(hitTest(touchMovePos_));
     noticeParent(touchMoved, touchMovePos_);
     notifyTouchReceiver(touchMoved);
@@ -613,15 +699,19 @@ void Widget::handleTouchEnd(Touch* touch, Event*)
     touchEndPos_ = touch->location();
     // Disabled or hidden during the touch: a release over it is no click.
     const bool releasedOver = focused_ && canTakeTouches();
+    touchHeld_ = false;
     setFocused(false);
     noticeParent(touchEnded, touchEndPos_);
     notifyTouchReceiver(releasedOver ? touchEnded : touchCancelled);
 }
 
-void Widget::handleTouchCancel(Touch*, Event*)
+void Widget::handleTouchCancel(Touch* touch, Event*)
 {
     RefPtr<Widget> keep(this);
+    touchHeld_ = false;
     setFocused(false);
+    // A scrolling container above follows the touch too: it must hear that it is over.
+    noticeParent(touchCancelled, touch ? touch->location() : heldTouchPos_);
     notifyTouchReceiver(touchCancelled);
 }
 

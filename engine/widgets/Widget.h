@@ -78,7 +78,8 @@ public:
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
     // On: a swallowing one-by-one listener for this widget, heard while it is running.
-    // Off during a touch: the widget loses its focus and hears no more of that touch.
+    // Off during a touch: the widget loses its focus and hears no more of that touch (its
+    // widget parent is told it was cancelled).
     virtual void setTouchable(bool touchable);
     bool isTouchable() const { return touchEnabled_; }
     // First widget child with that name, or null.
@@ -103,6 +104,10 @@ public:
 
     // --- 7: a child's touch, passed up (scrolling containers take it over)
     virtual void childTouchNotice(int32_t state, Widget* sender, const Point& point);
+    // A change of place, size, transform or order of origin (a widget at any depth below),
+    // or of a layout's clipping, passed up: a list view keeps what its items cover up to
+    // date from it.
+    virtual void childGeometryNotice(Widget* origin);
 
     // --- 8: size and hit test
     // A negative or non-finite width or height is refused with a log line.
@@ -164,9 +169,20 @@ public:
     void sortChildren() override;
     // Also updates positionPercent while running under a widget parent.
     void setPosition(const Point& position) override;
+    // These and the size tell the widget parent (childGeometryNotice).
+    void setScaleX(float s) override;
+    void setScaleY(float s) override;
+    void setScaleXY(float sx, float sy) override;
+    void setSkewX(float degrees) override;
+    void setSkewY(float degrees) override;
+    void setAnchor(const Point& anchor) override;
+    void setRotation(float degrees) override;
+    void setRotationX(float degrees) override;
+    void setRotationY(float degrees) override;
     // Refreshes size and position from the parent first.
     void onEnter() override;
-    // Drops the focus: the touch down on it, if any, is no longer heard.
+    // Drops the focus: the touch down on it, if any, is no longer heard, and its widget
+    // parent is told that touch was cancelled.
     void onExit() override;
     // Nothing is drawn unless the widget is enabled and visible.
     void visit(Renderer* renderer, bool parentTransformUpdated) override;
@@ -242,6 +258,16 @@ protected:
     // Calls the receiver when both it and its handler are set.
     void notifyTouchReceiver(int32_t code);
     void noticeParent(int32_t state, const Point& point);
+    // childGeometryNotice(this) to the widget parent.
+    void noticeGeometryChange();
+    // The touch that began on this widget will not be heard to its end (the widget left the
+    // scene or stopped taking touches): the widget parent gets a cancelled notice, so a
+    // scrolling container above is not left pressed. Scrolling containers also release
+    // themselves.
+    virtual void touchLost();
+    // Whether a touch that began on this widget is still down, and where it was last.
+    bool isTouchHeld() const { return touchHeld_; }
+    const Point& heldTouchPos() const { return heldTouchPos_; }
     // The widget and its ancestors are all visible and its widget ancestors enabled: it is
     // on screen and may take a touch.
     bool isShownOnScreen() const;
@@ -302,6 +328,8 @@ private:
     // Not retained apart: each is a node child too, and the node's list holds the reference.
     std::vector<Node*> widgetChildren_;
     std::vector<RefPtr<Node>> rendererNodes_;
+    bool touchHeld_ = false;
+    Point heldTouchPos_;
 };
 
 } // namespace vn::gui

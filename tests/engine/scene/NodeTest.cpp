@@ -301,6 +301,49 @@ TEST_F(NodeLifeCycle, RemovingAllChildrenNotifiesEachThenReleasesThem)
     EXPECT_EQ(scene->childCount(), 0u);
 }
 
+// A child whose exit takes it out of its parent itself (as a widget's ending touch may,
+// through a receiver), or moves it to another parent: the first removal lets go of it once
+// and leaves the new parent's link alone.
+class LeavingNode : public Node {
+public:
+    static LeavingNode* create(Node* newParent)
+    {
+        return createAutoreleased<LeavingNode>([newParent](LeavingNode* node) {
+            node->newParent_ = newParent;
+            return node->init();
+        });
+    }
+    void onExit() override
+    {
+        Node::onExit();
+        if (Node* from = parent()) {
+            RefPtr<Node> keep(this);
+            from->removeChild(this, true);
+            if (newParent_)
+                newParent_->addChild(this);
+        }
+    }
+
+private:
+    Node* newParent_ = nullptr;
+};
+
+TEST_F(NodeLifeCycle, AChildTakenOutDuringItsOwnExitIsReleasedOnce)
+{
+    RecordingScene* scene = runScene();
+    RefPtr<Node> elsewhere(Node::create());
+    for (Node* newParent : {static_cast<Node*>(nullptr), elsewhere.get()}) {
+        SCOPED_TRACE(newParent ? "moved to another parent" : "removed");
+        RefPtr<LeavingNode> child(LeavingNode::create(newParent));
+        scene->addChild(child.get());
+        director->frameStep();
+        scene->removeChild(child.get(), true);
+        EXPECT_EQ(scene->childCount(), 0u);
+        EXPECT_EQ(child->parent(), newParent);
+        EXPECT_EQ(child->referenceCount(), newParent ? 2u : 1u);
+    }
+}
+
 // A child whose entry adds a sibling: the sibling is entered exactly once.
 class SpawningNode : public Node {
 public:

@@ -100,7 +100,7 @@ TEST_F(ScrollingViewSettersTest, ValuesTheViewsRefuseAreLoggedAndLeaveTheirDefau
     EXPECT_EQ(view->direction(), ScrollView::directionVertical);
     EXPECT_EQ(view->innerSize(), Size(50, 50));
     EXPECT_TRUE(log.contains("ScrollView: inner size -1 x 0 refused"));
-    EXPECT_TRUE(log.contains("ScrollView: direction -1 refused"));
+    EXPECT_TRUE(log.contains("direction 1e+20 of 'default' is no direction; it stays 1"));
 
     auto* list = dynamic_cast<ListView*>(read0300(widgetJson("ListView", R"("direction": 3, "gravity": 8)")));
     ASSERT_NE(list, nullptr);

@@ -439,6 +439,14 @@ TEST_F(LayoutDrawing, ContentInsideTheRectangleDrawsTheSameWithoutClippingComman
     const vntest::FrameImage cut = renderFrames(1);
     EXPECT_EQ(cut.countPixels(ColorRGBA::white), (64 - 22) * 64);
     EXPECT_EQ(cut.pixel(99, 100), backdrop);
+
+    // Its content size made small by hand: the rectangle is inside, the image it still draws
+    // reaches out and is clipped.
+    sprite->setContentSize(Size(8, 8));
+    sprite->setPosition(Point(280, 100)); // the image from 276 to 340 of the layout's 300
+    const vntest::FrameImage reaching = renderFrames(1);
+    EXPECT_EQ(reaching.countPixels(ColorRGBA::white), 24 * 64);
+    EXPECT_EQ(reaching.pixel(400, 120), backdrop);
 }
 
 TEST_F(LayoutDrawing, LayoutsNestedDeeperThanTheStencilBitsDrawInsideTheirAncestorsClipsOnly)

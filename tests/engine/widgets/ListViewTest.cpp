@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace vn::testing {
 namespace {
 
 using gui::Button;
+using gui::Layout;
 using gui::LinearLayoutParameter;
 using gui::ListView;
 using gui::ScrollView;
@@ -177,7 +179,15 @@ TEST_F(ListViewTest, BadItemsAndIndicesAreRefusedWithALine)
     l->setDirection(ScrollView::directionBoth);
     l->setListGravity(9);
     l->setItemMargin(-2);
-    EXPECT_EQ(log.lines().size(), 10u);
+    l->setItemMargin(std::numeric_limits<float>::infinity());
+    // The list itself, and the top of its tree: it would hold itself.
+    RefPtr<ListView> loose(ListView::create());
+    RefPtr<Layout> root(Layout::create());
+    root->addChild(loose.get());
+    loose->pushBackItem(loose.get());
+    loose->pushBackItem(root.get());
+    EXPECT_EQ(loose->itemCount(), 0u);
+    EXPECT_EQ(log.lines().size(), 13u);
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.rfind("ListView: ", 0), 0u) << line;
     EXPECT_EQ(l->itemCount(), 1u);
@@ -241,6 +251,66 @@ TEST_F(ListViewTest, RemovingTheDraggedItemMidDragLeavesAWorkingList)
     dragVertically(200, 150, 130, 2);
     mouse().release();
     EXPECT_FLOAT_EQ(l->innerContainer()->topInParent(), top - 20.0f);
+}
+
+// An item taken out by hand (removeFromParent) and put back is in the list once.
+TEST_F(ListViewTest, AnItemTakenOutByHandAndPushedBackIsListedOnce)
+{
+    ListView* l = list(200, 100);
+    std::vector<Widget*> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(item(200, 40));
+        l->pushBackItem(rows.back());
+    }
+    place(l, 100, 100);
+    rows[0]->removeFromParent();
+    RefPtr<Widget> copy(l->clone());
+    EXPECT_EQ(static_cast<ListView*>(copy.get())->itemCount(), 2u);
+    l->pushBackItem(rows[0]);
+    frame();
+    EXPECT_EQ(l->itemCount(), 3u);
+    EXPECT_EQ(l->innerSize(), Size(200, 120));
+    EXPECT_EQ(l->indexOf(rows[0]), 2);
+    EXPECT_EQ(l->itemAt(0), rows[1]);
+}
+
+// A receiver that empties the list whenever an item is touched; the button pressed goes
+// with its item, and its touch ending as it goes reports the touch once more.
+class ListClearer : public Object {
+public:
+    void onItem(ListView* list, int32_t)
+    {
+        ++calls;
+        list->removeAllItems();
+    }
+    int calls = 0;
+};
+
+TEST_F(ListViewTest, AReceiverThatEmptiesTheListWhenAnItemIsTouchedLeavesAWorkingList)
+{
+    const std::string normal = png("normal.png", Picture(60, 30, ColorRGBA::green));
+    ListView* l = list(200, 100);
+    RefPtr<ListClearer> clearer = RefPtr<ListClearer>::adopt(new ListClearer());
+    l->setListReceiver(clearer.get(), &ListClearer::onItem);
+    for (int i = 0; i < 3; ++i) {
+        Widget* row = item(200, 40);
+        Button* button = Button::create();
+        button->loadNormalImage(normal);
+        button->setTouchable(true);
+        row->addChild(button);
+        l->pushBackItem(row);
+    }
+    place(l, 100, 100);
+    mouse().press(200, 140); // the second row's button
+    EXPECT_EQ(clearer->calls, 2);
+    EXPECT_EQ(l->itemCount(), 0u);
+    EXPECT_EQ(l->childCount(), 0u);
+    mouse().release();
+    frame();
+    EXPECT_FALSE(l->isPressed());
+    l->pushBackItem(item(200, 40));
+    frame();
+    EXPECT_EQ(l->innerSize(), Size(200, 100));
 }
 
 TEST_F(ListViewTest, CloningCopiesTheOptionsAndTheItems)

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/desktop/EGLView.h"
 #include "engine/runtime/Log.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Layout.h"
+#include "engine/widgets/ListView.h"
 #include "tests/engine/widgets/ScrollViewTestSupport.h"
 
 namespace vn::testing {
@@ -19,6 +21,7 @@ namespace {
 
 using gui::Button;
 using gui::Layout;
+using gui::ListView;
 using gui::PageView;
 using gui::Widget;
 
@@ -155,6 +158,87 @@ TEST_F(PageViewTest, AChildButtonLosesItsTouchAfterAHorizontalDragOfMoreThan5Poi
     EXPECT_FLOAT_EQ(x(v, 0), 0.0f);
 }
 
+// Each of two pages holds a list of 300 x 40 rows, each row with a button at its centre.
+TEST_F(PageViewTest, AListOnAPageTurnsItFromADragAnywhereOnTheList)
+{
+    const std::string normal = png("normal.png", Picture(60, 30, ColorRGBA::green));
+    struct Case {
+        const char* name;
+        float x; // where the drag begins, at the height of the first row's centre
+    };
+    const Case cases[] = {{"from a row's button", 250}, {"from the list between buttons", 370}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageView* v = pages(2);
+        std::vector<ListView*> lists;
+        for (int p = 0; p < 2; ++p) {
+            ListView* list = ListView::create();
+            list->setSize(Size(300, 200));
+            for (int i = 0; i < 8; ++i) {
+                Widget* row = colouredWidget(300, 40, ColorRGBA::red);
+                Button* button = Button::create();
+                button->loadNormalImage(normal);
+                button->setTouchable(true);
+                row->addChild(button);
+                list->pushBackItem(row);
+            }
+            v->pageAt(p)->addChild(list);
+            lists.push_back(list);
+        }
+        frame();
+        // Up and to the left: the list scrolls, the page follows across.
+        mouse().press(c.x, 280);
+        dragVertically(c.x, 280, 300, 2);
+        EXPECT_FLOAT_EQ(lists[0]->innerContainer()->topInParent(), 220.0f);
+        dragHorizontally(300, c.x, c.x - 180, 4);
+        EXPECT_FLOAT_EQ(x(v, 0), -180.0f);
+        mouse().release();
+        framesUntil([&] { return !v->isPageScrolling(); });
+        EXPECT_EQ(v->currentPage(), 1);
+
+        // A touch the GL view cancels midway: the page slides back.
+        mouse().press(c.x, 280);
+        dragHorizontally(280, c.x, c.x + 100, 4);
+        EXPECT_FLOAT_EQ(x(v, 1), 100.0f);
+        const intptr_t id = 0; // the mouse's
+        const float cancelX = c.x + 100;
+        const float cancelY = view().frameSize().height - 280.0f;
+        view().handleTouchesCancel(1, &id, &cancelX, &cancelY);
+        mouse().release(); // heard by nobody
+        EXPECT_TRUE(v->isPageScrolling());
+        framesUntil([&] { return !v->isPageScrolling(); });
+        EXPECT_EQ(v->currentPage(), 1);
+        EXPECT_NEAR(x(v, 1), 0.0f, 1e-3);
+        v->removeFromParent();
+    }
+}
+
+TEST_F(PageViewTest, ASecondTouchTakesTheViewOverAndTheFirstNoLongerMovesIt)
+{
+    PageView* v = pages(3);
+    EGLView& glView = view();
+    auto touch = [&](void (EGLView::*phase)(int, const intptr_t[], const float[], const float[]), intptr_t id,
+                     float x, float y) {
+        const float frameY = glView.frameSize().height - y;
+        (glView.*phase)(1, &id, &x, &frameY);
+    };
+    touch(&EGLView::handleTouchesBegin, 0, 150, 200);
+    frame();
+    touch(&EGLView::handleTouchesBegin, 1, 350, 200);
+    frame();
+    touch(&EGLView::handleTouchesMove, 0, 130, 200);
+    EXPECT_FLOAT_EQ(x(v, 0), 0.0f);
+    touch(&EGLView::handleTouchesMove, 1, 330, 200);
+    EXPECT_FLOAT_EQ(x(v, 0), -20.0f);
+    touch(&EGLView::handleTouchesEnd, 0, 130, 200);
+    EXPECT_FALSE(v->isPageScrolling());
+    touch(&EGLView::handleTouchesMove, 1, 170, 200);
+    EXPECT_FLOAT_EQ(x(v, 0), -180.0f);
+    touch(&EGLView::handleTouchesEnd, 1, 170, 200);
+    framesUntil([&] { return !v->isPageScrolling(); });
+    EXPECT_EQ(v->currentPage(), 1);
+}
+
 TEST_F(PageViewTest, BadPagesAndIndicesAreRefusedOrIgnored)
 {
     PageView* v = pages(2);
@@ -163,7 +247,14 @@ TEST_F(PageViewTest, BadPagesAndIndicesAreRefusedOrIgnored)
     v->addPage(Widget::create());
     v->addPage(v->pageAt(0));
     v->removePageAt(2);
-    EXPECT_EQ(log.lines().size(), 4u);
+    // The view itself, and the top of its tree: it would hold itself.
+    RefPtr<PageView> loose(PageView::create());
+    RefPtr<Layout> root(Layout::create());
+    root->addChild(loose.get());
+    loose->addPage(loose.get());
+    loose->addPage(root.get());
+    EXPECT_TRUE(loose->pages().empty());
+    EXPECT_EQ(log.lines().size(), 6u);
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.rfind("PageView: ", 0), 0u) << line;
     EXPECT_EQ(v->pages().size(), 2u);
@@ -215,6 +306,82 @@ TEST_F(PageViewTest, RemovingPagesWhileDraggedOrTurningKeepsTheCurrentPageShown)
     dragAndSettle(v, 200);
     EXPECT_EQ(v->currentPage(), 0);
     EXPECT_EQ(v->pages().size(), 2u);
+}
+
+// The page goes while a button on it holds the touch that drags the pages: the button's
+// touch ends as it leaves, and the view must not turn on from the places before the removal.
+TEST_F(PageViewTest, RemovingThePageWhoseButtonDragsTheViewShowsTheNextPage)
+{
+    const std::string normal = png("normal.png", Picture(100, 40, ColorRGBA::green));
+    PageView* v = pages(3);
+    Button* button = Button::create();
+    button->loadNormalImage(normal);
+    button->setTouchable(true);
+    button->setPosition(Point(150, 100));
+    v->pageAt(1)->addChild(button);
+    v->scrollToPage(1);
+    framesUntil([&] { return !v->isPageScrolling(); });
+    Layout* next = v->pageAt(2);
+    mouse().press(250, 200);
+    dragHorizontally(200, 250, 200, 2);
+    ASSERT_FALSE(button->isFocused());
+    ASSERT_NEAR(x(v, 1), -50.0f, 1e-3);
+    events->codes.clear();
+
+    v->removePageAt(1);
+    EXPECT_EQ(v->currentPage(), 1);
+    EXPECT_EQ(v->pageAt(1), next);
+    EXPECT_FLOAT_EQ(next->position().x, 0.0f);
+    mouse().release();
+    framesUntil([&] { return !v->isPageScrolling(); });
+    frame();
+    EXPECT_EQ(v->currentPage(), 1);
+    EXPECT_NEAR(next->position().x, 0.0f, 1e-3);
+    EXPECT_NEAR(x(v, 0), -300.0f, 1e-3);
+}
+
+// Pages added or the view resized while the pages are dragged or turning: once settled,
+// every page sits a view's width from the next, the current one in the view.
+TEST_F(PageViewTest, PagesAddedOrResizedMidDragOrMidTurnSettleSideBySide)
+{
+    struct Case {
+        const char* name;
+        bool turning; // else dragged by 60 to the left
+        bool resize;  // else a page is added
+    };
+    const Case cases[] = {{"a page added mid-drag", false, false},
+                          {"a page added mid-turn", true, false},
+                          {"the view resized mid-drag", false, true},
+                          {"the view resized mid-turn", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageView* v = pages(3);
+        if (c.turning) {
+            v->scrollToPage(1);
+            frameOf(0.05);
+        } else {
+            mouse().press(250, 200);
+            dragHorizontally(200, 250, 190, 2);
+        }
+        if (c.resize)
+            v->setSize(Size(200, 200));
+        else
+            v->addPage(Layout::create());
+        if (!c.turning)
+            mouse().release();
+        events->codes.clear();
+        framesUntil([&] { return !v->isPageScrolling(); });
+        frame();
+        const float w = v->size().width;
+        const int current = c.turning ? 1 : 0;
+        EXPECT_EQ(v->currentPage(), current);
+        for (std::size_t i = 0; i < v->pages().size(); ++i)
+            EXPECT_NEAR(x(v, static_cast<int>(i)), w * static_cast<float>(static_cast<int>(i) - current),
+                        1e-3)
+                << "page " << i;
+        EXPECT_EQ(events->codes, std::vector<int32_t>{PageView::eventTurned});
+        v->removeFromParent();
+    }
 }
 
 TEST_F(PageViewTest, CloningCopiesThePagesOnce)

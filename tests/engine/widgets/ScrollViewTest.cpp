@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/desktop/EGLView.h"
 #include "engine/runtime/Log.h"
 #include "engine/widgets/Button.h"
 #include "tests/engine/widgets/ScrollViewTestSupport.h"
@@ -86,6 +89,25 @@ TEST_F(ScrollViewTest, ADragHeldAtAnEdgeReportsTheEdgeOncePerMoveBesidesScrollin
         mouse().release();
         v->removeFromParent();
     }
+}
+
+TEST_F(ScrollViewTest, ContentTheViewsSizeIsHeldAtBothEdgesAndReportsBoth)
+{
+    // A sideways move over a vertical view moves it by 0: both edges hold it.
+    ScrollView* v = view(ScrollView::directionVertical, Size(200, 200));
+    mouse().press(200, 200);
+    dragHorizontally(200, 200, 230, 1);
+    EXPECT_EQ(events->codes, (std::vector<int32_t>{ScrollView::eventScrolling, ScrollView::eventBottom,
+                                                   ScrollView::eventTop}));
+    mouse().release();
+    v->removeFromParent();
+
+    v = view(ScrollView::directionHorizontal, Size(200, 200));
+    mouse().press(200, 200);
+    dragVertically(200, 200, 230, 1);
+    EXPECT_EQ(events->codes, (std::vector<int32_t>{ScrollView::eventScrolling, ScrollView::eventRight,
+                                                   ScrollView::eventLeft}));
+    mouse().release();
 }
 
 TEST_F(ScrollViewTest, ADragAwayFromTheEdgeMovesTheContentWithThePointer)
@@ -295,6 +317,95 @@ TEST_F(ScrollViewTest, ATapOnAChildButtonStaysTheButtonsAndMovesNothing)
     EXPECT_EQ(v->innerContainer()->position(), start);
 }
 
+struct LostTouchCase {
+    const char* name;
+    // What happens to the button's touch (the mouse's, touch 0) after the view took the drag.
+    void (*lose)(EGLView& glView, Button* button);
+};
+
+const LostTouchCase lostTouchCases[] = {
+    {"cancelled by the GL view",
+     [](EGLView& glView, Button*) {
+         const intptr_t id = 0;
+         const float x = 200.0f;
+         const float y = glView.frameSize().height - 190.0f;
+         glView.handleTouchesCancel(1, &id, &x, &y);
+     }},
+    {"the button removed", [](EGLView&, Button* button) { button->removeFromParent(); }},
+    {"the button no longer takes touches", [](EGLView&, Button* button) { button->setTouchable(false); }},
+};
+
+TEST_F(ScrollViewTest, AChildsTouchThatEndsUnheardStillReleasesTheView)
+{
+    const std::string normal = png("normal.png", Picture(100, 40, ColorRGBA::green));
+    for (const LostTouchCase& c : lostTouchCases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 600), true);
+        RefPtr<Button> button(Button::create());
+        button->loadNormalImage(normal);
+        button->setTouchable(true);
+        button->setPosition(Point(100, 550)); // (200, 250) in the window
+        v->addChild(button.get());
+        frame();
+        mouse().press(200, 250);
+        dragVertically(200, 250, 190, 4); // the view takes it and pulls 60 past the top
+        ASSERT_NEAR(top(v), 140.0f, 1e-3);
+        events->codes.clear();
+        c.lose(ScrollingSceneTest::view(), button.get());
+        mouse().release(); // heard by nobody
+        EXPECT_FALSE(v->isPressed());
+        EXPECT_TRUE(v->isBouncing());
+        framesOfUntil(frame60, [&] { return !v->isBouncing(); });
+        EXPECT_FLOAT_EQ(top(v), 200.0f);
+        EXPECT_EQ(events->count(ScrollView::eventBounceTop), 1);
+        v->removeFromParent();
+    }
+}
+
+// A touch of the GL view by id, at a window point (scene units, origin bottom left).
+void touch(EGLView& glView, void (EGLView::*phase)(int, const intptr_t[], const float[], const float[]),
+           intptr_t id, float x, float y)
+{
+    const float frameY = glView.frameSize().height - y;
+    (glView.*phase)(1, &id, &x, &frameY);
+}
+
+TEST_F(ScrollViewTest, ASecondTouchTakesTheViewOverAndTheFirstNoLongerMovesIt)
+{
+    const std::string normal = png("normal.png", Picture(60, 30, ColorRGBA::green));
+    for (bool onButtons : {false, true}) {
+        SCOPED_TRACE(onButtons ? "two touches on two child buttons" : "two touches on the view");
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 1000));
+        if (onButtons) {
+            for (float y : {850.0f, 950.0f}) { // (200, 150) and (200, 250) in the window
+                Button* button = Button::create();
+                button->loadNormalImage(normal);
+                button->setTouchable(true);
+                button->setPosition(Point(100, y));
+                v->addChild(button);
+            }
+            frame();
+        }
+        const float start = top(v);
+        EGLView& glView = ScrollingSceneTest::view(); // the GL view, not the helper above
+        touch(glView, &EGLView::handleTouchesBegin, 0, 200, 150);
+        frame();
+        touch(glView, &EGLView::handleTouchesBegin, 1, 200, 250);
+        frame();
+        touch(glView, &EGLView::handleTouchesMove, 0, 200, 170); // the first: heard no more
+        EXPECT_FLOAT_EQ(top(v), start);
+        touch(glView, &EGLView::handleTouchesMove, 1, 200, 270); // the second: 20 up
+        EXPECT_FLOAT_EQ(top(v), start + 20.0f);
+        touch(glView, &EGLView::handleTouchesEnd, 0, 200, 170);
+        EXPECT_TRUE(v->isPressed());
+        touch(glView, &EGLView::handleTouchesMove, 1, 200, 280);
+        EXPECT_FLOAT_EQ(top(v), start + 30.0f);
+        touch(glView, &EGLView::handleTouchesEnd, 1, 200, 280);
+        EXPECT_FALSE(v->isPressed());
+        v->removeFromParent();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Timed scrolls
 
@@ -319,6 +430,24 @@ TEST_F(ScrollViewTest, TimedScrollsArriveOnTimeAtTheEdgeOrThePercentage)
     v->scrollToPercentVertical(150.0f, 0.0f);
     EXPECT_FLOAT_EQ(v->innerContainer()->bottomInParent(), 0.0f);
     EXPECT_TRUE(log.contains("vertical percentage 150")) << (log.lines().empty() ? "" : log.lines()[0]);
+
+    // A time that is no number of seconds sends the content nowhere.
+    v->scrollToTop(std::numeric_limits<float>::infinity());
+    v->scrollToPercentVertical(50.0f, std::nanf(""));
+    EXPECT_FALSE(v->isAutoScrolling());
+    frame();
+    EXPECT_FLOAT_EQ(v->innerContainer()->bottomInParent(), 0.0f);
+    EXPECT_TRUE(log.contains("ScrollView: scroll time inf refused"));
+    EXPECT_TRUE(log.contains("ScrollView: scroll time nan refused"));
+
+    // A time too short for a speed in floats: there at the first step all the same.
+    for (bool attenuated : {true, false}) {
+        v->scrollToTop(std::numeric_limits<float>::denorm_min(), attenuated);
+        frame();
+        EXPECT_FALSE(v->isAutoScrolling());
+        EXPECT_FLOAT_EQ(top(v), 200.0f);
+        v->scrollToBottom(0.0f);
+    }
 }
 
 TEST_F(ScrollViewTest, ATimedScrollAlongAnAxisTheViewDoesNotScrollMovesNothing)
@@ -385,6 +514,75 @@ TEST_F(ScrollViewTest, ShrinkingTheContentDuringInertiaPullsItBackAndTheMovement
     EXPECT_LT(frames, 120);
     EXPECT_GE(v->innerContainer()->topInParent(), 200.0f - 1e-3f);
     EXPECT_LE(v->innerContainer()->bottomInParent(), 1e-3f);
+}
+
+struct ResizeCase {
+    const char* name;
+    void (*resize)(ScrollView* v);
+};
+
+const ResizeCase resizeCases[] = {
+    {"the content grows", [](ScrollView* v) { v->setInnerSize(Size(200, 1400)); }},
+    {"the content shrinks", [](ScrollView* v) { v->setInnerSize(Size(200, 700)); }},
+    {"the view shrinks", [](ScrollView* v) { v->setSize(Size(200, 150)); }},
+};
+
+TEST_F(ScrollViewTest, ATimedScrollGoesOnSmoothlyWhenTheContentOrTheViewIsResized)
+{
+    for (const ResizeCase& c : resizeCases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 800));
+        v->scrollToBottom(0.5f); // 600 points: never more than 2 x 600 / 0.5 / 60 = 40 a frame
+        for (int i = 0; i < 10; ++i)
+            frame();
+        c.resize(v);
+        float last = top(v);
+        float largest = 0.0f;
+        const int frames = framesUntil([&] {
+            largest = std::max(largest, std::fabs(top(v) - last));
+            last = top(v);
+            return !v->isAutoScrolling();
+        });
+        EXPECT_LE(frames, 25);
+        EXPECT_LE(largest, 40.5f);
+        EXPECT_LE(v->innerContainer()->bottomInParent(), 1e-3f);
+        EXPECT_GE(top(v), v->size().height - 1e-3f);
+        v->removeFromParent();
+    }
+}
+
+// Pulled up past the bottom and released: the spring back runs when the content grows (more
+// items arrive) or the view is resized; it must not then pull the content to the far end.
+TEST_F(ScrollViewTest, ASpringBackGoesOnFromWhereAResizeLeftTheContent)
+{
+    const ResizeCase cases[] = {
+        {"the content grows", [](ScrollView* v) { v->setInnerSize(Size(200, 1000)); }},
+        {"the view shrinks", [](ScrollView* v) { v->setSize(Size(200, 150)); }},
+    };
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* v = view(ScrollView::directionVertical, Size(200, 500), true);
+        v->scrollToBottom(0);
+        mouse().press(200, 150);
+        dragVertically(200, 150, 250, 5);
+        ASSERT_GT(v->innerContainer()->bottomInParent(), 60.0f);
+        mouse().release();
+        ASSERT_TRUE(v->isBouncing());
+        frame();
+        c.resize(v);
+        float last = top(v);
+        float largest = 0.0f;
+        const int frames = framesUntil([&] {
+            largest = std::max(largest, std::fabs(top(v) - last));
+            last = top(v);
+            return !v->isBouncing();
+        });
+        EXPECT_LE(frames, 13);
+        EXPECT_LE(largest, 66.7f / 0.2f / 60.0f + 0.01f); // the spring back's own speed at most
+        EXPECT_LE(v->innerContainer()->bottomInParent(), 1e-3f);
+        EXPECT_GE(top(v), v->size().height - 1e-3f);
+        v->removeFromParent();
+    }
 }
 
 TEST_F(ScrollViewTest, ChildrenLiveInTheInnerContainerAndCloningCopiesThem)
