@@ -19,9 +19,24 @@ const std::chrono::steady_clock::time_point programStart = std::chrono::steady_c
 
 EventLog::EventLog(std::string path) : path_(std::move(path))
 {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Without O_NONBLOCK a pipe that nobody reads would hold the program here for good.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
-        fail("cannot be opened", errno);
+        const int error = errno;
+        struct stat target {};
+        const bool unreadPipe =
+            error == ENXIO && ::stat(path_.c_str(), &target) == 0 && S_ISFIFO(target.st_mode);
+        fail("cannot be opened",
+             unreadPipe ? std::string("no program reads the pipe") : std::strerror(error));
+        return;
+    }
+    // Lines are then written whole; a pipe's slow reader holds the world back, as any pipe does.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        fail("cannot be opened", std::strerror(error));
         return;
     }
     sharedLog = this;
@@ -63,7 +78,7 @@ bool EventLog::append(const std::string& line)
             if (written > 0 && regular && ::ftruncate(fd_, before.st_size) != 0)
                 vn::engineLog("EventLog: the cut line at the end of '%s' stays (%s)", path_.c_str(),
                               std::strerror(errno));
-            fail("cannot be written", error);
+            fail("cannot be written", std::strerror(error));
             return false;
         }
         written += static_cast<std::size_t>(n);
@@ -72,18 +87,18 @@ bool EventLog::append(const std::string& line)
     return true;
 }
 
-void EventLog::fail(const char* what, int error)
+void EventLog::fail(const char* what, const std::string& reason)
 {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
         DiagnosticNotices::report(vn::formatString(
             "the event log \"%s\" %s (%s) after %llu lines; it ends there and the program goes on",
-            path_.c_str(), what, std::strerror(error), static_cast<unsigned long long>(lines_)));
+            path_.c_str(), what, reason.c_str(), static_cast<unsigned long long>(lines_)));
     } else {
         DiagnosticNotices::report(
             vn::formatString("the event log \"%s\" %s (%s); the program goes on without it", path_.c_str(),
-                             what, std::strerror(error)));
+                             what, reason.c_str()));
     }
     if (sharedLog == this)
         sharedLog = nullptr;

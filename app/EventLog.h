@@ -1,9 +1,10 @@
 // EventLog: the file that the simulation appends one JSON line to per evaluated event
 // (VENNORA_EVENT_LOG), each line written whole with one write and no buffer of ours, so that
-// a crash or a kill loses at most the line being written. A file that cannot be opened, or
-// a write that fails later (a full disk, a file size limit, an I/O error), is reported once
-// through DiagnosticNotices; the log then stops (a line cut short by the failure is taken
-// back) and the program goes on. A plain automatic object of main, registered as shared()
+// a crash or a kill loses at most the line being written. A file that cannot be opened (a
+// pipe without a reader included), or a write that fails later (a full disk, a file size
+// limit, a pipe whose reader went away, an I/O error), is reported once through
+// DiagnosticNotices; the log then stops (a line cut short by the failure is taken back) and
+// the program goes on. A plain automatic object of main, registered as shared()
 // while it is open; main thread only.
 //
 //     EventLog log(path);                       // reported if it cannot be opened
@@ -35,7 +36,7 @@ public:
     uint64_t linesWritten() const { return lines_; }
 
 private:
-    void fail(const char* what, int error);
+    void fail(const char* what, const std::string& reason);
 
     std::string path_;
     int fd_ = -1;

@@ -62,8 +62,12 @@ int main(int, char**)
     // Before the working directory moves to the resources: relative paths are the user's.
     RunSettings::setCurrent(RunSettings::fromEnvironment());
     const RunSettings& settings = RunSettings::current();
-    if (!settings.eventLogPath.empty() || !settings.captureDirectory.empty())
-        std::signal(SIGXFSZ, SIG_IGN); // a file size limit then fails the write, not the program
+    if (!settings.eventLogPath.empty() || !settings.captureDirectory.empty()) {
+        // A file size limit, or a log pipe whose reader went away, then fails the write
+        // instead of ending the program.
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
     // Before anything reads a file: the file utilities take the working directory as their root.
     const ResourceFolders folders = ResourceFolders::forProgramIn(vn::FileUtilsLinux::programDirectory());

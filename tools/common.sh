@@ -16,17 +16,27 @@ vn_default_jobs() {
   fi
 }
 vn_jobs="${VN_JOBS:-$(vn_default_jobs)}"
+# 0 would mean no limit at all to ninja.
+if ! [[ "${vn_jobs}" =~ ^[1-9][0-9]*$ ]]; then
+  echo "vennora: VN_JOBS must be a number of parallel jobs (1 or more), not '${vn_jobs}'" >&2
+  return 1
+fi
 
 # vn_add_exit_trap COMMAND: runs COMMAND when the calling shell exits, before whatever EXIT
 # trap the caller had set (which is kept).
 vn_add_exit_trap() {
-  local previous
-  previous="$(trap -p EXIT)"
-  previous="${previous#trap -- \'}"
-  previous="${previous%\' EXIT}"
-  previous="${previous//\'\\\'\'/\'}"
+  local previous=""
+  # A subshell shows its parent's trap until it sets one, but that trap does not run there:
+  # chaining it would end the parent's display and run the caller's trap early.
+  if [ "${BASHPID}" = "$$" ] || [ "${vn_exit_trap_shell:-}" = "${BASHPID}" ]; then
+    previous="$(trap -p EXIT)"
+    previous="${previous#trap -- \'}"
+    previous="${previous%\' EXIT}"
+    previous="${previous//\'\\\'\'/\'}"
+  fi
   # shellcheck disable=SC2064 # expanded now on purpose
   trap -- "$1${previous:+; ${previous}}" EXIT
+  vn_exit_trap_shell="${BASHPID}"
 }
 
 # Starts a virtual X display when none is set, and says so; it ends with the calling shell.
@@ -34,6 +44,11 @@ vn_add_exit_trap() {
 # another user or test run is never taken.
 vn_ensure_display() {
   if [ -n "${DISPLAY:-}" ]; then
+    # A display that is set but gone would fail every window test with no hint why.
+    if command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; then
+      echo "vennora: DISPLAY=${DISPLAY} does not answer; unset DISPLAY to use a virtual display" >&2
+      return 1
+    fi
     return 0
   fi
   local work
@@ -74,8 +89,10 @@ vn_configure() {
   if [ -f "${dir}/build.ninja" ] && [ -f "${stamp}" ] && [ "$(cat "${stamp}")" = "${wanted}" ]; then
     return 0
   fi
-  rm -f "${dir}/CMakeCache.txt"
-  cmake -S "${vn_root}" -B "${dir}" -G Ninja "$@"
+  # The stamp goes first: a configure that fails leaves a cache that the earlier options'
+  # stamp must not vouch for.
+  rm -f "${stamp}" "${dir}/CMakeCache.txt"
+  cmake -S "${vn_root}" -B "${dir}" -G Ninja "$@" || return
   printf '%s\n' "$@" >"${stamp}"
 }
 

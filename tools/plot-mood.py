@@ -8,13 +8,27 @@ simulation's central image walks towards.
 FILE is the program's event log (VENNORA_EVENT_LOG: time in seconds since the start) or
 vennora-emotion's output (time in events: the loaded model is event 0). Lines that are not
 a JSON object with a mood (a bad event line, a line cut short at the end of a log that is
-still being written) are left out and counted. Needs matplotlib: tools/install-deps.sh --plot.
+still being written, a time that is no number) are left out and counted; a colour that is
+not three values from 0 to 255 leaves a gap in the band. Needs matplotlib: tools/install-deps.sh --plot.
 Exit status: 0 with the picture written, 1 when FILE holds no mood to plot or cannot be
 read, 2 for wrong arguments, 3 without matplotlib.
 """
 import argparse
 import json
+import math
 import sys
+
+
+def is_number(value):
+    """A finite JSON number (true and false are no numbers here)."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
+
+
+def band_color(value):
+    """The target colour as matplotlib takes it, or None when it is not three bytes."""
+    if not isinstance(value, list) or len(value) != 3 or not all(is_number(c) and 0 <= c <= 255 for c in value):
+        return None
+    return tuple(c / 255.0 for c in value)
 
 
 def read_moods(path):
@@ -48,13 +62,13 @@ def read_moods(path):
             else:
                 skipped += 1
                 continue
-            if not isinstance(mood, list) or not mood or not all(isinstance(v, (int, float)) for v in mood):
+            if not is_number(when) or not isinstance(mood, list) or not mood or \
+                    not all(isinstance(v, (int, float)) for v in mood):
                 skipped += 1
                 continue
             times.append(when)
             moods.append(mood)
-            color = line.get("color")
-            colors.append(tuple(c / 255.0 for c in color) if isinstance(color, list) and len(color) == 3 else None)
+            colors.append(band_color(line.get("color")))
             if isinstance(line.get("feelings"), list) and len(line["feelings"]) == len(mood):
                 names = [n if isinstance(n, str) else f"feeling {i}" for i, n in enumerate(line["feelings"])]
     label = "seconds since the start" if from_log else "event"
@@ -110,6 +124,9 @@ def main(argv):
         fig.savefig(args.out, dpi=80)
     except OSError as error:
         print(f"plot-mood: cannot write {args.out}: {error.strerror}", file=sys.stderr)
+        return 1
+    except ValueError as error:  # a picture format matplotlib does not write
+        print(f"plot-mood: cannot write {args.out}: {error}", file=sys.stderr)
         return 1
     note = f", {skipped} lines left out" if skipped else ""
     print(f"plot-mood: {len(moods)} moods of {len(names)} feelings from {args.file} in {args.out}{note}")

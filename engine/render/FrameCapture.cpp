@@ -88,9 +88,13 @@ bool encodePng(FILE* file, int width, int height, png_bytep* rows, PngTrouble& t
     return true;
 }
 
-// Writes the file whole or not at all; "" when it is written, else why not.
-std::string writePng(const std::string& path, int width, int height, std::vector<uint8_t>& rgba)
+// Writes the file whole or not at all; "" when it is written, else why not. The picture is
+// made under a hidden name and renamed when complete, so that a reader of the directory
+// (or a kill) never finds half a picture under a frame's name.
+std::string writePng(const std::string& directory, const std::string& name, int width, int height,
+                     std::vector<uint8_t>& rgba)
 {
+    const std::string path = directory + "/." + name + ".part";
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) // GL's rows run from the bottom up
@@ -101,6 +105,9 @@ std::string writePng(const std::string& path, int width, int height, std::vector
     PngTrouble trouble;
     const bool encoded = encodePng(file, width, height, rows.data(), trouble);
     if (std::fclose(file) != 0 && encoded)
+        trouble.message = std::strerror(errno);
+    if (encoded && trouble.message.empty() &&
+        std::rename(path.c_str(), (directory + "/" + name).c_str()) != 0)
         trouble.message = std::strerror(errno);
     if (!encoded || !trouble.message.empty()) {
         std::remove(path.c_str()); // no half picture stays behind
@@ -206,7 +213,7 @@ void FrameCapture::writerLoop()
         std::string problem;
         if (!failedBefore) {
             const std::string name = fileName(frame.number);
-            problem = writePng(directory_ + "/" + name, frame.width, frame.height, frame.rgba);
+            problem = writePng(directory_, name, frame.width, frame.height, frame.rgba);
             if (!problem.empty())
                 fail(formatString("the frame capture into \"%s\" stops: %s cannot be written (%s)",
                                   directory_.c_str(), name.c_str(), problem.c_str()));

@@ -6,8 +6,9 @@
 // falls that far behind, the frame loop waits for it rather than lose a frame (the world
 // is stepped per frame, so a slower frame changes no picture). A file that cannot be
 // written (a full disk, a size limit, an I/O error) is reported once and ends the capture;
-// the program goes on. Owned by whoever made it (main: an automatic object); captureFrame
-// on the thread whose GL context draws the frames.
+// the program goes on. A file shows under its frame's name only once it is whole. Owned
+// by whoever made it (main: an automatic object); captureFrame on the thread whose GL
+// context draws the frames.
 //
 //     vn::FrameCapture capture("shots", 1, report);
 //     if (capture.start())                    // the directory made and writable, or reported

@@ -83,10 +83,7 @@ vn::gui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName)
     const std::string full = files->fullPathFor(withForwardSlashes(fileName));
     if (!files->fileExists(full))
         return fail(fileName, "cannot be found");
-    std::size_t size = 0;
-    uint8_t* bytes = files->readFileBytes(full, "rb", &size);
-    vn::ByteBuffer data;
-    data.adopt(bytes, size);
+    const vn::ByteBuffer data = files->readData(full);
     // The file utilities answer null for an empty file too; that one is text, and the JSON
     // parser says what is wrong with it.
     std::error_code error;

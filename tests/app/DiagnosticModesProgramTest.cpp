@@ -4,7 +4,8 @@
 // same seed log the same evaluations; the frame capture writes every presented frame of the
 // title menu until the frame limit ends the program; and bad values, an unusable directory,
 // a directory as the log and a full disk (a file size limit in the child) are each told
-// once, on stderr and on screen, while the program runs on to a normal close.
+// once, on stderr and on screen, while the program runs on to a normal close; so is a log
+// pipe whose reader goes away.
 // Every step waits for the state it checks: a file's lines, a log line or a picture.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <png.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/X11Windows.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -54,24 +57,7 @@ const std::string resources = VN_SOURCE_DIR "/resources";
 const std::string vennora = VN_BINARY_DIR "/app/vennora";
 const std::string emotionTool = VN_BINARY_DIR "/tools/vennora-emotion/vennora-emotion";
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vn-diagnostic-XXXXXX";
-        if (mkdtemp(pattern))
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        if (!path_.empty())
-            fs::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vntest::TempDir;
 
 std::string readFile(const std::string& path)
 {
@@ -405,6 +391,39 @@ TEST_F(DiagnosticModesProgram, ALogThatFillsTheDiskIsToldOnceAndTheWorldGoesOn)
     EXPECT_EQ(readFile(log).back(), '\n') << "no line cut short";
     for (const std::string& line : completeLines(log))
         EXPECT_TRUE(parse(line).IsObject()) << line;
+}
+
+TEST_F(DiagnosticModesProgram, ALogPipeWhoseReaderGoesIsToldOnceAndTheWorldGoesOn)
+{
+    const TempDir dir;
+    const std::string pipe = dir.path() + "/mood.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // The reader is there before the program, and leaves after its first line.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    start({{"VENNORA_EVENT_LOG", pipe}, {"VENNORA_SEED", "7"}});
+    if (!HasFatalFailure())
+        startSimulation(agents);
+    if (!HasFatalFailure()) {
+        EXPECT_TRUE(await([&] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+                read.append(buffer, static_cast<std::size_t>(n));
+            return read.find('\n') != std::string::npos;
+        }));
+    }
+    ::close(reader);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(parse(read.substr(0, read.find('\n'))).IsObject()) << read;
+
+    const std::string told = "vennora: the event log \"" + pipe + "\" cannot be written (Broken pipe) after ";
+    ASSERT_TRUE(await([&] { return program->standardError().find(told) != std::string::npos; }))
+        << "stderr: " << program->standardError();
+    close();
+    const std::string err = program->standardError();
+    EXPECT_EQ(occurrences(err, told), 1u) << err;
+    EXPECT_EQ(occurrences(err, "\n"), 1u) << "one line only: " << err;
 }
 
 TEST_F(DiagnosticModesProgram, TheCaptureWritesEveryFrameOfTheMenuUntilTheFrameLimit)

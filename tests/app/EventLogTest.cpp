@@ -1,9 +1,10 @@
 // The event log's file: lines appended whole to what is there, and each way it can fail
-// (cannot be opened, a full device, a file size limit) told once, the log closed and no
-// line left cut short.
+// (cannot be opened, a pipe that nobody reads, a full device, a file size limit) told once,
+// the log closed and no line left cut short.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,29 +18,13 @@
 
 #include "app/DiagnosticNotices.h"
 #include "app/EventLog.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vn-event-log-XXXXXX";
-        if (mkdtemp(pattern))
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        if (!path_.empty())
-            fs::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vntest::TempDir;
 
 std::string contents(const std::string& path)
 {
@@ -82,13 +67,15 @@ TEST(EventLog, APathThatCannotBeOpenedIsToldOnceAndTheLogStaysShut)
 {
     const TempDir dir;
     std::ofstream(dir.path() + "/plain-file") << "x";
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe").c_str(), 0600), 0);
     struct Case {
         std::string path;
         const char* reason;
     };
     for (const Case& c :
          {Case{dir.path(), "Is a directory"}, Case{dir.path() + "/plain-file/mood.jsonl", "Not a directory"},
-          Case{dir.path() + "/missing/mood.jsonl", "No such file or directory"}}) {
+          Case{dir.path() + "/missing/mood.jsonl", "No such file or directory"},
+          Case{dir.path() + "/pipe", "no program reads the pipe"}}) {
         SCOPED_TRACE(c.path);
         EventLog log(c.path);
         EXPECT_FALSE(log.isOpen());

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """tools/plot-mood.py on vennora-emotion's output and on an event log: the picture is
-written with the target colours in its band, lines without a mood are left out and
-counted, and files with nothing to plot are refused with a clear line.
+written with the target colours in its band, lines without a mood (or with a time that is
+no number) are left out and counted, colours that are no bytes leave a gap in the band,
+and files with nothing to plot or a picture it cannot write are refused with a clear line.
 
     plot_mood_test.py VENNORA_EMOTION   (matplotlib installed: tools/install-deps.sh --plot)
 """
@@ -68,6 +69,27 @@ class PlotMood(unittest.TestCase):
         # The band: red for the first second, blue for the two after it.
         self.assertGreater(seen.count((255, 0, 0)), 1000)
         self.assertGreater(seen.count((0, 0, 255)), 2 * 1000)
+
+    def test_hand_edited_times_and_colours_are_left_out_not_fatal(self):
+        lines = ['{"seconds": null, "mood": [0.5, 0.5]}', '{"seconds": "1.5", "mood": [0.5, 0.5]}',
+                 '{"seconds": NaN, "mood": [0.5, 0.5]}',
+                 '{"seconds": 0, "mood": [0.1, 0.2], "color": [300, 0, 0]}',
+                 '{"seconds": 1, "mood": [0.1, 0.2], "color": [null, 0, 0]}',
+                 '{"seconds": 2, "mood": [0.1, 0.2], "color": [0, 0, 255]}']
+        with open(self.path("edited.jsonl"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        done = plot(self.path("edited.jsonl"), "--out", self.path("edited.png"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("3 moods of 2 feelings", done.stdout)
+        self.assertIn("3 lines left out", done.stdout)
+        seen = pixels(self.path("edited.png"))
+        self.assertGreater(seen.count((0, 0, 255)), 1000)  # the one usable colour's band
+
+        done = plot(self.path("edited.jsonl"), "--out", self.path("edited.xyz"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot write " + self.path("edited.xyz") + ": Format 'xyz' is not supported", done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
+        self.assertFalse(os.path.exists(self.path("edited.xyz")))
 
     def test_nothing_to_plot_is_refused(self):
         with open(self.path("empty.jsonl"), "w") as f:

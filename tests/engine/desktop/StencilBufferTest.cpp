@@ -11,7 +11,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LayerColor.h"
-#include "tests/engine/scene/RunningSceneTest.h"
+#include "tests/support/RunningSceneTest.h"
 
 using namespace vn;
 

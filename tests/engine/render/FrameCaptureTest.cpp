@@ -1,9 +1,11 @@
 // FrameCapture on the real test window: a known scene (four coloured quarters, so that a
 // flipped or mirrored picture shows) captured and read back from its PNG file, every K-th
-// frame only, and what it does with a directory it cannot use or a file it cannot write.
+// frame only, each file under its frame's name only once whole, and what it does with a
+// directory it cannot use or a file it cannot write.
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,29 +24,13 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vn-capture-XXXXXX";
-        if (mkdtemp(pattern))
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        if (!path_.empty())
-            fs::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using vntest::TempDir;
 
 struct Png {
     int width = 0, height = 0;
@@ -196,6 +182,38 @@ TEST_F(FrameCaptureTest, FramesFasterThanTheWriterAreAllWrittenInOrder)
                   vn::FrameCapture::fileName(static_cast<uint64_t>(i) + 1));
     EXPECT_EQ(readPng(dir.path() + "/" + names.back()).width,
               static_cast<int>(vntest::GLTestContext::frameWidth));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(FrameCaptureTest, AFrameShowsUnderItsNameOnlyWhole)
+{
+    // A reader of the directory (or a kill midway) must never find half a picture under a
+    // frame's name: such a name may appear by a rename only, not be created and filled.
+    const TempDir dir;
+    showQuarters();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
+    {
+        vn::FrameCapture capture(dir.path(), 1, report());
+        ASSERT_TRUE(capture.start());
+        runFrames(capture, 1, 3);
+    } // the writer is done here, and so are its events
+    std::vector<std::string> filled, arrived;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (name.rfind("frame-", 0) == 0)
+                (event->mask & IN_MOVED_TO ? arrived : filled).push_back(name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(filled, std::vector<std::string>{}) << "made and written under a frame's name";
+    EXPECT_EQ(arrived,
+              (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+    EXPECT_EQ(filesIn(dir.path()), arrived) << "nothing else left behind";
     EXPECT_TRUE(problems.empty());
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/engine/render/ImageTestEncoders.h"
+#include "tests/support/ImageTestEncoders.h"
 
 namespace vntest {
 

@@ -8,7 +8,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/runtime/Log.h"
-#include "tests/engine/render/ImageTestEncoders.h"
+#include "tests/support/ImageTestEncoders.h"
 
 namespace vntest {
 

@@ -1,5 +1,5 @@
-// Files for the texture and texture-cache tests: a temporary directory that removes itself,
-// and small PNG files written into it with libpng. Test code only; main thread.
+// Files for the texture and texture-cache tests: small PNG files written with libpng, into
+// a temporary directory (TempDir.h) that removes itself. Test code only; main thread.
 #pragma once
 
 #include <cstdio>
@@ -8,34 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/render/ImageTestEncoders.h"
+#include "tests/support/ImageTestEncoders.h"
+#include "tests/support/TempDir.h"
 
 namespace vntest {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vn_texture_test_XXXXXX";
-        if (const char* made = mkdtemp(pattern))
-            path_ = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 inline bool writeBytes(const std::string& path, const Bytes& bytes)
 {

@@ -19,6 +19,7 @@
 #include "engine/runtime/Scheduler.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 
 namespace {
@@ -282,6 +283,32 @@ TEST_F(DirectorTest, EndPurgesOnExactlyTheNextFrameStepWithoutDrawing)
     Director* fresh = Director::instance();  // the next use makes a new director
     EXPECT_FALSE(fresh->isPurgePending());
     EXPECT_EQ(fresh->runningScene(), nullptr);
+}
+
+// A frame of an animation that notes, as it dies, whether the sprite frame cache is still there.
+struct WitnessFrame : vn::SpriteFrame {
+    static inline std::vector<bool> frameCacheAtDeath;
+    ~WitnessFrame() override { frameCacheAtDeath.push_back(vn::SpriteFrameCache::exists()); }
+};
+
+TEST_F(DirectorTest, ThePurgeEmptiesTheAnimationCacheBeforeTheSpriteFrameCache)
+{
+    Director* director = Director::instance();
+    director->startWithScene(RecordingScene::create("A"));
+    director->frameStep();
+    WitnessFrame::frameCacheAtDeath.clear();
+    vn::SpriteFrameCache::instance();
+    {
+        vn::RefPtr<WitnessFrame> frame = vn::RefPtr<WitnessFrame>::adopt(new WitnessFrame());
+        vn::AnimationCache::instance()->addAnimation("walk", {frame.get()});
+    }
+    ASSERT_TRUE(WitnessFrame::frameCacheAtDeath.empty()) << "the animation cache holds the frame";
+
+    director->end();
+    director->frameStep();
+    EXPECT_FALSE(Director::exists());
+    EXPECT_EQ(WitnessFrame::frameCacheAtDeath, std::vector<bool>{true});
+    EXPECT_FALSE(vn::SpriteFrameCache::exists());
 }
 
 TEST_F(DirectorTest, StoppedFramesDrawNothingUntilStartedAgain)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/runtime/Log.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace vn;
 namespace fs = std::filesystem;
@@ -44,30 +45,7 @@ private:
     std::string root_;
 };
 
-// Sets or unsets an environment variable for the scope, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using vntest::ScopedEnv;
 
 class FileUtilsTest : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/StatsDigitsImage.h"
 #include "engine/scene/TextureAtlas.h"
-#include "tests/engine/scene/LabelGLTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
 
 using namespace vn;

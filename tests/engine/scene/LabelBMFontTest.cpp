@@ -14,7 +14,7 @@
 #include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/StatsDigitsImage.h"
-#include "tests/engine/scene/LabelGLTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
 
 using namespace vn;

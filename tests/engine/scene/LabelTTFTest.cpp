@@ -12,7 +12,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LayerColor.h"
-#include "tests/engine/scene/LabelGLTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
 
 using namespace vn;

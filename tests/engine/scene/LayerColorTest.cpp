@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Renderer.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 namespace {

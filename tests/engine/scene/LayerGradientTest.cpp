@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 namespace {

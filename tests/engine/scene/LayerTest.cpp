@@ -12,7 +12,7 @@
 #include "engine/runtime/EventListenerTouchOneByOne.h"
 #include "engine/runtime/EventTouch.h"
 #include "engine/runtime/Touch.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace vn::testing {
 namespace {

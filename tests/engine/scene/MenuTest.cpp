@@ -13,7 +13,7 @@
 #include "engine/runtime/Touch.h"
 #include "engine/scene/MenuItemImage.h"
 #include "engine/scene/Sprite.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 namespace {

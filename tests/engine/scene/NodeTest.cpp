@@ -10,7 +10,7 @@
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Scheduler.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace vn::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TextureAtlas.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/SpriteFrame.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/uifiles/ActionObject.h"
 #include "engine/uifiles/JsonDocument.h"
 #include "engine/widgets/Widget.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace vn::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/uifiles/ActionManagerEx.h"
 #include "engine/uifiles/GUIReader.h"
 #include "engine/widgets/Widget.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 

@@ -26,7 +26,7 @@
 #include "engine/widgets/LinearLayoutParameter.h"
 #include "engine/widgets/RelativeLayoutParameter.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 #include "tests/support/ViewPointer.h"
 
 namespace vn::testing {

@@ -17,7 +17,7 @@
 #include "engine/scene/LayerGradient.h"
 #include "engine/widgets/LinearLayoutParameter.h"
 #include "engine/widgets/RelativeLayoutParameter.h"
-#include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace vn::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TextureAtlas.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 
 namespace vn::testing {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/runtime/Log.h"
 #include "engine/widgets/TextInputDispatcher.h"
-#include "tests/engine/scene/RunningSceneTest.h"
+#include "tests/support/RunningSceneTest.h"
 
 using namespace vn;
 using vn::gui::TextFieldRenderer;

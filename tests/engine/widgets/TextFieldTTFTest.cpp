@@ -12,7 +12,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/widgets/TextFieldDelegate.h"
 #include "engine/widgets/TextInputDispatcher.h"
-#include "tests/engine/scene/LabelGLTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 
 using namespace vn;
 using vn::testing::InkBox;

@@ -15,7 +15,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/widgets/TextFieldRenderer.h"
 #include "engine/widgets/TextInputDispatcher.h"
-#include "tests/engine/scene/LabelGLTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 #include "tests/support/ViewPointer.h"
 
 namespace vn::testing {

@@ -12,7 +12,7 @@
 
 #include "engine/runtime/Director.h"
 #include "engine/widgets/Widget.h"
-#include "tests/engine/scene/SpriteTestSupport.h"
+#include "tests/support/SpriteTestSupport.h"
 #include "tests/support/ViewPointer.h"
 
 namespace vn::testing {

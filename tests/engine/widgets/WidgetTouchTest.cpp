@@ -10,7 +10,7 @@
 
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerTouchOneByOne.h"
-#include "tests/engine/scene/RunningSceneTest.h"
+#include "tests/support/RunningSceneTest.h"
 #include "tests/support/ViewPointer.h"
 
 namespace vn::testing {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "engine/runtime/Types.h"
-#include "tests/engine/scene/RunningSceneTest.h"
+#include "tests/support/RunningSceneTest.h"
 
 namespace vn::testing {
 

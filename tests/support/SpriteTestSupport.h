@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/runtime/Types.h"
-#include "tests/engine/render/ImageTestEncoders.h"
-#include "tests/engine/scene/RunningSceneTest.h"
+#include "tests/support/ImageTestEncoders.h"
+#include "tests/support/RunningSceneTest.h"
 
 namespace vn::testing {
 

@@ -14,7 +14,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
-#include "tests/engine/scene/LabelGLTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 
 using namespace vn;
 using vn::testing::inkBox;
