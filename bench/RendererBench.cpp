@@ -9,12 +9,14 @@
 //   {"bench": "renderer_moving_quads" (+ "_1px"), "n": N, "ours_ms": x, "reference_ms": y,
 //    "ratio": x / y, "ours_cpu_ms": a, "reference_cpu_ms": b, "cpu_ratio": a / b}
 // with milliseconds per frame (the best of several rounds), wall-clock and the main thread's
-// CPU. Needs an X display.
+// CPU. Needs an X display. Arguments narrow a run, e.g. for a profiler:
+//   bench_renderer [16 | 1] [N [frames]]
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -197,8 +199,26 @@ bool samePictures(vn::Renderer& renderer, GLuint texture, int n, float side)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::vector<float> sides{16.0f, 1.0f};
+    struct Size {
+        int n, frames;
+    };
+    std::vector<Size> sizes{{1000, 200}, {10000, 40}, {100000, 10}};
+    int argument = 1;
+    if (argument < argc && (std::string(argv[argument]) == "16" || std::string(argv[argument]) == "1"))
+        sides = {static_cast<float>(std::atof(argv[argument++]))};
+    if (argument < argc) {
+        const int n = std::atoi(argv[argument++]);
+        const int frames = argument < argc ? std::atoi(argv[argument++]) : 20;
+        if (n <= 0 || frames <= 0 || argument < argc) {
+            std::fprintf(stderr, "usage: bench_renderer [16 | 1] [N [frames]]\n");
+            return 2;
+        }
+        sizes = {{n, frames}};
+    }
+
     if (!glfwInit()) {
         std::fprintf(stderr, "bench_renderer: glfwInit failed (is DISPLAY set?)\n");
         return 1;
@@ -228,18 +248,14 @@ int main()
         vn::Renderer renderer;
         renderer.initGLView();
         bool same = true;
-        for (float side : {16.0f, 1.0f})
+        for (float side : sides)
             same = samePictures(renderer, texture, 1000, side) && same;
         if (!same) {
             std::fprintf(stderr, "bench_renderer: the paths draw different pictures; nothing is timed\n");
             status = 1;
         }
 
-        struct Size {
-            int n, frames;
-        };
-        const Size sizes[] = {{1000, 200}, {10000, 40}, {100000, 10}};
-        for (float side : {16.0f, 1.0f}) {
+        for (float side : sides) {
             for (const Size& size : sizes) {
                 if (status != 0)
                     break;

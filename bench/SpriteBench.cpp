@@ -11,7 +11,8 @@
 //   {"bench": "sprites_standalone" | "sprites_batched" (+ "_1px"), "n": N, "ours_ms": x,
 //    "reference_ms": y, "ratio": x / y, "ours_cpu_ms": a, "reference_cpu_ms": b, "cpu_ratio": a / b}
 // with milliseconds per frame (the best of several rounds), wall-clock and the main thread's
-// CPU. Needs an X display.
+// CPU. Needs an X display. Arguments narrow a run, e.g. for a profiler:
+//   bench_sprites [standalone | batched] [16 | 1] [N [frames]]
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
@@ -234,8 +235,30 @@ bool samePictures(vn::Texture2D* texture, int n, bool batched, float side)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::vector<bool> forms{false, true};
+    std::vector<float> sides{16.0f, 1.0f};
+    struct Size {
+        int n, frames;
+    };
+    std::vector<Size> sizes{{1000, 200}, {10000, 40}, {100000, 10}};
+    int argument = 1;
+    if (argument < argc &&
+        (std::string(argv[argument]) == "standalone" || std::string(argv[argument]) == "batched"))
+        forms = {std::string(argv[argument++]) == "batched"};
+    if (argument < argc && (std::string(argv[argument]) == "16" || std::string(argv[argument]) == "1"))
+        sides = {static_cast<float>(std::atof(argv[argument++]))};
+    if (argument < argc) {
+        const int n = std::atoi(argv[argument++]);
+        const int frames = argument < argc ? std::atoi(argv[argument++]) : 20;
+        if (n <= 0 || frames <= 0 || argument < argc) {
+            std::fprintf(stderr, "usage: bench_sprites [standalone | batched] [16 | 1] [N [frames]]\n");
+            return 2;
+        }
+        sizes = {{n, frames}};
+    }
+
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_sprites: DISPLAY is not set (an X display is needed)\n");
         return 1;
@@ -264,8 +287,8 @@ int main()
         return 1;
     }
     bool same = true;
-    for (bool batched : {false, true})
-        for (float side : {16.0f, 1.0f})
+    for (bool batched : forms)
+        for (float side : sides)
             same = samePictures(texture.get(), 1000, batched, side) && same;
     vn::AutoreleasePoolStack::instance().currentPool()->clear();
     if (!same) {
@@ -273,12 +296,8 @@ int main()
         return 1;
     }
 
-    struct Size {
-        int n, frames;
-    };
-    const Size sizes[] = {{1000, 200}, {10000, 40}, {100000, 10}};
-    for (bool batched : {false, true}) {
-        for (float side : {16.0f, 1.0f}) {
+    for (bool batched : forms) {
+        for (float side : sides) {
             for (const Size& size : sizes) {
                 bench::FrameCost bestOurs = bench::noMeasurementYet, bestReference = bench::noMeasurementYet;
                 {

@@ -656,9 +656,8 @@ void Sprite::draw(Renderer* renderer, const Matrix4& transform, bool transformUp
     (void)transformUpdated;
     if (!renderer || batchNode_)
         return;
-    command_.init(0, static_cast<int32_t>(vertexZ()), texture_ ? texture_->name() : 0, shaderProgram(), blend_,
-                  &quad_, 1, transform);
-    renderer->addCommand(&command_);
+    renderer->addQuadCommand(&command_, 0, static_cast<int32_t>(vertexZ()), texture_ ? texture_->name() : 0,
+                             shaderProgram(), blend_, &quad_, 1, transform);
 }
 
 }  // namespace vn

@@ -283,9 +283,9 @@ void SpriteBatchNode::draw(Renderer* renderer, const Matrix4& transform, bool tr
     if (!renderer)
         return;
     const Texture2D* atlasTexture = textureAtlas_->texture();
-    command_.init(0, static_cast<int32_t>(vertexZ()), atlasTexture ? atlasTexture->name() : 0, shaderProgram(),
-                  blend_, textureAtlas_->quads(), textureAtlas_->totalQuads(), transform);
-    renderer->addCommand(&command_);
+    renderer->addQuadCommand(&command_, 0, static_cast<int32_t>(vertexZ()),
+                             atlasTexture ? atlasTexture->name() : 0, shaderProgram(), blend_,
+                             textureAtlas_->quads(), textureAtlas_->totalQuads(), transform);
 }
 
 // ---------------------------------------------------------------------------------------
