@@ -121,42 +121,51 @@ void Renderer::addQuadCommand(QuadCommand* command, int32_t viewport, int32_t de
                               GLProgram* shader, const BlendFactors& blend, const TexturedQuad* quads,
                               int32_t quadCount, const Matrix4& modelView)
 {
+    Matrix4 mvp;
+    TexturedQuad* out = reserveQuadCommand(command, viewport, depth, textureId, shader, blend,
+                                           QuadCommand::checkedQuadCount(quads, quadCount), modelView, &mvp);
+    if (out)
+        VertexTransform::transformQuads(mvp, quads, out, command->quadCount());
+}
+
+TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
+                                           GLProgram* shader, const BlendFactors& blend, int32_t quadCount,
+                                           const Matrix4& modelView, Matrix4* projected)
+{
     if (!command) {
-        engineLog("Renderer: addQuadCommand ignored a null command");
-        return;
+        engineLog("Renderer: a null quad command was ignored");
+        return nullptr;
     }
     command->setMaterial(viewport, depth, textureId, shader, blend);
-    quadCount = QuadCommand::checkedQuadCount(quads, quadCount);
+    if (quadCount < 0)
+        quadCount = QuadCommand::checkedQuadCount(nullptr, quadCount);
     const auto count = static_cast<std::size_t>(quadCount);
     if (frameQuads_.size() - frameQuadCount_ < count)
         frameQuads_.resize(std::max(frameQuadCount_ + count, frameQuads_.size() * 2));
-    if (count > 0) {
-        Matrix4 mvp;
-        VertexTransform::multiply(MatrixStack::get(MatrixMode::projection).top(), modelView, false, mvp);
-        VertexTransform::transformQuads(mvp, quads, &frameQuads_[frameQuadCount_], quadCount);
-    }
+    VertexTransform::multiply(MatrixStack::get(MatrixMode::projection).top(), modelView, false, *projected);
+    const std::size_t offset = frameQuadCount_;
     command->quadCount_ = quadCount;
     command->holder_ = this;
     command->heldFrame_ = frame_;
-    command->heldOffset_ = frameQuadCount_;
+    command->heldOffset_ = offset;
     command->generateSortKey();
+    frameQuadCount_ += count;
 
     RenderQueue& queue = queueFor(commandGroupStack_.back());
     ++queue.commandCount;
     if (!queue.entries.empty() && count > 0) {
         QueueEntry& last = queue.entries.back();
         if (last.frameOffset != QueueEntry::ownQuads && last.quadCount > 0 &&
-            last.frameOffset + static_cast<std::size_t>(last.quadCount) == frameQuadCount_ &&
+            last.frameOffset + static_cast<std::size_t>(last.quadCount) == offset &&
             last.sortKey == command->sortKey() &&
             static_cast<const QuadCommand*>(last.command)->materialId() == command->materialId()) {
             last.quadCount += quadCount;
             ++last.commandCount;
-            frameQuadCount_ += count;
-            return;
+            return &frameQuads_[offset];
         }
     }
-    queue.entries.push_back({command->sortKey(), command, frameQuadCount_, quadCount, 1});
-    frameQuadCount_ += count;
+    queue.entries.push_back({command->sortKey(), command, offset, quadCount, 1});
+    return count > 0 ? &frameQuads_[offset] : nullptr;
 }
 
 const TexturedQuad* Renderer::queuedQuads(const QuadCommand* command) const

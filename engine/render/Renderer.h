@@ -67,6 +67,15 @@ public:
     void addQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
                         GLProgram* shader, const BlendFactors& blend, const TexturedQuad* quads,
                         int32_t quadCount, const Matrix4& modelView);
+    // addQuadCommand for a caller that writes the moved quads itself: queues the command with
+    // room for quadCount quads in this frame's vertex data and answers where they go, with
+    // *projected set to what they must be moved by (the projection stack's top times
+    // modelView), e.g. with VertexTransform. All quadCount quads must be written before
+    // anything else is queued or drawn; the pointer is good until then. Null when there is
+    // nothing to write: no quads, or a null command (logged, not queued).
+    TexturedQuad* reserveQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
+                                     GLProgram* shader, const BlendFactors& blend, int32_t quadCount,
+                                     const Matrix4& modelView, Matrix4* projected);
     // The quads of a quad command in normalised device coordinates: its own copy, or the
     // frame's copy this renderer holds for it (valid until render() or clean()); null when
     // it has none.

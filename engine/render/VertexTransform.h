@@ -1,11 +1,15 @@
 // vn::VertexTransform: the matrix arithmetic of the drawing path, which runs for every node
 // and every quad of every frame: a 4 x 4 product four lanes at a time, and quads moved by a
 // matrix. The results are those of Matrix4::multiply and Matrix4::transformPoint (the same
-// sums in the same order), only without calls and temporaries. Stateless; any thread.
+// sums in the same order), only without calls and temporaries; terms whose factor is zero
+// are left out where the matrix allows, which changes at most the sign of a zero result.
+// Stateless; any thread.
 #pragma once
 
 #include <cstdint>
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -64,24 +68,12 @@ public:
         return m.m[3] == 0.0f && m.m[7] == 0.0f && m.m[11] == 0.0f && m.m[15] == 1.0f;
     }
 
+    class QuadMover;
+
     // out[i] = in[i] with every vertex position moved by m as Matrix4::transformPoint does
     // (division by w included); colours and texture coordinates are copied. in and out may
     // be the same array, not otherwise overlapping ones.
-    static void transformQuads(const Matrix4& m, const TexturedQuad* in, TexturedQuad* out, int32_t count)
-    {
-        if (!keepsW(m)) {
-            transformQuadsDividingByW(m, in, out, count);
-            return;
-        }
-        // w stays exactly 1, so the division would change nothing.
-        const AffineColumns columns(m);
-        for (int32_t i = 0; i < count; ++i) {
-            columns.apply(in[i].tl, out[i].tl);
-            columns.apply(in[i].bl, out[i].bl);
-            columns.apply(in[i].tr, out[i].tr);
-            columns.apply(in[i].br, out[i].br);
-        }
-    }
+    static void transformQuads(const Matrix4& m, const TexturedQuad* in, TexturedQuad* out, int32_t count);
 
 private:
     static void transformQuadsDividingByW(const Matrix4& m, const TexturedQuad* in, TexturedQuad* out,
@@ -143,5 +135,82 @@ private:
     }
 #endif
 };
+
+// What transformQuads does to each quad, for a caller that has its quads one at a time:
+// the matrix is looked at once, each quad then costs only its own arithmetic.
+class VertexTransform::QuadMover {
+public:
+    explicit QuadMover(const Matrix4& m) : matrix_(m), columns_(m)
+    {
+        const float* e = m.m;
+        if (!keepsW(m))
+            kind_ = Kind::projective;
+        else if (e[1] == 0.0f && e[2] == 0.0f && e[4] == 0.0f && e[6] == 0.0f && e[8] == 0.0f && e[9] == 0.0f)
+            kind_ = Kind::scaleAndTranslate;
+        else
+            kind_ = Kind::affine;
+    }
+
+    void operator()(const TexturedQuad& in, TexturedQuad& out) const
+    {
+        switch (kind_) {
+        case Kind::scaleAndTranslate:
+            // A 2-D projection of an unturned node: each coordinate on its own.
+            scaleAndTranslate(in.tl, out.tl);
+            scaleAndTranslate(in.bl, out.bl);
+            scaleAndTranslate(in.tr, out.tr);
+            scaleAndTranslate(in.br, out.br);
+            return;
+        case Kind::affine:
+            // w stays exactly 1, so the division would change nothing.
+            columns_.apply(in.tl, out.tl);
+            columns_.apply(in.bl, out.bl);
+            columns_.apply(in.tr, out.tr);
+            columns_.apply(in.br, out.br);
+            return;
+        case Kind::projective:
+            transformQuadsDividingByW(matrix_, &in, &out, 1);
+            return;
+        }
+    }
+
+private:
+    enum class Kind { scaleAndTranslate, affine, projective };
+
+    void scaleAndTranslate(const TexturedVertex& in, TexturedVertex& out) const
+    {
+        const ColorRGBA colors = in.colors;
+        const Tex2F texCoords = in.texCoords;
+#if defined(__SSE2__)
+        // (x, y, z, 0) in one register: x and y as one 64-bit load, z on its own.
+        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in.vertices.x)));
+        const __m128 p = _mm_movelh_ps(xy, _mm_load_ss(&in.vertices.z));
+        // Four lanes into the position: the fourth lands on the colour, written next.
+        _mm_storeu_ps(&out.vertices.x, _mm_add_ps(_mm_mul_ps(p, scale_), offset_));
+#else
+        const float* e = matrix_.m;
+        const Vec3 p = in.vertices;
+        out.vertices = Vec3{e[0] * p.x + e[12], e[5] * p.y + e[13], e[10] * p.z + e[14]};
+#endif
+        out.colors = colors;
+        out.texCoords = texCoords;
+    }
+
+    Matrix4 matrix_;
+    Kind kind_;
+    AffineColumns columns_;
+#if defined(__SSE2__)
+    __m128 scale_ = _mm_setr_ps(matrix_.m[0], matrix_.m[5], matrix_.m[10], 0.0f);
+    __m128 offset_ = _mm_setr_ps(matrix_.m[12], matrix_.m[13], matrix_.m[14], 0.0f);
+#endif
+};
+
+inline void VertexTransform::transformQuads(const Matrix4& m, const TexturedQuad* in, TexturedQuad* out,
+                                            int32_t count)
+{
+    const QuadMover move(m);
+    for (int32_t i = 0; i < count; ++i)
+        move(in[i], out[i]);
+}
 
 } // namespace vn

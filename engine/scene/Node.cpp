@@ -697,6 +697,21 @@ const Matrix4& Node::localTransform()
         y += anchorInPoints_.y;
     }
 
+    float* m = localTransform_.m;
+    if (rotationX_ == 0.0f && rotationY_ == 0.0f && skewX_ == 0.0f && skewY_ == 0.0f) {
+        // Moved and scaled only, the usual case for sprites: the formula below with its
+        // cosines at 1 and sines at 0 (the terms those zeros cancel are left out).
+        m[0] = scaleX_;
+        m[1] = 0.0f * scaleX_;
+        m[4] = -0.0f * scaleY_;
+        m[5] = scaleY_;
+        m[12] = x - anchorInPoints_.x * scaleX_;
+        m[13] = y - anchorInPoints_.y * scaleY_;
+        m[14] = vertexZ_;
+        transformDirty_ = false;
+        return localTransform_;
+    }
+
     float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
     if (rotationX_ != 0.0f || rotationY_ != 0.0f) {
         const float rx = -rotationX_ * degreesToRadians;
@@ -723,7 +738,6 @@ const Matrix4& Node::localTransform()
 
     // Only the 2-D affine elements and the z translation ever differ from the identity, so
     // they are the only ones written (no temporary matrix on the common path).
-    float* m = localTransform_.m;
     m[0] = cy * scaleX_;
     m[1] = sy * scaleX_;
     m[4] = -sx * scaleY_;

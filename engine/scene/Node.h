@@ -248,9 +248,12 @@ private:
     // Asks for the lines that a visit of the child at `index` touches, if there is one.
     void prefetchChild(std::size_t index) const;
 
-    // Grouped by use rather than by meaning: what every visit reads shares the first cache
-    // line with the object header, each matrix has a line of its own, and the inputs of a
-    // local transform follow together.
+    // Grouped by use rather than by meaning, because a frame walks thousands of nodes and
+    // waits for every line it touches: what every visit reads shares the first cache line
+    // with the object header; what frames do not touch comes next; then the local transform,
+    // its inputs (with the parent and the program, which drawing reads), and the captured
+    // model-view matrix, each on a line of its own, so that a derived class's own fields
+    // follow the lines a frame touches.
     bool visible_ = true;
     bool transformDirty_ = true;
     bool transformChangedSinceVisit_ = true;  // like transformDirty_, but only a visit clears it
@@ -259,27 +262,12 @@ private:
     int32_t arrivalOrder_ = 0;
     std::vector<Node*> children_;
     uint64_t visitWalk_ = 0; // the parent's last visit walk that visited this node
-    alignas(64) Matrix4 localTransform_;
-    alignas(64) Matrix4 modelViewTransform_;
 
-    float rotationX_ = 0.0f;
-    float rotationY_ = 0.0f;
-    float scaleX_ = 1.0f;
-    float scaleY_ = 1.0f;
-    float vertexZ_ = 0.0f;
-    Point position_;
-    float skewX_ = 0.0f;
-    float skewY_ = 0.0f;
-    Point anchorInPoints_;
-    bool anchorIgnored_ = false;
     Point anchor_;
     Size contentSize_;
-
-    Node* parent_ = nullptr;
     int32_t tag_ = noTag;
     void* userData_ = nullptr;
     Object* userObject_ = nullptr;
-    GLProgram* shaderProgram_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
     EventDispatcher* eventDispatcher_ = nullptr;
@@ -291,6 +279,23 @@ private:
     ColorRGB color_ = ColorRGB::white;
     bool colorCascaded_ = false;
     bool opacityCascaded_ = false;
+
+    alignas(64) Matrix4 localTransform_;
+
+    alignas(64) float rotationX_ = 0.0f;
+    float rotationY_ = 0.0f;
+    float scaleX_ = 1.0f;
+    float scaleY_ = 1.0f;
+    float vertexZ_ = 0.0f;
+    Point position_;
+    float skewX_ = 0.0f;
+    float skewY_ = 0.0f;
+    Point anchorInPoints_;
+    bool anchorIgnored_ = false;
+    Node* parent_ = nullptr;
+    GLProgram* shaderProgram_ = nullptr;
+
+    alignas(64) Matrix4 modelViewTransform_;
 };
 
 }  // namespace vn

@@ -51,6 +51,8 @@ public:
     bool resizeCapacity(int32_t n);
     void removeAllQuads() { totalQuads_ = 0; }
 
+    // The quad at index when 0 <= index < totalQuads(), else null.
+    TexturedQuad* quadInUse(int32_t index) { return index >= 0 && index < totalQuads_ ? &quads_[index] : nullptr; }
     TexturedQuad* quads() { return quads_; }
     const TexturedQuad* quads() const { return quads_; }
     int32_t totalQuads() const { return totalQuads_; }
