@@ -1,34 +1,10 @@
 #include "app/AppDelegate.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <ctime>
-
-#include "app/Agent.h"
-#include "app/HelloWorld.h"
+#include "app/zoMenu.h"
 #include "engine/desktop/EGLView.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/Scene.h"
-
-namespace {
-// Interim: until the title menu exists, the program opens straight into the simulation with
-// this many agents (the menu will ask the user for the number).
-constexpr uint32_t interimAgentCount = 60;
-
-// The first scene's layer, for now the simulation. An EmotionExit from the emotion files'
-// fatal value checks passes through to main.
-void addFirstLayer(vn::Scene* scene)
-{
-    // As the title menu's start does: the agents' speeds differ from run to run.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    agentCount = interimAgentCount;
-    if (HelloWorld* world = HelloWorld::create())
-        scene->addChild(world);
-    else
-        vn::engineLog("AppDelegate: the simulation could not be made; the first scene stays empty");
-}
-}  // namespace
 
 bool AppDelegate::onLaunchFinished()
 {
@@ -42,7 +18,11 @@ bool AppDelegate::onLaunchFinished()
         vn::engineLog("AppDelegate: the first scene could not be created");
         return false;
     }
-    addFirstLayer(scene);
+    // Without the menu (logged) the scene stays empty: the window still opens and closes.
+    if (zoMenu* menu = zoMenu::create())
+        scene->addChild(menu);
+    else
+        vn::engineLog("AppDelegate: the title menu could not be made; the first scene stays empty");
     director->startWithScene(scene);
     return true;
 }

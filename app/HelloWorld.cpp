@@ -5,10 +5,13 @@
 #include <optional>
 
 #include "app/AgentLayout.h"
+#include "app/EmotionModelStatus.h"
 #include "app/PhysicsWorld.h"
+#include "app/ProblemLine.h"
 #include "app/emotion/AppraisalResult.h"
 #include "app/emotion/Datapool.h"
 #include "app/emotion/EmotionColors.h"
+#include "app/emotion/EmotionError.h"
 #include "app/emotion/EmotionLoader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Director.h"
@@ -26,8 +29,6 @@ constexpr char iconImage[] = "Icon.png";
 constexpr char eventImage[] = "Event.png";
 constexpr char titleText[] = "Vennora";
 constexpr char titleFont[] = "Arial";
-constexpr char conditionFile[] = "vnr.svc";
-constexpr char patternFile[] = "vnr_pattern.svp";
 constexpr char situationText[] = " ";
 }  // namespace
 
@@ -74,8 +75,10 @@ bool HelloWorld::init()
     vn::MenuItemImage* closeItem =
         vn::MenuItemImage::create(closeNormalImage, closeSelectedImage, [this](vn::Object*) { menuCloseCallback(); });
     vn::Menu* menu = closeItem ? vn::Menu::createWithItems({closeItem}) : nullptr;
+    float closeHeight = 0.0f;
     if (menu) {
         const vn::Size item = closeItem->contentSize();
+        closeHeight = item.height;
         closeItem->setPosition(vn::Point(ox + w - item.width / 2, oy + item.height / 2));
         menu->setPosition(vn::Point(0, 0));
         addChild(menu, menuZ);
@@ -112,6 +115,7 @@ bool HelloWorld::init()
 
     scheduleUpdate();
     loadEmotionModel();
+    showEmotionProblem(closeHeight);
     initPhysics();
     agents.clear();
     createAgents();
@@ -120,17 +124,24 @@ bool HelloWorld::init()
 
 void HelloWorld::loadEmotionModel()
 {
-    try {
-        const EmotionModel model = loadEmotionModelFiles(conditionFile, patternFile);
-        datacenter = model.datacenter;
-        patternId = model.patternId;
-        result = model.result;
-    } catch (const std::exception& error) {
-        // EmotionExit is no std::exception: the fatal value checks still end the program.
-        vn::engineLog("HelloWorld: the emotion model could not be loaded: %s (the world runs without evaluations)",
-                      error.what());
-        result = nullptr;
-    }
+    const EmotionModel model = EmotionModelStatus::load(conditionFile, patternFile);
+    datacenter = model.datacenter;
+    patternId = model.patternId;
+    result = model.result;
+}
+
+void HelloWorld::showEmotionProblem(float closeButtonHeight)
+{
+    const std::string& problem = EmotionModelStatus::problem();
+    if (problem.empty())
+        return;
+    if (vn::LabelTTF* label = ProblemLine::createAboveCloseButton(problem, closeButtonHeight))
+        addChild(label, problemLabelZ, problemLabelTag);
+}
+
+vn::LabelTTF* HelloWorld::problemLabel() const
+{
+    return dynamic_cast<vn::LabelTTF*>(childByTag(problemLabelTag));
 }
 
 bool HelloWorld::initPhysics()
@@ -165,6 +176,7 @@ void HelloWorld::createAgents()
         agents.push_back(createAgent(space, result, p.objectIndex, p.actorIndex,
                                      vn::Point(static_cast<float>(p.x), static_cast<float>(p.y)), batch));
     }
+    vn::engineLog("HelloWorld: %zu agents made", agents.size());
 }
 
 void HelloWorld::update(float)
@@ -194,8 +206,9 @@ void HelloWorld::handleEvent()
                 result->evaluateSituation(situation);
                 ++evaluationCount_;
             } catch (const std::exception& error) {
-                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s", found->info.actor->name.c_str(),
-                              found->info.object->name.c_str(), error.what());
+                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s",
+                              found->info.actor->name.c_str(), found->info.object->name.c_str(),
+                              describeEmotionFailure(error).c_str());
             }
         }
         if (found->body.sprite)

@@ -24,6 +24,7 @@ struct cpShape;
 struct cpSpace;
 
 namespace vn {
+class LabelTTF;
 class SpriteBatchNode;
 class Sprite;
 class Texture2D;
@@ -42,6 +43,11 @@ public:
     static constexpr float moodImageScale = 10.0f;
     static constexpr int32_t batchNodeCapacity = 100;  // sprites; the batch node grows past it
     static constexpr float titleFontSize = 24.0f;
+    // The emotion files, opened by plain name in the working directory.
+    static constexpr char conditionFile[] = "vnr.svc";
+    static constexpr char patternFile[] = "vnr_pattern.svp";
+    static constexpr int32_t problemLabelZ = 101; // over everything
+    static constexpr int32_t problemLabelTag = 911;
 
     // Null when the layer or one of its images could not be made (logged). An EmotionExit
     // from the condition file's value checks passes through: it ends the program.
@@ -50,8 +56,9 @@ public:
     ~HelloWorld() override;
 
     // Builds the nodes, schedules update, loads the emotion model (a model that fails to
-    // load is logged and the scene runs without evaluations), builds the physics world and
-    // creates agentCount agents.
+    // load, or cannot be evaluated, is reported and shown in red in the lower right, and the
+    // scene runs without evaluations), builds the physics world and creates agentCount
+    // agents.
     bool init() override;
     // Handles a pending event, walks the mood colour one unit per channel towards
     // targetColor, steps the space twice by half the frame interval, syncs the agents.
@@ -63,8 +70,9 @@ public:
     // The agent whose shape reached the event area is evaluated (when there is a result
     // with a mood) and removed; the recorded shape leaves the space either way.
     void handleEvent();
-    // loadEmotionModelFiles("vnr.svc", "vnr_pattern.svp") into datacenter, patternId and
-    // result. A std::exception is logged and leaves result null; EmotionExit passes through.
+    // EmotionModelStatus::load of "vnr.svc" and "vnr_pattern.svp" (in the working
+    // directory) into datacenter, patternId and result. A std::exception is reported and
+    // leaves result null; EmotionExit passes through.
     void loadEmotionModel();
 
     // One step of a mood channel towards its target: 1 unit along the shorter way round the
@@ -75,6 +83,8 @@ public:
     uint32_t evaluationCount() const { return evaluationCount_; }
     vn::SpriteBatchNode* eventBatchNode() const;
     vn::Sprite* moodImage() const;
+    // The red line that says why the world runs without evaluations, or null.
+    vn::LabelTTF* problemLabel() const;
 
     vn::Texture2D* eventTexture = nullptr;  // the batch node's texture (the batch node holds it)
     cpSpace* space = nullptr;
@@ -91,6 +101,7 @@ protected:
 
 private:
     void createAgents();
+    void showEmotionProblem(float closeButtonHeight);
     void walkMoodColor();
     void menuCloseCallback();
 

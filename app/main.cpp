@@ -1,16 +1,18 @@
 // Vennora's entry: the application delegate and the GL view live exactly as long as main.
-// It opens the 900 x 640 window and runs the application loop, which answers 1 once the
-// window has closed. A window or OpenGL that cannot be used ends the program before the
-// loop (the reason is already on stderr); a fatal value check of the emotion model ends
-// it with that check's status.
+// It finds the resources, opens the 900 x 640 window and runs the application loop, which
+// answers 1 once the window has closed. Resources that are nowhere to be found, or a window
+// or OpenGL that cannot be used, end the program before the loop with status 2 (the reason
+// on stderr); a fatal value check of the emotion model ends it with that check's status.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "app/ResourceFolders.h"
 #include "app/emotion/EmotionError.h"
 #include "engine/desktop/EGLView.h"
 #include "engine/runtime/Director.h"
+#include "engine/runtime/FileUtilsLinux.h"
 
 namespace {
 constexpr char windowTitle[] = "Vennora";
@@ -50,6 +52,10 @@ void installFrameLimit(vn::EGLView& view)
 
 int main(int, char**)
 {
+    // Before anything reads a file: the file utilities take the working directory as their root.
+    const ResourceFolders folders = ResourceFolders::forProgramIn(vn::FileUtilsLinux::programDirectory());
+    if (!folders.enter())
+        return startupFailureStatus;
     try {
         AppDelegate app;
         vn::EGLView view;

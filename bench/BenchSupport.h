@@ -131,6 +131,12 @@ template <class Path, class Items> FrameCost costPerFrame(Path& path, Items& ite
     return {elapsed.count() / frames, (threadCpuMilliseconds() - cpuStart) / frames};
 }
 
+// Wall-clock milliseconds per frame only (costPerFrame without the CPU figure).
+template <class Path, class Items> double millisecondsPerFrame(Path& path, Items& items, int frames)
+{
+    return costPerFrame(path, items, frames).wallMs;
+}
+
 // One JSON line on standard output:
 //   {"bench": name, "n": n, "ours_ms": x, "reference_ms": y, "ratio": x / y,
 //    "ours_cpu_ms": a, "reference_cpu_ms": b, "cpu_ratio": a / b}

@@ -9,8 +9,10 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  # a desktop menu's launcher, which starts the installed menu entry in the tests
+  libglib2.0-bin
   # window, OpenGL and a virtual display for tests
-  libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev xvfb xauth x11-utils xdotool
+  libglfw3-dev libglew-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev xvfb xauth x11-utils xdotool
   # images and archives
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev libminizip-dev
   # data formats and physics

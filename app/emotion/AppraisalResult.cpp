@@ -1,6 +1,8 @@
 #include "app/emotion/AppraisalResult.h"
 
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -8,24 +10,7 @@ constexpr float averagingWeight = 0.5f;         // attitude with standard; two m
 constexpr float initialNeedDistance = 1e9f;     // larger than any real distance
 constexpr float specialNeedDistance = -1.0f;    // zero deviation, or a need without feelings
 constexpr float initialReactionScore = 1e8f;    // larger than any real score
-
-FeelingRef* firstWith(FeelingList& list, FeelingId feeling)
-{
-    for (FeelingRef& ref : list) {
-        if (ref.feeling == feeling)
-            return &ref;
-    }
-    return nullptr;
-}
-
-const FeelingRef* firstWith(const FeelingList& list, FeelingId feeling)
-{
-    for (const FeelingRef& ref : list) {
-        if (ref.feeling == feeling)
-            return &ref;
-    }
-    return nullptr;
-}
+constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 MemoryEntry* memoryFor(std::vector<MemoryEntry>& memories, const void* key)
 {
@@ -45,6 +30,45 @@ MemoryEntry& memoryOrNew(std::vector<MemoryEntry>& memories, const void* key)
 }
 
 }  // namespace
+
+// Where each feeling stands in one list: its first entry, and from every entry the next one
+// of the same feeling. Every "the first entry with that feeling" of an evaluation is a
+// look-up here instead of a search, so an evaluation is linear in the number of feelings.
+// Positions, not pointers: a list may grow while it is indexed (append()).
+class AppraisalResult::FeelingIndex {
+public:
+    explicit FeelingIndex(const FeelingList& list) : next_(list.size(), none)
+    {
+        first_.reserve(list.size());
+        for (std::size_t i = list.size(); i-- > 0;) {
+            auto [it, inserted] = first_.try_emplace(list[i].feeling, i);
+            if (!inserted) {
+                next_[i] = it->second;
+                it->second = i;
+            }
+        }
+    }
+
+    // The position of the first entry with the feeling, or none.
+    std::size_t first(FeelingId feeling) const
+    {
+        auto it = first_.find(feeling);
+        return it == first_.end() ? none : it->second;
+    }
+    // The position of the next entry after position with the same feeling, or none.
+    std::size_t next(std::size_t position) const { return next_[position]; }
+
+    // Records an entry appended at position (for a feeling not listed so far).
+    void append(FeelingId feeling, std::size_t position)
+    {
+        first_.try_emplace(feeling, position);
+        next_.push_back(none);
+    }
+
+private:
+    std::unordered_map<FeelingId, std::size_t> first_;
+    std::vector<std::size_t> next_;
+};
 
 const AttitudeEntry* AppraisalResult::findAttitude(const ActorEntry* actor) const
 {
@@ -135,12 +159,14 @@ std::optional<FeelingList> AppraisalResult::combineFeelings(const Situation& sit
 
 const float* AppraisalResult::selectNeed(const FeelingList& combined) const
 {
-    if (!needs)
+    if (!needs || !mood)
         return nullptr;
+    const FeelingIndex moodIndex(*mood);
+    const FeelingIndex combinedIndex(combined);
     float best = initialNeedDistance;
     const float* chosen = nullptr;
     for (const NeedEntry* need : *needs) {
-        float distance = needDistance(*need, combined);
+        float distance = needDistance(*need, combined, moodIndex, combinedIndex);
         if (best > distance) {  // ties keep the earlier need; NaN never wins
             best = distance;
             chosen = need->level;
@@ -151,18 +177,24 @@ const float* AppraisalResult::selectNeed(const FeelingList& combined) const
 
 float AppraisalResult::needDistance(const NeedEntry& need, const FeelingList& combined) const
 {
+    if (!mood)
+        return std::numeric_limits<float>::quiet_NaN(); // never selected
+    return needDistance(need, combined, FeelingIndex(*mood), FeelingIndex(combined));
+}
+
+float AppraisalResult::needDistance(const NeedEntry& need, const FeelingList& combined,
+                                    const FeelingIndex& moodIndex, const FeelingIndex& combinedIndex) const
+{
     const float lambda = *need.level;
     float sum = 0.0f;
     int count = 0;
     for (const FeelingRef& n : need.feelings) {
         // A feeling that the mood or the combined list lacks is stood in for by its first entry.
-        const FeelingRef* m = firstWith(*mood, n.feeling);
-        if (m == nullptr)
-            m = &mood->at(0);
-        const FeelingRef* c = firstWith(combined, n.feeling);
-        if (c == nullptr)
-            c = &combined.at(0);
-        float e = n.intensity - (lambda * c->intensity + (1.0f - lambda) * m->intensity);
+        const std::size_t inMood = moodIndex.first(n.feeling);
+        const FeelingRef& m = inMood == none ? mood->at(0) : (*mood)[inMood];
+        const std::size_t inCombined = combinedIndex.first(n.feeling);
+        const FeelingRef& c = inCombined == none ? combined.at(0) : combined[inCombined];
+        float e = n.intensity - (lambda * c.intensity + (1.0f - lambda) * m.intensity);
         sum += std::fabs(e);
         ++count;
     }
@@ -179,11 +211,16 @@ void AppraisalResult::updateMemories(const FeelingList& combined, float lambda, 
 
 void AppraisalResult::blendIntoMemory(const FeelingList& combined, MemoryEntry& memory, float lambda)
 {
+    FeelingIndex remembered(memory.feelings);
     for (const FeelingRef& c : combined) {
-        if (FeelingRef* remembered = firstWith(memory.feelings, c.feeling))
-            remembered->intensity = (1.0f - lambda) * remembered->intensity + lambda * c.intensity;
-        else
+        const std::size_t at = remembered.first(c.feeling);
+        if (at != none) {
+            FeelingRef& entry = memory.feelings[at];
+            entry.intensity = (1.0f - lambda) * entry.intensity + lambda * c.intensity;
+        } else {
             memory.feelings.push_back(c);
+            remembered.append(c.feeling, memory.feelings.size() - 1);
+        }
     }
 }
 
@@ -201,49 +238,58 @@ bool AppraisalResult::updateFromMemories(const Situation& situation, float lambd
     const FeelingList& a = actorMemory->feelings;
     const FeelingList& o = objectMemory->feelings;
 
-    for (const FeelingRef& remembered : o) {
-        if (FeelingRef* s = firstWith(standard->feelings, remembered.feeling))
-            s->intensity = s->intensity * (1.0f - lambda) + remembered.intensity * lambda;
-    }
-    for (const FeelingRef& remembered : a) {
-        if (FeelingRef* t = firstWith(attitude->feelings, remembered.feeling))
-            t->intensity = t->intensity * (1.0f - lambda) + remembered.intensity * lambda;
-    }
+    // Each remembered feeling moves the first entry of that feeling only.
+    auto drift = [lambda](FeelingList& target, const FeelingList& memory) {
+        const FeelingIndex index(target);
+        for (const FeelingRef& remembered : memory) {
+            const std::size_t at = index.first(remembered.feeling);
+            if (at != none)
+                target[at].intensity = target[at].intensity * (1.0f - lambda) + remembered.intensity * lambda;
+        }
+    };
+    drift(standard->feelings, o);
+    drift(attitude->feelings, a);
 
     // The longer memory leads (the actor's on a tie); feelings only the other one has are left out.
     const bool actorLeads = a.size() >= o.size();
     const FeelingList& leading = actorLeads ? a : o;
     const FeelingList& other = actorLeads ? o : a;
+    const FeelingIndex otherIndex(other);
     FeelingList merged;
+    merged.reserve(leading.size());
     for (const FeelingRef& x : leading) {
-        if (const FeelingRef* y = firstWith(other, x.feeling))
-            merged.push_back(FeelingRef{x.feeling, x.intensity * averagingWeight + y->intensity * averagingWeight});
+        const std::size_t at = otherIndex.first(x.feeling);
+        if (at != none)
+            merged.push_back(
+                FeelingRef{x.feeling, x.intensity * averagingWeight + other[at].intensity * averagingWeight});
         else
             merged.push_back(x);
     }
 
+    const FeelingIndex moodIndex(*mood);
     for (const FeelingRef& g : merged) {
-        if (FeelingRef* m = firstWith(*mood, g.feeling))
-            m->intensity = g.intensity * lambda + m->intensity * (1.0f - lambda);
+        const std::size_t at = moodIndex.first(g.feeling);
+        if (at != none)
+            (*mood)[at].intensity = g.intensity * lambda + (*mood)[at].intensity * (1.0f - lambda);
     }
     return true;
 }
 
 bool AppraisalResult::chooseReaction()
 {
-    if (reactions.empty())
+    if (reactions.empty() || !mood)
         return false;
+    const FeelingIndex moodIndex(*mood);
     float best = initialReactionScore;
     const ReactionEntry* chosen = nullptr;
     for (const ReactionEntry* reaction : reactions) {
         int count = 0;
         float sum = 0.0f;
         for (const FeelingRef& f : reaction->feelings) {
-            for (const FeelingRef& m : *mood) {  // every pair: a feeling the mood lists twice counts twice
-                if (m.feeling == f.feeling) {
-                    ++count;
-                    sum += std::fabs(f.intensity - m.intensity);
-                }
+            // Every pair, in mood order: a feeling that the mood lists twice counts twice.
+            for (std::size_t at = moodIndex.first(f.feeling); at != none; at = moodIndex.next(at)) {
+                ++count;
+                sum += std::fabs(f.intensity - (*mood)[at].intensity);
             }
         }
         if (count == 0)

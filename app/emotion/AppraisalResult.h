@@ -46,6 +46,7 @@ private:
 
     // Feeling -> intensity, ordered by feeling-table index.
     using CombinedFeelings = std::map<FeelingId, float>;
+    class FeelingIndex;
 
     AttitudeEntry* attitudeCopy(const ActorEntry* actor);
     StandardEntry* standardCopy(const ObjectEntry* object);
@@ -53,6 +54,8 @@ private:
     std::optional<FeelingList> combineFeelings(const Situation& situation) const;
     const float* selectNeed(const FeelingList& combined) const;
     float needDistance(const NeedEntry& need, const FeelingList& combined) const;
+    float needDistance(const NeedEntry& need, const FeelingList& combined, const FeelingIndex& moodIndex,
+                       const FeelingIndex& combinedIndex) const;
     void updateMemories(const FeelingList& combined, float lambda, const Situation& situation);
     static void blendIntoMemory(const FeelingList& combined, MemoryEntry& memory, float lambda);
     bool updateFromMemories(const Situation& situation, float lambda);

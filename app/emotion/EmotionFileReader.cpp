@@ -1,12 +1,16 @@
 #include "app/emotion/EmotionFileReader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "app/emotion/EmotionError.h"
+
 namespace {
 
 const char* const unableToOpenMessage = "Unable to open file! Is it placed where it should be?";
+const char* const tooLargeMessage = "File is too large for an emotion file (more than 1 MiB).";
 const char* const notEmotionFileMessage =
     "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)";
 
@@ -14,7 +18,7 @@ ParsedEmotionFile parseLines(EmotionLines& lines, const std::string& sourceName)
 {
     ParsedEmotionFile parsed;
     if (lines.empty())
-        throw std::runtime_error(notEmotionFileMessage);
+        throw EmotionInvalidFile(sourceName, "", notEmotionFileMessage);
     for (const std::string& line : lines) {
         if (line == "::emotion_condition") {
             auto module = std::make_unique<zoParserModule_Conditions>(sourceName);
@@ -24,12 +28,12 @@ ParsedEmotionFile parseLines(EmotionLines& lines, const std::string& sourceName)
             return parsed;
         }
         if (line == "::emotion_pattern") {
-            parsed.module = std::make_unique<zoParserModule_Pattern>(lines);
+            parsed.module = std::make_unique<zoParserModule_Pattern>(lines, sourceName);
             parsed.kind = EmotionFileKind::pattern;
             return parsed;
         }
     }
-    throw std::runtime_error(notEmotionFileMessage);
+    throw EmotionInvalidFile(sourceName, "", notEmotionFileMessage);
 }
 
 }  // namespace
@@ -60,16 +64,27 @@ EmotionLines readEmotionLines(std::istream& in)
 
 ParsedEmotionFile readEmotionFile(const std::string& name)
 {
+    // Only a regular file has an end to read to: a device or a pipe in its place would be
+    // read without end or wait for a writer. A name that does not exist fails to open below.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    if (!error && std::filesystem::exists(status)) {
+        if (!std::filesystem::is_regular_file(status))
+            throw EmotionInvalidFile(name, "", unableToOpenMessage);
+        const std::uintmax_t bytes = std::filesystem::file_size(name, error);
+        if (!error && bytes > maximumEmotionFileBytes)
+            throw EmotionInvalidFile(name, "", tooLargeMessage);
+    }
     EmotionLines lines;
     {
         std::ifstream in(name, std::ios::in | std::ios::binary);
         if (!in.is_open())
-            throw std::runtime_error(unableToOpenMessage);
+            throw EmotionInvalidFile(name, "", unableToOpenMessage);
         lines = readEmotionLines(in);
         // A name that opens but cannot be read (a directory, an I/O error) is as unusable
         // as a missing file.
         if (in.bad())
-            throw std::runtime_error(unableToOpenMessage);
+            throw EmotionInvalidFile(name, "", unableToOpenMessage);
     }
     return parseLines(lines, name);
 }

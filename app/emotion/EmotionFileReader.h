@@ -3,12 +3,15 @@
 // is created and run. The caller owns the module and takes its records out. No state;
 // main thread (any thread, strictly, since nothing is shared).
 //
-// Failures (thrown, never caught inside the model):
-//   std::runtime_error "Unable to open file! Is it placed where it should be?"
-//   std::runtime_error "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)"
-//   and whatever the module throws (std::runtime_error, std::out_of_range, EmotionExit).
+// Failures (thrown, never caught inside the model), each naming the file (EmotionError.h):
+//   EmotionInvalidFile "Unable to open file! Is it placed where it should be?" (also for a
+//     directory, a device or a pipe in the file's place)
+//   EmotionInvalidFile "File is too large for an emotion file (more than 1 MiB)."
+//   EmotionInvalidFile "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)"
+//   and whatever the module throws (EmotionInvalidFile, EmotionShortFile, EmotionExit).
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
@@ -17,6 +20,10 @@
 #include "app/emotion/zoParserModule_Conditions.h"
 #include "app/emotion/zoParserModule_Pattern.h"
 #include "app/emotion/zoPaerserModule_Base.h"
+
+// Emotion files are a few kilobytes; the whole file is held as a list of lines, so a larger
+// one (a wrong file, a file that grew without end) is refused before it is read.
+constexpr std::uintmax_t maximumEmotionFileBytes = 1024 * 1024;
 
 enum class EmotionFileKind { condition = 0, pattern = 1, none = 2 };
 

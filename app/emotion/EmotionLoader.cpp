@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/emotion/Datapool.h"
+#include "app/emotion/EmotionError.h"
 
 EmotionModel loadEmotionModelFiles(const std::string& conditionFile, const std::string& patternFile)
 {
@@ -16,11 +17,17 @@ EmotionModel loadEmotionModelFiles(const std::string& conditionFile, const std::
     ParsedEmotionFile condition = read(conditionFile);
     zoParserModule_Conditions* records = condition.conditions();
     if (records == nullptr)
-        throw std::runtime_error("Condition file isn't valid!");
+        throw EmotionInvalidFile(conditionFile, "", "Condition file isn't valid!");
 
     Datapool* pool = Datapool::instance();
-    if (pool == nullptr)
-        pool = &Datapool::create(std::move(static_cast<ConditionData&>(*records)));
+    if (pool == nullptr) {
+        try {
+            pool = &Datapool::create(std::move(static_cast<ConditionData&>(*records)));
+        } catch (const std::out_of_range&) {
+            // The pool takes the categories of the first need.
+            throw EmotionShortFile(conditionFile, ":needs", invalidConditionMessage);
+        }
+    }
     Datacenter* center = Datacenter::instance();
     if (center == nullptr)
         center = &Datacenter::create(*pool, Appraiser{});
@@ -34,8 +41,11 @@ EmotionModel loadEmotionModelFiles(const std::string& conditionFile, const std::
         if (key != -1)
             model.result = center->findResult(key);
     }
-    if (model.result != nullptr)
-        model.result->chosen_reaction = &pool->reactions.at(0);
+    if (model.result != nullptr) {
+        if (pool->reactions.empty())
+            throw EmotionShortFile(conditionFile, ":reactions", invalidConditionMessage);
+        model.result->chosen_reaction = &pool->reactions.front();
+    }
     return model;  // the condition module goes with `condition`; the pool owns its records
 }
 
@@ -46,7 +56,7 @@ void loadPatternFile(EmotionModel& model, const std::string& patternFile, const 
     ParsedEmotionFile parsed = read(patternFile);
     zoParserModule_Pattern* module = parsed.pattern();
     if (module == nullptr || !module->pattern)
-        throw std::runtime_error("Pattern file isn't valid!");
+        throw EmotionInvalidFile(patternFile, "", "Pattern file isn't valid!");
     const int32_t id = module->pattern->pattern_id;
     model.datacenter->pool.patterns.emplace(id, std::move(*module->pattern));  // an id present keeps its pattern
     model.patternId = id;

@@ -8,12 +8,14 @@
 //     datacenter = model.datacenter; patternId = model.patternId; result = model.result;
 //
 // Names are opened unchanged, relative to the working directory. Everything answered
-// lives until the process ends. Failures are thrown and not caught here:
+// lives until the process ends. Failures are thrown and not caught here, each naming its
+// file and section where it has one (EmotionError.h):
 //   std::runtime_error with the reader's and modules' messages, or
 //     "Condition file isn't valid!" (the condition name holds a pattern file),
 //     "Pattern file isn't valid!" (the pattern name holds a condition file);
 //   std::out_of_range for a missing data line, an index outside its list, or a first
-//     condition without needs or (with a result) without reactions;
+//     condition without needs or (with a result) without reactions, with the reader's
+//     invalid-data message;
 //   EmotionExit (not a std::exception) for the two value checks: let it reach main.
 // A pattern the appraisal refuses is no error: result is then null, and later events have
 // nothing to evaluate.

@@ -1,5 +1,6 @@
 #include "app/emotion/zoParserModule_Conditions.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "app/emotion/EmotionError.h"
@@ -7,8 +8,6 @@
 using namespace emotiongrammar;
 
 namespace {
-
-const char* const invalidConditionMessage = "File contains invalid data. Please review its contents.";
 
 // Bounds-checked access by a file's index; a negative index is outside the list too.
 template <typename T>
@@ -107,20 +106,39 @@ zoParserModule_Conditions::zoParserModule_Conditions(std::string sourceName) : s
 
 bool zoParserModule_Conditions::parse(EmotionLines& lines)
 {
-    // Every reader runs even after one has failed; later sections refer to earlier ones.
-    bool ok = parseConditionId(lines);
-    ok = parseFeelings(lines) && ok;
-    ok = parseAkteurs(lines) && ok;
-    ok = parseObjects(lines) && ok;
-    ok = parseAttitudes(lines) && ok;
-    ok = parseStandards(lines) && ok;
-    ok = parseNeedCategory(lines) && ok;
-    ok = parseNeeds(lines) && ok;
-    ok = parseNeedValues(lines) && ok;
-    ok = parseReactions(lines) && ok;
-    ok = parseReactionValues(lines) && ok;
-    if (!ok)
-        throw std::runtime_error(invalidConditionMessage);
+    using Reader = bool (zoParserModule_Conditions::*)(const EmotionLines&);
+    struct Section {
+        const char* keyword;
+        Reader read;
+    };
+    // In this order: later sections refer to earlier ones.
+    static const Section sections[] = {
+        {":condition_id", &zoParserModule_Conditions::parseConditionId},
+        {":feelings", &zoParserModule_Conditions::parseFeelings},
+        {":akteurs", &zoParserModule_Conditions::parseAkteurs},
+        {":objects", &zoParserModule_Conditions::parseObjects},
+        {":attitudes", &zoParserModule_Conditions::parseAttitudes},
+        {":standards", &zoParserModule_Conditions::parseStandards},
+        {":need_category", &zoParserModule_Conditions::parseNeedCategory},
+        {":needs", &zoParserModule_Conditions::parseNeeds},
+        {":need_values", &zoParserModule_Conditions::parseNeedValues},
+        {":reactions", &zoParserModule_Conditions::parseReactions},
+        {":reaction_values", &zoParserModule_Conditions::parseReactionValues},
+    };
+    // Every reader runs even after one has failed; a missing line or index ends it at once.
+    const char* firstFailed = nullptr;
+    for (const Section& section : sections) {
+        bool ok = false;
+        try {
+            ok = (this->*section.read)(lines);
+        } catch (const std::out_of_range&) {
+            throw EmotionShortFile(sourceName_, section.keyword, invalidConditionMessage);
+        }
+        if (!ok && !firstFailed)
+            firstFailed = section.keyword;
+    }
+    if (firstFailed)
+        throw EmotionInvalidFile(sourceName_, firstFailed, invalidConditionMessage);
     lines.clear();
     lines.shrink_to_fit();
     return true;
@@ -225,10 +243,12 @@ bool zoParserModule_Conditions::parseNeedCategory(const EmotionLines& lines)
             *values[i] = toFloat(fieldText[i]);
     }
     for (int i = 0; i < 3; ++i) {
-        if (*values[i] >= 1.0f) {
+        // Written as "not below" so that a value that is not a number fails the check too.
+        if (!(*values[i] < 1.0f)) {
+            const char* problem = std::isnan(*values[i]) ? "\" is not a number" : "\" is 1.0 or more";
             throw EmotionExit(emotionExitNeedCategoryTooLarge,
                               sourceName_ + ": section \":need_category\": value " + letters[i] + " = \"" +
-                                  fieldText[i] + "\" is 1.0 or more; every need category must be below 1.0");
+                                  fieldText[i] + problem + "; every need category must be below 1.0");
         }
     }
     return true;

@@ -3,11 +3,13 @@
 // Its fields are the ConditionData it builds; the Datapool takes them over (by move) and the
 // module is destroyed afterwards, releasing nothing the pool now owns. Main thread only.
 //
-// Failures: a missing section or a malformed values entry throws std::runtime_error
-// ("File contains invalid data. Please review its contents.") after all sections ran; a
-// missing data line or an index outside its list throws std::out_of_range at once; a need
-// category of 1.0 or more, or a need category letter other than p, s or t, throws
-// EmotionExit (status -5 or -3), which only main may catch.
+// Failures: a missing section or a malformed values entry throws EmotionInvalidFile (a
+// std::runtime_error, "File contains invalid data. Please review its contents.", naming
+// the first such section) after all sections ran; a missing data line or an index outside
+// its list throws EmotionShortFile (a std::out_of_range with the same message, naming its
+// section) at once; a need category that is not below 1.0 (one that is not a number
+// included), or a need category letter other than p, s or t, throws EmotionExit (status -5
+// or -3), which only main may catch.
 #pragma once
 
 #include <string>

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
+#include "app/emotion/EmotionError.h"
+
 using namespace emotiongrammar;
 
 namespace {
-
-const char* const invalidPatternMessage = "Pattern file contains invalid data. Please review its contents.";
 
 // ":pattern_id" and ":related_condition": the number before the first ';'; without ';' the
 // value stays as it is.
@@ -56,23 +56,42 @@ bool readIndexList(const EmotionLines& lines, const char* keyword, std::vector<i
 
 }  // namespace
 
-zoParserModule_Pattern::zoParserModule_Pattern(EmotionLines& lines)
+zoParserModule_Pattern::zoParserModule_Pattern(EmotionLines& lines, std::string sourceName)
+    : sourceName_(std::move(sourceName))
 {
     parse(lines);
 }
 
 bool zoParserModule_Pattern::parse(EmotionLines& lines)
 {
-    // Every reader runs even after one has failed.
-    bool ok = parsePatternId(lines);
-    ok = parseRelatedCondition(lines) && ok;
-    ok = parseMood(lines) && ok;
-    ok = parseAttitudes(lines) && ok;
-    ok = parseStandards(lines) && ok;
-    ok = parseNeeds(lines) && ok;
-    ok = parseReactions(lines) && ok;
-    if (!ok)
-        throw std::runtime_error(invalidPatternMessage);
+    using Reader = bool (zoParserModule_Pattern::*)(const EmotionLines&);
+    struct Section {
+        const char* keyword;
+        Reader read;
+    };
+    static const Section sections[] = {
+        {":pattern_id", &zoParserModule_Pattern::parsePatternId},
+        {":related_condition", &zoParserModule_Pattern::parseRelatedCondition},
+        {":mood", &zoParserModule_Pattern::parseMood},
+        {":attitudes", &zoParserModule_Pattern::parseAttitudes},
+        {":standards", &zoParserModule_Pattern::parseStandards},
+        {":needs", &zoParserModule_Pattern::parseNeeds},
+        {":reactions", &zoParserModule_Pattern::parseReactions},
+    };
+    // Every reader runs even after one has failed; a missing data line ends it at once.
+    const char* firstFailed = nullptr;
+    for (const Section& section : sections) {
+        bool ok = false;
+        try {
+            ok = (this->*section.read)(lines);
+        } catch (const std::out_of_range&) {
+            throw EmotionShortFile(sourceName_, section.keyword, invalidPatternMessage);
+        }
+        if (!ok && !firstFailed)
+            firstFailed = section.keyword;
+    }
+    if (firstFailed)
+        throw EmotionInvalidFile(sourceName_, firstFailed, invalidPatternMessage);
     lines.clear();
     lines.shrink_to_fit();
     pattern = Pattern{related_condition, pattern_id, mood_feelings, mood_intensities,

@@ -4,14 +4,17 @@
 // (the Datapool stores it). Main thread only.
 //
 // Failures: a missing section, unequal mood lists or an attitude or standard entry without
-// ':' throw std::runtime_error ("Pattern file contains invalid data. Please review its
-// contents.") after all sections ran; a missing data line throws std::out_of_range at once.
+// ':' throw EmotionInvalidFile (a std::runtime_error, "Pattern file contains invalid data.
+// Please review its contents.", naming the first such section) after all sections ran; a
+// missing data line throws EmotionShortFile (a std::out_of_range with the same message) at
+// once.
 // Indices are not checked here; the appraisal checks them against the condition.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/emotion/EmotionRecords.h"
@@ -20,7 +23,8 @@
 class zoParserModule_Pattern : public zoPaerserModule_Base {
 public:
     // Parses the lines (clearing them on success); throws when the file is invalid.
-    explicit zoParserModule_Pattern(EmotionLines& lines);
+    // sourceName names the file in the failures.
+    explicit zoParserModule_Pattern(EmotionLines& lines, std::string sourceName = "pattern file");
 
     bool parse(EmotionLines& lines) override;
 
@@ -44,4 +48,6 @@ private:
     bool parseStandards(const EmotionLines& lines);
     bool parseNeeds(const EmotionLines& lines);
     bool parseReactions(const EmotionLines& lines);
+
+    std::string sourceName_;
 };

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "engine/desktop/EGLView.h"
 #include "engine/runtime/Director.h"
@@ -61,7 +60,7 @@ int Application::run()
             Director::instance()->frameStep();
             view->pollEvents();
         } else {
-            std::this_thread::yield();
+            pacer_.waitForFrame();
         }
     }
 
@@ -90,7 +89,7 @@ LanguageType Application::currentLanguage()
 void Application::setPacingClock(FramePacer::Clock clock)
 {
     const int64_t interval = pacer_.intervalTicks();
-    pacer_ = FramePacer(std::move(clock));
+    pacer_ = clock ? FramePacer(std::move(clock)) : FramePacer();
     pacer_.setIntervalTicks(interval);
 }
 

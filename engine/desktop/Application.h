@@ -2,7 +2,8 @@
 // program's delegate derives from it and is a plain automatic object of main; constructing
 // it registers it as the single application (instance()), destroying it clears that. The
 // loop runs on the main thread: a director frame and then window event polling whenever
-// more than one frame interval has passed, otherwise it yields the processor.
+// more than one frame interval has passed; in between it sleeps until shortly before the
+// next frame is due and yields the processor for the rest (FramePacer).
 //
 //     AppDelegate app;                 // registers itself
 //     vn::EGLView view;
@@ -44,7 +45,8 @@ public:
     // The handle of the running program (dlopen of the main program); never null.
     void* moduleHandle() const { return moduleHandle_; }
 
-    // For tests: the clock the loop paces frames with (null: the steady clock).
+    // For tests: the clock the loop paces frames with (null: the steady clock). A clock of
+    // one's own brings no sleeps: between frames the loop only yields.
     void setPacingClock(FramePacer::Clock clock);
 
     // The language of a locale name such as "de_DE.UTF-8", "pt_BR" or "C".

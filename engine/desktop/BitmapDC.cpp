@@ -344,8 +344,9 @@ bool BitmapDC::renderText(const char* text, int width, int height, uint8_t align
     ByteBuffer pixels(coverage_.size() * 4);
     uint8_t* rgba = pixels.bytes();
     for (uint8_t c : coverage_) {
-        rgba[0] = rgba[1] = rgba[2] = c;
-        rgba[3] = c ? 255 : 0;  // any touched pixel is opaque; its colour keeps the coverage
+        // White text premultiplied by its coverage: edges blend into what lies below
+        // instead of covering it with grey.
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = c;
         rgba += 4;
     }
     out.pixels = std::move(pixels);

@@ -10,7 +10,7 @@
 //     dc->setPathResolver([](const std::string& name) { return FileUtils::instance()->fullPathFor(name); });
 //     TextBitmap out;
 //     if (dc->renderText("Vennora", 0, 0, BitmapDC::alignTop | BitmapDC::alignCenter, "Arial", 24, out))
-//         ...  // out.pixels: out.width x out.height RGBA8888, straight alpha, for vn::Image
+//         ...  // out.pixels: out.width x out.height RGBA8888, premultiplied, for vn::Image
 #pragma once
 
 #include "engine/runtime/ByteBuffer.h"
@@ -28,9 +28,9 @@ namespace vn {
 class FontFaceCache;
 struct TextLayout;
 
-// A rendered text: width x height pixels, 4 bytes each (R, G, B, A), rows from the top. The
-// colour bytes hold the antialiasing coverage (white text); alpha is 255 wherever the text
-// left any coverage and 0 elsewhere. Not premultiplied.
+// A rendered text: width x height pixels, 4 bytes each (R, G, B, A), rows from the top.
+// Every byte holds the antialiasing coverage: white text with premultiplied alpha, so a
+// partly covered pixel blends with what lies below it.
 struct TextBitmap {
     ByteBuffer pixels;
     int width = 0;

@@ -2,7 +2,11 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#define GLFW_EXPOSE_NATIVE_GLX
+#include <GLFW/glfw3native.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/desktop/OpenGLChecks.h"
@@ -50,6 +54,16 @@ void windowPositionCallback(GLFWwindow*, int x, int y)
 {
     if (EGLView* view = EGLView::instance())
         view->onWindowPosition(x, y);
+}
+void windowSizeCallback(GLFWwindow*, int width, int height)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onWindowSize(width, height);
+}
+void framebufferSizeCallback(GLFWwindow*, int width, int height)
+{
+    if (EGLView* view = EGLView::instance())
+        view->onFramebufferSize(width, height);
 }
 
 // UTF-8 bytes of a Unicode scalar value; 0 for surrogates and values past U+10FFFF.
@@ -103,8 +117,13 @@ EGLView::EGLView()
     if (registeredView)
         engineLog("EGLView: a second view replaces the registered one");
     registeredView = this;
-    // Errors are reported where they matter (createWindow reads the last one itself).
-    glfwSetErrorCallback([](int, const char*) {});
+    // Until the window exists, createWindow reads the last error itself and reports it in
+    // its message; after that nobody asks, so each error is logged as it happens.
+    glfwSetErrorCallback([](int code, const char* description) {
+        if (registeredView && registeredView->window_)
+            engineLog("EGLView: GLFW error 0x%x: %s", static_cast<unsigned>(code),
+                      description ? description : "no reason given");
+    });
     glfwReady_ = glfwInit() == GLFW_TRUE;
 }
 
@@ -115,6 +134,7 @@ EGLView::~EGLView()
     window_ = nullptr;  // glfwTerminate destroys it
     if (glfwReady_)
         glfwTerminate();
+    errorTrap_.reset();
 }
 
 EGLView* EGLView::instance() { return registeredView; }
@@ -155,7 +175,11 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
         return false;
     }
     glfwMakeContextCurrent(window_);
+    // After GLFW's own window set-up, which puts Xlib's default handler back when done.
+    errorTrap_ = std::make_unique<X11ErrorTrap>(glfwGetX11Display(), glfwGetX11Window(window_),
+                                                glfwGetGLXWindow(window_));
     glfwGetFramebufferSize(window_, &framebufferWidth_, &framebufferHeight_);
+    glfwGetWindowSize(window_, &windowWidth_, &windowHeight_);
     installCallbacks();
 
     if (!checkOpenGL()) {
@@ -178,6 +202,8 @@ void EGLView::installCallbacks()
     glfwSetCharCallback(window_, characterCallback);
     glfwSetKeyCallback(window_, keyCallback);
     glfwSetWindowPosCallback(window_, windowPositionCallback);
+    glfwSetWindowSizeCallback(window_, windowSizeCallback);
+    glfwSetFramebufferSizeCallback(window_, framebufferSizeCallback);
 }
 
 bool EGLView::checkOpenGL()
@@ -199,6 +225,15 @@ bool EGLView::checkOpenGL()
 
     engineLog(GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader ? "Ready for GLSL" : "Not totally ready :(");
     engineLog(GLEW_VERSION_2_0 ? "Ready for OpenGL 2.0" : "OpenGL 2.0 not supported");
+    // The renderer is built on OpenGL 2.0 shaders: below it the shader cache would crash.
+    if (!GLEW_VERSION_2_0) {
+        showMessageBox(
+            formatString("OpenGL 2.0 or higher is required (your version is %s). Please upgrade the "
+                         "driver of your video card.",
+                         version ? version : "unknown"),
+            versionTooOldCaption);
+        return false;
+    }
 
     if (!ensureFramebufferSupport()) {
         showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
@@ -216,6 +251,7 @@ void EGLView::destroyWindow()
     glfwDestroyWindow(window_);
     window_ = nullptr;
     framebufferWidth_ = framebufferHeight_ = 0;
+    windowWidth_ = windowHeight_ = 0;
 }
 
 bool EGLView::windowShouldClose() const { return window_ ? glfwWindowShouldClose(window_) == GLFW_TRUE : true; }
@@ -224,6 +260,8 @@ void EGLView::pollEvents()
 {
     if (glfwReady_)
         glfwPollEvents();
+    if (window_ && errorTrap_ && errorTrap_->windowGone())
+        glfwSetWindowShouldClose(window_, GLFW_TRUE);
 }
 
 void EGLView::end()
@@ -250,23 +288,43 @@ void EGLView::setSwapHooks(SwapHook before, SwapHook after)
 
 void EGLView::setFrameSize(float width, float height) { EGLViewProtocol::setFrameSize(width, height); }
 
+EGLView::FrameFit EGLView::fitFrame(const Size& frame, int drawableWidth, int drawableHeight)
+{
+    FrameFit fit;
+    if (frame.width <= 0.0f || frame.height <= 0.0f || drawableWidth <= 0 || drawableHeight <= 0)
+        return fit;
+    fit.scale = std::min(drawableWidth / frame.width, drawableHeight / frame.height);
+    fit.offsetX = (drawableWidth - frame.width * fit.scale) / 2.0f;
+    fit.offsetY = (drawableHeight - frame.height * fit.scale) / 2.0f;
+    return fit;
+}
+
 void EGLView::setViewPortInPoints(float x, float y, float width, float height)
 {
-    // Frame points to drawable pixels; 1 until the window reports its drawable.
-    const float rx = frameSize_.width > 0.0f && framebufferWidth_ > 0 ? framebufferWidth_ / frameSize_.width : 1.0f;
-    const float ry = frameSize_.height > 0.0f && framebufferHeight_ > 0 ? framebufferHeight_ / frameSize_.height : 1.0f;
-    glViewport(static_cast<GLint>(x * scaleX_ * rx + viewPortRect_.origin.x * rx),
-               static_cast<GLint>(y * scaleY_ * ry + viewPortRect_.origin.y * ry),
-               static_cast<GLsizei>(width * scaleX_ * rx), static_cast<GLsizei>(height * scaleY_ * ry));
+    const FrameFit fit = frameFit();
+    glViewport(static_cast<GLint>((x * scaleX_ + viewPortRect_.origin.x) * fit.scale + fit.offsetX),
+               static_cast<GLint>((y * scaleY_ + viewPortRect_.origin.y) * fit.scale + fit.offsetY),
+               static_cast<GLsizei>(width * scaleX_ * fit.scale),
+               static_cast<GLsizei>(height * scaleY_ * fit.scale));
 }
 
 void EGLView::setScissorInPoints(float x, float y, float width, float height)
 {
-    const float rx = frameSize_.width > 0.0f && framebufferWidth_ > 0 ? framebufferWidth_ / frameSize_.width : 1.0f;
-    const float ry = frameSize_.height > 0.0f && framebufferHeight_ > 0 ? framebufferHeight_ / frameSize_.height : 1.0f;
-    glScissor(static_cast<GLint>(x * scaleX_ * rx + viewPortRect_.origin.x * rx),
-              static_cast<GLint>(y * scaleY_ * ry + viewPortRect_.origin.y * ry),
-              static_cast<GLsizei>(width * scaleX_ * rx), static_cast<GLsizei>(height * scaleY_ * ry));
+    const FrameFit fit = frameFit();
+    glScissor(static_cast<GLint>((x * scaleX_ + viewPortRect_.origin.x) * fit.scale + fit.offsetX),
+              static_cast<GLint>((y * scaleY_ + viewPortRect_.origin.y) * fit.scale + fit.offsetY),
+              static_cast<GLsizei>(width * scaleX_ * fit.scale),
+              static_cast<GLsizei>(height * scaleY_ * fit.scale));
+}
+
+Rect EGLView::scissorRect() const
+{
+    GLfloat box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_SCISSOR_BOX, box);
+    const FrameFit fit = frameFit();
+    const float x = (box[0] - fit.offsetX) / fit.scale, y = (box[1] - fit.offsetY) / fit.scale;
+    return Rect((x - viewPortRect_.origin.x) / scaleX_, (y - viewPortRect_.origin.y) / scaleY_,
+                box[2] / fit.scale / scaleX_, box[3] / fit.scale / scaleY_);
 }
 
 void EGLView::onMouseButton(int button, int action)
@@ -295,10 +353,24 @@ void EGLView::onMouseButton(int button, int action)
         dispatchMouse(EventMouse::MouseEventType::up, button, 0.0f, 0.0f);
 }
 
+void EGLView::convertCursor()
+{
+    // Screen coordinates to drawable pixels (more of them on a high-density screen), then
+    // into the frame where frameFit() shows it; y stays downwards, the bars are equal.
+    const FrameFit fit = frameFit();
+    const double pixelsX =
+        windowWidth_ > 0 && framebufferWidth_ > 0 ? double(framebufferWidth_) / windowWidth_ : 1.0;
+    const double pixelsY =
+        windowHeight_ > 0 && framebufferHeight_ > 0 ? double(framebufferHeight_) / windowHeight_ : 1.0;
+    mouseX_ = static_cast<float>((cursorX_ * pixelsX - fit.offsetX) / fit.scale);
+    mouseY_ = static_cast<float>((cursorY_ * pixelsY - fit.offsetY) / fit.scale);
+}
+
 void EGLView::onCursorPosition(double x, double y)
 {
-    mouseX_ = static_cast<float>(x / frameZoomFactor_);
-    mouseY_ = static_cast<float>(y / frameZoomFactor_);
+    cursorX_ = x;
+    cursorY_ = y;
+    convertCursor();
     if (captured_ && (viewPortRect_ == Rect::zero ||
                       viewPortRect_.containsPoint(Point(mouseX_, frameSize_.height - mouseY_)))) {
         const intptr_t id = 0;
@@ -314,8 +386,13 @@ void EGLView::onScroll(double xOffset, double yOffset)
 
 void EGLView::onKey(int key, int, int action, int)
 {
-    EventKeyboard event(keyTable_.keyCodeFor(key), action == GLFW_PRESS || action == GLFW_REPEAT);
+    const bool pressed = action == GLFW_PRESS || action == GLFW_REPEAT;
+    EventKeyboard event(keyTable_.keyCodeFor(key), pressed);
     dispatchToDirector(&event);
+    // GLFW gives no character for Enter, yet a newline is what ends the input of a text
+    // field: typed text gets one for each press (and repeat), as for any other character.
+    if (pressed && (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && characterHandler_)
+        characterHandler_("\n", 1);
 }
 
 void EGLView::onCharacter(unsigned int codePoint)
@@ -329,6 +406,26 @@ void EGLView::onCharacter(unsigned int codePoint)
 
 void EGLView::onWindowPosition(int, int)
 {
+    if (Director::exists())
+        Director::instance()->setViewport();
+}
+
+void EGLView::onWindowSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return; // minimised: the cursor cannot be over it
+    windowWidth_ = width;
+    windowHeight_ = height;
+    // The cursor stays where it was in the window, which now shows another point.
+    convertCursor();
+}
+
+void EGLView::onFramebufferSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return; // minimised: nothing is drawn, and the old size comes back with the window
+    framebufferWidth_ = width;
+    framebufferHeight_ = height;
     if (Director::exists())
         Director::instance()->setViewport();
 }

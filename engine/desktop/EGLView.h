@@ -13,10 +13,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/desktop/EGLViewProtocol.h"
 #include "engine/desktop/KeyTable.h"
+#include "engine/desktop/X11ErrorTrap.h"
 #include "engine/runtime/EventMouse.h"
 
 struct GLFWwindow;
@@ -41,15 +43,17 @@ public:
 
     // Opens the window (width x height points, times zoomFactor pixels), makes its context
     // current, installs the input callbacks and checks OpenGL: version 1.5 or later, GLEW,
-    // framebuffer objects. The window asks for an 8-bit stencil buffer; what it got is
-    // recorded in the GL state cache, with a log line when it is less. True at once if the
-    // window exists. On failure the reason goes to stderr and the log (as the desktop's
-    // message box would show it), no window is left open and the answer is false.
+    // OpenGL 2.0 (which the renderer needs), framebuffer objects. The window asks for an
+    // 8-bit stencil buffer; what it got is recorded in the GL state cache, with a log line
+    // when it is less. True at once if the window exists. On failure the reason goes to
+    // stderr and the log (as the desktop's message box would show it), no window is left
+    // open and the answer is false.
     [[nodiscard]] bool createWindow(const std::string& title, float width, float height, float zoomFactor = 1.0f);
 
     // GLFW's close flag; true while there is no window.
     bool windowShouldClose() const;
-    // Runs the window system's pending events; the input callbacks run inside.
+    // Runs the window system's pending events; the input callbacks run inside. A window
+    // that another client destroyed is closed here, as by its close box.
     void pollEvents();
 
     void end() override;
@@ -58,15 +62,35 @@ public:
     void setIMEKeyboardState(bool) override {}  // no on-screen keyboard on the desktop
 
     void setFrameSize(float width, float height) override;
-    // As the base, scaled further from frame points to framebuffer pixels.
+    // As the base, then from frame points to framebuffer pixels (frameFit()).
     void setViewPortInPoints(float x, float y, float width, float height) override;
     void setScissorInPoints(float x, float y, float width, float height) override;
+    // The scissor box back in design units, through frameFit() and then as the base.
+    Rect scissorRect() const override;
+
+    // Where the frame lies in the drawable: pixels per frame point, the same on both axes,
+    // and the offset of its lower left corner in pixels. A window resized from outside to
+    // another shape (no window manager need honour "not resizable") shows the whole frame
+    // at its own proportions, centred, with the cleared colour in the bars beside it.
+    struct FrameFit {
+        float scale = 1.0f;
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+    };
+    // The largest fit of frame into a drawable of that many pixels; scale 1 and no offset
+    // while either is still empty.
+    static FrameFit fitFrame(const Size& frame, int drawableWidth, int drawableHeight);
+    FrameFit frameFit() const { return fitFrame(frameSize_, framebufferWidth_, framebufferHeight_); }
 
     GLFWwindow* window() const { return window_; }
     float frameZoomFactor() const { return frameZoomFactor_; }
-    // The drawable's size in pixels as GLFW reported it when the window was made.
+    // The drawable's size in pixels as GLFW reports it; the viewport follows it, and cursor
+    // positions are taken back through the window's size and frameFit().
     int framebufferWidth() const { return framebufferWidth_; }
     int framebufferHeight() const { return framebufferHeight_; }
+    // The window's size in screen coordinates, in which the cursor is reported.
+    int windowWidth() const { return windowWidth_; }
+    int windowHeight() const { return windowHeight_; }
     const KeyTable& keyTable() const { return keyTable_; }
 
     // Last cursor position in frame units (y down), and whether the left button is held.
@@ -75,7 +99,7 @@ public:
     bool isCaptured() const { return captured_; }
 
     // The one place typed characters go (the text-input dispatcher installs itself here).
-    // Without a handler characters are dropped.
+    // Without a handler characters are dropped. Enter and keypad Enter give it a newline.
     void setCharacterHandler(CharacterHandler handler) { characterHandler_ = std::move(handler); }
     // For tools and tests: before runs just ahead of the swap (the back buffer holds the
     // finished frame), after once the frame is presented. Either may be empty.
@@ -89,26 +113,37 @@ public:
     void onKey(int key, int scancode, int action, int mods);
     void onCharacter(unsigned int codePoint);
     void onWindowPosition(int x, int y);
+    void onWindowSize(int width, int height);
+    void onFramebufferSize(int width, int height);
 
 private:
     void installCallbacks();
     // The GL checks after the context is current; false after reporting the failure.
     bool checkOpenGL();
+    // mouseX_, mouseY_ from the last cursor position in the window.
+    void convertCursor();
     void dispatchMouse(EventMouse::MouseEventType type, int button, float scrollX, float scrollY);
     void destroyWindow();
 
     bool glfwReady_ = false;
     int framebufferWidth_ = 0;
     int framebufferHeight_ = 0;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
     float frameZoomFactor_ = 1.0f;
     GLFWwindow* window_ = nullptr;
     KeyTable keyTable_;
+    double cursorX_ = 0.0; // window coordinates, as GLFW reported them
+    double cursorY_ = 0.0;
     float mouseX_ = 0.0f;
     float mouseY_ = 0.0f;
     bool captured_ = false;
     CharacterHandler characterHandler_;
     SwapHook beforeSwap_;
     SwapHook afterSwap_;
+    // From window creation until GLFW is terminated: Xlib reports the destroyed window's
+    // errors late, up to the display's closing.
+    std::unique_ptr<X11ErrorTrap> errorTrap_;
 };
 
 // The desktop's stand-in for a message box: one line "caption: text" on stderr and the

@@ -10,6 +10,7 @@ namespace vn {
 namespace {
 
 constexpr std::size_t ktxHeaderSize = 64;
+constexpr uint8_t ktxIdentifier[12] = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t ktxEndianness = 0x04030201;
 constexpr uint32_t ktxEndiannessSwapped = 0x01020304;
 constexpr uint32_t glAtcRgb = 0x8C92;
@@ -81,8 +82,9 @@ void decodeAtitcLevel(const uint8_t* blocks, PixelFormat format, int width, int 
 
 bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& support, DecodedImage& out)
 {
-    if (size < ktxHeaderSize || std::memcmp(data + 1, "KTX", 3) != 0) {
-        engineLog("Image: ATITC data has no valid KTX header");
+    // Recognised by "KTX" alone; the whole identifier makes it one.
+    if (size < ktxHeaderSize || std::memcmp(data, ktxIdentifier, sizeof ktxIdentifier) != 0) {
+        engineLog("Image: ATITC data has no valid KTX header (identifier of 12 bytes)");
         return false;
     }
     KtxReader reader;
@@ -94,6 +96,8 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
     reader.swapped = endianness == ktxEndiannessSwapped;
     const uint32_t internalFormat = reader.word(data + 28);
     const uint32_t width = reader.word(data + 36), height = reader.word(data + 40);
+    const uint32_t depth = reader.word(data + 44), arrayElements = reader.word(data + 48);
+    const uint32_t faces = reader.word(data + 52);
     const uint32_t statedLevels = reader.word(data + 56);
     const uint32_t keyValueBytes = reader.word(data + 60);
     PixelFormat format = PixelFormat::NONE;
@@ -105,6 +109,13 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
         format = PixelFormat::ATC_INTERPOLATED_ALPHA;
     if (format == PixelFormat::NONE) {
         engineLog("Image: KTX internal format 0x%04x is not an ATC format", internalFormat);
+        return false;
+    }
+    // Volumes, arrays and cube maps lay their levels out differently; only a plain 2-D
+    // texture is read.
+    if (depth != 0 || arrayElements != 0 || faces != 1) {
+        engineLog("Image: KTX data is not a single 2-D texture (depth %u, %u array elements, %u faces)",
+                  depth, arrayElements, faces);
         return false;
     }
     const uint32_t levels = statedLevels == 0 ? 1 : statedLevels;
@@ -153,6 +164,9 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
         logRefusedImageSize("ATITC", width, height);
         return false;
     }
+    if (!admitDecodedSize(out, width, height, keepCompressed ? format : PixelFormat::RGBA8888,
+                          static_cast<int>(levels)))
+        return false;
 
     DecodedImage decoded;
     decoded.pixels = ByteBuffer(static_cast<std::size_t>(keepCompressed ? compressedBytes : decodedBytes));

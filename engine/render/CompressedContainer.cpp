@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t containerHeaderSize = 16;
 constexpr uint16_t containerZlib = 0;
 constexpr uint16_t containerMaxVersion = 2;
-constexpr std::size_t gzipFirstBuffer = 262144;  // bytes; doubled whenever it fills
+constexpr std::size_t gzipMinimumSize = 18; // the 10-byte header and the 8-byte trailer
 // An unwrapped image is at most a header plus the largest decoded image.
 constexpr std::size_t maxUnwrappedBytes = maxImageBytes + (std::size_t{1} << 20);
 // Deflate cannot expand data by more than about 1032:1.
@@ -102,50 +102,97 @@ UnwrapResult unwrapEnciphered(const uint8_t* data, std::size_t size, ByteBuffer&
                                                                                          : UnwrapResult::failed;
 }
 
-UnwrapResult unwrapGzip(const uint8_t* data, std::size_t size, ByteBuffer& out)
+// One run of zlib over a whole gzip stream: into `target` (capacity bytes), or, with no
+// target, into a small scratch block only to count the bytes, up to `capacity`.
+struct GzipRun {
+    int result = Z_OK;       // Z_STREAM_END when the stream ended
+    bool overflowed = false; // more than capacity bytes
+    std::size_t produced = 0;
+};
+
+GzipRun inflateGzip(const uint8_t* data, std::size_t size, uint8_t* target, std::size_t capacity)
 {
+    GzipRun run;
     z_stream stream{};
     const int autoDetectHeader = 15 + 32;  // window bits plus gzip/zlib header detection
-    if (inflateInit2(&stream, autoDetectHeader) != Z_OK) {
-        engineLog("Image: gzip data cannot be inflated (zlib would not start)");
-        return UnwrapResult::failed;
-    }
-    ByteBuffer buffer(gzipFirstBuffer);
-    std::size_t produced = 0;
+    run.result = inflateInit2(&stream, autoDetectHeader);
+    if (run.result != Z_OK)
+        return run;
+    uint8_t scratch[65536];
     stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);  // image data is far below 4 GiB
-    int result = Z_OK;
+    stream.avail_in = static_cast<uInt>(size); // image data is far below 4 GiB
     while (true) {
-        if (produced == buffer.size()) {
-            if (buffer.size() >= maxUnwrappedBytes) {
-                inflateEnd(&stream);
-                engineLog("Image: gzip data inflates to more than %zu bytes", maxUnwrappedBytes);
-                return UnwrapResult::failed;
-            }
-            const std::size_t grown = buffer.size() * 2;
-            ByteBuffer larger(grown < maxUnwrappedBytes ? grown : maxUnwrappedBytes);
-            std::memcpy(larger.bytes(), buffer.bytes(), produced);
-            buffer = std::move(larger);
-        }
-        stream.next_out = buffer.bytes() + produced;
-        stream.avail_out = static_cast<uInt>(buffer.size() - produced);
-        result = inflate(&stream, Z_NO_FLUSH);
-        produced = buffer.size() - stream.avail_out;
-        if (result == Z_STREAM_END)
+        const std::size_t room = capacity - run.produced;
+        if (room == 0) {
+            // Full: one more byte of output means too many.
+            uint8_t probe = 0;
+            stream.next_out = &probe;
+            stream.avail_out = 1;
+            run.result = inflate(&stream, Z_NO_FLUSH);
+            run.overflowed = stream.avail_out == 0;
             break;
-        if (result != Z_OK) {
-            inflateEnd(&stream);
-            engineLog("Image: gzip data does not inflate (zlib error %d)", result);
-            return UnwrapResult::failed;
+        }
+        const std::size_t chunk = target ? room : (room < sizeof scratch ? room : sizeof scratch);
+        stream.next_out = target ? target + run.produced : scratch;
+        stream.avail_out = static_cast<uInt>(chunk);
+        run.result = inflate(&stream, Z_NO_FLUSH);
+        run.produced += chunk - stream.avail_out;
+        if (run.result != Z_OK)
+            break;
+        if (stream.avail_in == 0 && stream.avail_out != 0) {
+            run.result = Z_BUF_ERROR; // the input ended before the stream did
+            break;
         }
     }
     inflateEnd(&stream);
-    if (produced == 0) {
+    return run;
+}
+
+UnwrapResult unwrapGzip(const uint8_t* data, std::size_t size, ByteBuffer& out)
+{
+    // The trailer's last four bytes state the inflated length (modulo 2^32), which zlib
+    // checks when the stream ends: inflating straight into a block of that size needs no
+    // growing and no copy. Only when bytes follow the stream is that field something else;
+    // then the stream is inflated once to count its bytes (stopping at the cap), and again
+    // into a block of the counted size.
+    if (size < gzipMinimumSize) {
+        engineLog("Image: gzip data of %zu bytes is truncated", size);
+        return UnwrapResult::failed;
+    }
+    const uint64_t boundByRatio = static_cast<uint64_t>(size) * maxDeflateRatio + 64;
+    const uint32_t stated = readLE32(data + size - 4);
+    std::size_t capacity = stated != 0 && stated <= maxUnwrappedBytes && stated <= boundByRatio ? stated : 0;
+    ByteBuffer buffer;
+    GzipRun run;
+    if (capacity != 0) {
+        buffer = ByteBuffer(capacity);
+        run = inflateGzip(data, size, buffer.bytes(), capacity);
+    }
+    if (capacity == 0 || run.overflowed) {
+        buffer.clear();
+        const uint64_t counted = boundByRatio < maxUnwrappedBytes ? boundByRatio : maxUnwrappedBytes;
+        run = inflateGzip(data, size, nullptr, static_cast<std::size_t>(counted));
+        if (run.overflowed) {
+            engineLog("Image: gzip data inflates to more than %llu bytes",
+                      static_cast<unsigned long long>(counted));
+            return UnwrapResult::failed;
+        }
+        if (run.result == Z_STREAM_END && run.produced != 0) {
+            capacity = run.produced;
+            buffer = ByteBuffer(capacity);
+            run = inflateGzip(data, size, buffer.bytes(), capacity);
+        }
+    }
+    if (run.result != Z_STREAM_END) {
+        engineLog("Image: gzip data does not inflate (zlib error %d)", run.result);
+        return UnwrapResult::failed;
+    }
+    if (run.produced == 0) {
         engineLog("Image: gzip data inflates to nothing");
         return UnwrapResult::failed;
     }
-    ByteBuffer exact(buffer.bytes(), produced);
-    out = std::move(exact);
+    // Short of the block only when bytes followed the stream and happened to state more.
+    out.adopt(buffer.release(), run.produced);
     return UnwrapResult::unwrapped;
 }
 

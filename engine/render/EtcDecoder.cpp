@@ -88,6 +88,8 @@ bool decodeEtc(const uint8_t* data, std::size_t size, DecodedImage& out)
                   static_cast<unsigned long long>(needed), size - pkmHeaderSize);
         return false;
     }
+    if (!admitDecodedSize(out, width, height, PixelFormat::RGB888))
+        return false;
 
     DecodedImage decoded;
     decoded.pixels = ByteBuffer(bytes);

@@ -84,9 +84,7 @@ void GLProgram::setElapsedTimeSource(ElapsedTimeSource source) { elapsedTimeSour
 
 GLProgram* GLProgram::create()
 {
-    auto* program = new GLProgram();
-    program->autorelease();
-    return program;
+    return createAutoreleased<GLProgram>([](GLProgram*) { return true; });
 }
 
 GLProgram::~GLProgram() { deleteObjects(); }

@@ -136,6 +136,7 @@ public:
     virtual std::string description() const;
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     GLProgram() = default;
     ~GLProgram() override;
 

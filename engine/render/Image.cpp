@@ -42,9 +42,7 @@ const char* formatName(ImageFormat format)
 
 Image* Image::create()
 {
-    auto* image = new Image();
-    image->autorelease();
-    return image;
+    return createAutoreleased<Image>([](Image*) { return true; });
 }
 
 Image::Image() = default;
@@ -124,6 +122,7 @@ bool Image::loadData(const uint8_t* data, std::ptrdiff_t length)
     const ImageFormat format = detectFormat(data, size);
     const DecoderSupport support = DecoderSupport::fromConfiguration();
     DecodedImage decoded;
+    decoded.sizeCheck = &sizeCheck_;
     bool ok = false;
     switch (format) {
     case ImageFormat::PNG: ok = decodePng(data, size, decoded); break;

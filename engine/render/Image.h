@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/render/ImageFormats.h"
 #include "engine/runtime/ByteBuffer.h"
@@ -24,6 +26,12 @@ struct DecodedImage;
 
 class Image : public Object {
 public:
+    // Asked with the size, the pixel format and the number of mipmap levels (0 for none) of
+    // the pixels once a decoder has read them from the header, before it allocates them;
+    // false refuses the image (the check logs why). The texture cache checks a texture's
+    // memory this way.
+    using SizeCheck = std::function<bool(int width, int height, PixelFormat format, int levels)>;
+
     // An empty image, autoreleased.
     static Image* create();
     Image();
@@ -36,6 +44,10 @@ public:
     [[nodiscard]] bool loadFileFromFullPath(const std::string& fullPath);
     // Unwraps, recognises and decodes length bytes; false for no bytes or length <= 0.
     [[nodiscard]] bool loadData(const uint8_t* data, std::ptrdiff_t length);
+    // The check every later decode asks before allocating pixels; empty for none (the
+    // default). It runs on the decoding thread.
+    void setSizeCheck(SizeCheck check) { sizeCheck_ = std::move(check); }
+
     // Copies width x height RGBA8888 pixels; false when a side is not positive or data holds
     // fewer than width x height x 4 bytes. bitsPerComponent is not used.
     [[nodiscard]] bool loadRaw(const uint8_t* data, std::ptrdiff_t length, int width, int height,
@@ -78,6 +90,7 @@ private:
     int mipmapCount_ = 0;
     bool usesOwnPremultipliedFlag_ = true;
     std::string filePath_;
+    SizeCheck sizeCheck_;
 };
 
 }  // namespace vn

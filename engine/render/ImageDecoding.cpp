@@ -32,4 +32,12 @@ void logRefusedImageSize(const char* format, uint64_t width, uint64_t height)
               maxImageBytes);
 }
 
+bool admitDecodedSize(const DecodedImage& request, uint32_t width, uint32_t height, PixelFormat format,
+                      int levels)
+{
+    if (!request.sizeCheck || !*request.sizeCheck)
+        return true;
+    return (*request.sizeCheck)(static_cast<int>(width), static_cast<int>(height), format, levels);
+}
+
 }  // namespace vn

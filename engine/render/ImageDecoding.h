@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/render/ImageFormats.h"
 #include "engine/runtime/ByteBuffer.h"
@@ -33,6 +34,9 @@ struct DecodedImage {
     bool usesOwnPremultipliedFlag = true;
     Level levels[maxMipmapLevels];
     int levelCount = 0;  // 0 for the formats that carry no mipmap levels
+    // Set by the caller before decoding, may be null: asked with the size and the pixel
+    // format the image decodes to before any pixel memory is allocated; false refuses it.
+    const std::function<bool(int width, int height, PixelFormat format, int levels)>* sizeCheck = nullptr;
 };
 
 // What the graphics hardware can take as it is; all false until the GL facts are gathered.
@@ -51,6 +55,11 @@ struct DecoderSupport {
 std::size_t checkedImageBytes(uint64_t width, uint64_t height, unsigned bitsPerPixel);
 // The log line for a size checkedImageBytes refused.
 void logRefusedImageSize(const char* format, uint64_t width, uint64_t height);
+// Asks request's size check, when there is one, about a width x height image decoding to
+// `format` in `levels` mipmap levels (0 for none; sides already within maxImageSide); false
+// when it refuses (it logs why).
+bool admitDecodedSize(const DecodedImage& request, uint32_t width, uint32_t height, PixelFormat format,
+                      int levels = 0);
 
 inline uint16_t readLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint16_t readBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }

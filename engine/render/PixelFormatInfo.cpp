@@ -169,6 +169,11 @@ const char* pixelFormatName(PixelFormat format)
     return "unknown";
 }
 
+PixelFormat convertedFormat(PixelFormat from, PixelFormat to)
+{
+    return converts(from, to) ? to : from;
+}
+
 PixelFormat convertPixels(const uint8_t* data, std::size_t length, PixelFormat from, PixelFormat to,
                           std::vector<uint8_t>& out)
 {

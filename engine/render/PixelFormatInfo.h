@@ -44,6 +44,8 @@ const char* pixelFormatName(PixelFormat format);
 // in host byte order, as the packed GL types expect.
 PixelFormat convertPixels(const uint8_t* data, std::size_t length, PixelFormat from, PixelFormat to,
                           std::vector<uint8_t>& out);
+// The format convertPixels answers for the pair, without converting anything.
+PixelFormat convertedFormat(PixelFormat from, PixelFormat to);
 
 // Grey of a colour: (299 r + 587 g + 114 b + 500) / 1000, in integers.
 constexpr uint8_t greyOf(unsigned r, unsigned g, unsigned b)

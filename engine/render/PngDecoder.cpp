@@ -16,6 +16,17 @@ namespace {
 // Deflate cannot shrink data by more than about 1032:1, so a header whose raw pixel rows
 // exceed that multiple of the whole input cannot be backed by its data.
 constexpr uint64_t maxDeflateRatio = 1032;
+// What libpng may allocate for one ancillary chunk and how many it keeps: text and the
+// like are never shown, so a few megabytes is plenty.
+constexpr png_alloc_size_t maxPngChunkBytes = png_alloc_size_t{4} << 20;
+constexpr png_uint_32 maxPngCachedChunks = 128;
+// Chunks libpng would buffer whole (their length read from the file) that the engine never
+// uses; libpng skips them unread instead. Chunk names, each with its terminating 0.
+constexpr png_byte unusedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0eXIf";
+constexpr int unusedChunkCount = 7;
+// What the last row may read of the compressed stream beyond its own stored bytes: libpng's
+// read-ahead and the end of the stream.
+constexpr std::size_t finalRowSlack = 65536;
 
 // Everything that changes while libpng runs lives here, outside the frame that calls
 // setjmp, so nothing with a destructor is skipped by the long jump.
@@ -26,6 +37,15 @@ struct PngState {
     char message[200] = {};
     DecodedImage* out = nullptr;
     std::vector<png_bytep> rows;
+    // libpng reads each chunk's header at its start, then its data and CRC in pieces; the
+    // chunk being read is followed from those header reads.
+    std::size_t nextChunk = 8; // after the signature
+    std::size_t chunkData = 0, chunkEnd = 0;
+    bool inImageData = false; // the chunk is an IDAT
+    // From the call that reads the last row on, IDAT bytes read are counted against a budget.
+    bool finalRow = false;
+    std::size_t readInFinalRow = 0;
+    std::size_t finalRowBudget = 0;
 };
 
 void readFromMemory(png_structp png, png_bytep target, png_size_t length)
@@ -33,6 +53,20 @@ void readFromMemory(png_structp png, png_bytep target, png_size_t length)
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
     if (length > state->size - state->offset)
         png_error(png, "data ends early");
+    const std::size_t at = state->offset;
+    if (at == state->nextChunk && length >= 8) {
+        const std::size_t dataLength = readBE32(state->data + at);
+        state->chunkData = at + 8;
+        state->chunkEnd =
+            dataLength < state->size - state->chunkData ? state->chunkData + dataLength : state->size;
+        state->nextChunk = state->chunkEnd + 4;
+        state->inImageData = std::memcmp(state->data + at + 4, "IDAT", 4) == 0;
+    }
+    if (state->finalRow && state->inImageData && at >= state->chunkData && at < state->chunkEnd) {
+        state->readInFinalRow += length < state->chunkEnd - at ? length : state->chunkEnd - at;
+        if (state->readInFinalRow > state->finalRowBudget)
+            png_error(png, "more compressed data than its pixels need");
+    }
     std::memcpy(target, state->data + state->offset, length);
     state->offset += length;
 }
@@ -65,12 +99,19 @@ bool decodeWithLibpng(PngState& state)
     }
     png_set_read_fn(png, &state, readFromMemory);
     png_set_user_limits(png, maxImageSide, maxImageSide);
+    // A length over the chunk limit is only a warning to libpng, which then allocates and
+    // clears it anyway; chunks skipped unread never get that far.
+    png_set_chunk_malloc_max(png, maxPngChunkBytes);
+    png_set_chunk_cache_max(png, maxPngCachedChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unusedChunks, unusedChunkCount);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    const uint64_t rawBytes = (static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+    const uint64_t storedRowBytes =
+        static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1; // with the filter byte
+    const uint64_t rawBytes = storedRowBytes * height;
     if (rawBytes > static_cast<uint64_t>(state.size) * maxDeflateRatio + 1024)
         png_error(png, "the header asks for more pixels than the data can hold");
 
@@ -84,7 +125,7 @@ bool decodeWithLibpng(PngState& state)
         png_set_strip_16(png);
     if (bitDepth < 8)
         png_set_packing(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     PixelFormat format = PixelFormat::NONE;
@@ -115,12 +156,24 @@ bool decodeWithLibpng(PngState& state)
     const std::size_t bytes = checkedImageBytes(width, height, channels * 8);
     if (bytes == 0)
         png_error(png, "the image is empty or larger than the size limits");
+    if (!admitDecodedSize(*state.out, width, height, format))
+        png_error(png, "refused before decoding");
 
     state.out->pixels = ByteBuffer(bytes);
     state.rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
         state.rows[y] = state.out->pixels.bytes() + y * rowBytes;
-    png_read_image(png, state.rows.data());
+    // As png_read_image does, but the last call, which also makes libpng inflate whatever is
+    // left of the stream to its end (megabytes of it cost seconds), may read no more than
+    // its row's stored bytes and some slack.
+    state.finalRowBudget = static_cast<std::size_t>(2 * storedRowBytes) + finalRowSlack;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            state.finalRow = pass == passes - 1 && y == height - 1;
+            png_read_row(png, state.rows[y], nullptr);
+        }
+    }
+    state.finalRow = false;
     png_read_end(png, nullptr);
 
     state.out->width = static_cast<int>(width);
@@ -139,6 +192,7 @@ bool decodePng(const uint8_t* data, std::size_t size, DecodedImage& out)
     state.data = data;
     state.size = size;
     DecodedImage decoded;
+    decoded.sizeCheck = out.sizeCheck;
     state.out = &decoded;
     if (!decodeWithLibpng(state)) {
         engineLog("Image: cannot decode PNG data (%s)", state.message);

@@ -225,6 +225,8 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
         logRefusedImageSize("PVR", width, height);
         return false;
     }
+    if (!admitDecodedSize(out, width, height, format, plan.count))
+        return false;
 
     DecodedImage decoded;
     decoded.pixels = ByteBuffer(data + dataStart, plan.end);

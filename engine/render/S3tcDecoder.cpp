@@ -9,6 +9,10 @@ namespace vn {
 namespace {
 
 constexpr std::size_t ddsHeaderSize = 128;  // "DDS " and the 124-byte header
+constexpr uint32_t ddsHeaderStructSize = 124;
+constexpr uint32_t ddsPixelFormatStructSize = 32;
+constexpr std::size_t ddsHeaderSizeOffset = 4;
+constexpr std::size_t ddsPixelFormatSizeOffset = 76;
 constexpr std::size_t ddsHeightOffset = 12;
 constexpr std::size_t ddsWidthOffset = 16;
 constexpr std::size_t ddsMipmapCountOffset = 28;
@@ -126,8 +130,13 @@ void decodeS3tcLevel(const uint8_t* blocks, PixelFormat format, int width, int h
 
 bool decodeS3tc(const uint8_t* data, std::size_t size, const DecoderSupport& support, DecodedImage& out)
 {
-    if (size < ddsHeaderSize || std::memcmp(data, "DDS", 3) != 0) {
-        engineLog("Image: S3TC data has no valid DDS header");
+    // Recognised by "DDS" alone; the whole magic and both structure sizes make it one.
+    if (size < ddsHeaderSize || std::memcmp(data, "DDS ", 4) != 0 ||
+        readLE32(data + ddsHeaderSizeOffset) != ddsHeaderStructSize ||
+        readLE32(data + ddsPixelFormatSizeOffset) != ddsPixelFormatStructSize) {
+        engineLog("Image: S3TC data has no valid DDS header (magic \"DDS \", header of %u bytes, pixel "
+                  "format of %u)",
+                  ddsHeaderStructSize, ddsPixelFormatStructSize);
         return false;
     }
     const uint32_t height = readLE32(data + ddsHeightOffset), width = readLE32(data + ddsWidthOffset);
@@ -173,6 +182,9 @@ bool decodeS3tc(const uint8_t* data, std::size_t size, const DecoderSupport& sup
         logRefusedImageSize("S3TC", width, height);
         return false;
     }
+    if (!admitDecodedSize(out, width, height, keepCompressed ? format : PixelFormat::RGBA8888,
+                          static_cast<int>(levels)))
+        return false;
 
     DecodedImage decoded;
     const uint8_t* blocks = data + ddsHeaderSize;

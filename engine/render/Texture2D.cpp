@@ -7,6 +7,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/PixelFormatInfo.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
@@ -42,17 +43,13 @@ void discardStaleGLErrors()
 
 Texture2D* Texture2D::create()
 {
-    auto* texture = new Texture2D();
-    texture->autorelease();
-    return texture;
+    return createAutoreleased<Texture2D>([](Texture2D*) { return true; });
 }
 
 Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D()
 {
-    if (shaderProgram_)
-        shaderProgram_->release();
     if (name_ != 0)
         GLStateCache::deleteTexture(name_);
 }
@@ -84,13 +81,14 @@ bool Texture2D::initFromImage(Image* image, PixelFormat format)
                   wide, high);
         return false;
     }
-    if (wide > maxSize || high > maxSize) {
-        engineLog("Texture2D: image of %d x %d is larger than the maximum texture size %d x %d", wide, high,
-                  maxSize, maxSize);
-        return false;
-    }
-
     const PixelFormat imageFormat = image->renderFormat();
+    // Before converting: the converted copy and the GL's own are what a huge image costs.
+    const TextureMemoryLimit limit = TextureMemoryLimit::current();
+    const PixelFormat uploadFormat =
+        image->mipmapCount() >= 2 ? imageFormat : limit.uploadFormat(imageFormat, format);
+    const std::string what = image->filePath().empty() ? std::string("image") : "'" + image->filePath() + "'";
+    if (!limit.admits(wide, high, uploadFormat, "Texture2D", what, image->mipmapCount()))
+        return false;
     bool uploaded = false;
     if (image->mipmapCount() >= 2) {
         uploaded = initFromMipmaps(image->mipmaps(), image->mipmapCount(), imageFormat, wide, high);
@@ -241,12 +239,6 @@ Size Texture2D::contentSize() const
 
 void Texture2D::setShaderProgram(GLProgram* program)
 {
-    if (program == shaderProgram_)
-        return;
-    if (program)
-        program->retain();
-    if (shaderProgram_)
-        shaderProgram_->release();
     shaderProgram_ = program;
 }
 

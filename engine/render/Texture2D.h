@@ -45,7 +45,8 @@ public:
     // Uploads the image, converting uncompressed pixels to `format` (AUTO and NONE: the
     // default format). False, with a log line and the texture unchanged, for no image, an
     // image without pixels, a side above the maximum texture size (0 while the GL facts are
-    // not gathered, so nothing is uploaded without a context) or data that cannot be
+    // not gathered, so nothing is uploaded without a context), a texture over the memory
+    // limit (TextureMemoryLimit, checked before converting) or data that cannot be
     // uploaded (see initFromMipmaps). Sets premultipliedAlpha from the image (PVR version
     // 2: the engine-wide setting).
     [[nodiscard]] bool initFromImage(Image* image, PixelFormat format = PixelFormat::AUTO);
@@ -74,7 +75,7 @@ public:
     bool hasPremultipliedAlpha() const { return premultipliedAlpha_; }
     bool hasMipmaps() const { return hasMipmaps_; }
     // "ShaderPositionTexture" once initialised; retained.
-    GLProgram* shaderProgram() const { return shaderProgram_; }
+    GLProgram* shaderProgram() const { return shaderProgram_.get(); }
     void setShaderProgram(GLProgram* program);
 
     // Bits per pixel of the texture's own format (0 before an init).
@@ -95,7 +96,7 @@ private:
     Size contentSize_;
     bool premultipliedAlpha_ = false;
     bool hasMipmaps_ = false;
-    GLProgram* shaderProgram_ = nullptr;
+    RefPtr<GLProgram> shaderProgram_;
 };
 
 }  // namespace vn

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/FileUtils.h"
@@ -22,6 +25,10 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // Room for the whole file first: growing by doubling holds the old copy and the new one.
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     uint8_t chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
@@ -31,13 +38,27 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok && !bytes.empty();
 }
 
+// Refuses a file before its pixels are decoded when its texture would be over the limit
+// (the same check runs again at upload, where the real format is known). The limit is
+// taken on the main thread; the check may run on the loader.
+Image::SizeCheck textureSizeCheck(const std::string& path)
+{
+    return [limit = TextureMemoryLimit::current(), what = "'" + path + "'"](int wide, int high,
+                                                                            PixelFormat format, int levels) {
+        // Mipmap levels are uploaded as they are, like compressed pixels.
+        const PixelFormat uploaded = levels >= 2 ? format : limit.uploadFormat(format, PixelFormat::AUTO);
+        return limit.admits(wide, high, uploaded, "TextureCache", what, levels);
+    };
+}
+
 }  // namespace
 
 TextureCache* TextureCache::create(Scheduler* scheduler)
 {
-    auto* cache = new TextureCache(scheduler);
-    cache->autorelease();
-    return cache;
+    return createAutoreleased<TextureCache>([&](TextureCache* cache) {
+        cache->scheduler_ = scheduler;
+        return true;
+    });
 }
 
 TextureCache::TextureCache(Scheduler* scheduler) : scheduler_(scheduler) {}
@@ -66,6 +87,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
         return cached;
 
     RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
+    image->setSizeCheck(textureSizeCheck(path));
     if (!image->loadFileFromFullPath(fullPath)) {
         engineLog("TextureCache: cannot load '%s'", path.c_str());
         return nullptr;
@@ -92,15 +114,14 @@ Texture2D* TextureCache::addImageFromImage(Image* image, const std::string& key)
         engineLog("TextureCache: no image to cache under '%s'", key.c_str());
         return nullptr;
     }
-    auto* texture = new Texture2D();
-    if (!texture->initFromImage(image, PixelFormat::AUTO)) {
+    Texture2D* texture = createAutoreleased<Texture2D>(
+        [&](Texture2D* made) { return made->initFromImage(image, PixelFormat::AUTO); });
+    if (!texture) {
         engineLog("TextureCache: the image for '%s' cannot become a texture; nothing cached", key.c_str());
-        texture->release();
         return nullptr;
     }
+    texture->retain(); // the table's reference
     storeTexture(key, texture);
-    texture->retain();
-    texture->autorelease();
     return texture;
 }
 
@@ -220,6 +241,7 @@ void TextureCache::addImageAsync(const std::string& path, LoadCallback callback)
     request->fullPath = fullPath;
     request->callback = std::move(callback);
     request->image = new Image();  // made here: engine objects are created on the main thread
+    request->image->setSizeCheck(textureSizeCheck(path));
     {
         std::lock_guard<std::mutex> lock(requestMutex_);
         requestQueue_.push_back(request);

@@ -1,5 +1,6 @@
 #include "engine/render/TgaDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/runtime/Log.h"
@@ -54,7 +55,7 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
         return false;
     }
     const uint8_t idLength = data[0], colourMapType = data[1], type = data[2];
-    const uint16_t colourMapLength = readLE16(data + 5);
+    const uint16_t colourMapFirst = readLE16(data + 3), colourMapLength = readLE16(data + 5);
     const uint8_t colourMapEntryBits = data[7];
     const uint32_t width = readLE16(data + 12), height = readLE16(data + 14);
     const uint8_t depth = data[16], descriptor = data[17];
@@ -62,11 +63,35 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
         engineLog("Image: data is in no known image format (nor a TGA of a supported type)");
         return false;
     }
+    // Any bytes are tried as a TGA, so every field that a real file fixes is checked: no map
+    // means zero map fields, a map (skipped here) has entries of a real size.
+    const bool colourMapOk =
+        colourMapType == 0 ? (colourMapFirst | colourMapLength | colourMapEntryBits) == 0
+                           : colourMapLength != 0 && (colourMapEntryBits == 15 || colourMapEntryBits == 16 ||
+                                                      colourMapEntryBits == 24 || colourMapEntryBits == 32);
+    if (!colourMapOk) {
+        engineLog("Image: TGA colour-map fields are impossible (map type %u, first %u, length %u, %u bits)",
+                  colourMapType, colourMapFirst, colourMapLength, colourMapEntryBits);
+        return false;
+    }
     const bool depthOk = type == tgaGrey ? depth == 8 : (depth == 16 || depth == 24 || depth == 32);
     if (!depthOk) {
         engineLog("Image: TGA depth of %u bits is not supported for image type %u", depth, type);
         return false;
     }
+    // Alpha bits that fit the depth; the two top bits (interleaving) are zero in real files.
+    const unsigned alphaBits = descriptor & 0x0Fu;
+    const bool alphaOk = depth == 32   ? (alphaBits == 0 || alphaBits == 8)
+                         : depth == 16 ? alphaBits <= 1
+                                       : alphaBits == 0;
+    if (!alphaOk || (descriptor & 0xC0) != 0) {
+        engineLog("Image: TGA image descriptor 0x%02x is impossible for %u-bit pixels", descriptor, depth);
+        return false;
+    }
+    const PixelFormat format = depth == 8    ? PixelFormat::I8
+                               : depth == 16 ? PixelFormat::RGB5A1
+                               : depth == 24 ? PixelFormat::RGB888
+                                             : PixelFormat::RGBA8888;
     const unsigned bytesPerPixel = depth / 8u;
     const std::size_t bytes = checkedImageBytes(width, height, depth);
     if (bytes == 0) {
@@ -88,11 +113,15 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
         return false;
     }
 
-    // Unpack into stored order first (the run-length form runs across rows).
-    ByteBuffer stored;
-    const uint8_t* storedPixels = data + start;
+    if (!admitDecodedSize(out, width, height, format))
+        return false;
+
+    // Into the image's own buffer in stored order first (the run-length form runs across
+    // rows), then rows, pixels and channels are put in place there: one block of pixels.
+    DecodedImage decoded;
+    decoded.pixels = ByteBuffer(bytes);
+    uint8_t* pixels = decoded.pixels.bytes();
     if (type == tgaTrueColourRle) {
-        stored = ByteBuffer(bytes);
         std::size_t in = static_cast<std::size_t>(start), produced = 0;
         while (produced < bytes) {
             if (in >= size) {
@@ -115,35 +144,47 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
             }
             if (header & 0x80) {
                 for (std::size_t i = 0; i < count; ++i)
-                    std::memcpy(stored.bytes() + produced + i * bytesPerPixel, data + in, bytesPerPixel);
+                    std::memcpy(pixels + produced + i * bytesPerPixel, data + in, bytesPerPixel);
             } else {
-                std::memcpy(stored.bytes() + produced, data + in, runBytes);
+                std::memcpy(pixels + produced, data + in, runBytes);
             }
             in += literalBytes;
             produced += runBytes;
         }
-        storedPixels = stored.bytes();
+    } else {
+        std::memcpy(pixels, data + start, bytes);
     }
 
-    DecodedImage decoded;
-    decoded.pixels = ByteBuffer(bytes);
     const bool topFirst = (descriptor & tgaTopOrigin) != 0;
     const bool rightFirst = (descriptor & tgaRightOrigin) != 0;
     const bool alphaBit = (descriptor & 0x0F) != 0;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    if (!topFirst) {
+        for (uint32_t y = 0; y < height / 2; ++y) {
+            uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+            std::swap_ranges(row, row + rowBytes,
+                             pixels + static_cast<std::size_t>(height - 1 - y) * rowBytes);
+        }
+    }
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = storedPixels + static_cast<std::size_t>(topFirst ? y : height - 1 - y) * rowBytes;
-        uint8_t* target = decoded.pixels.bytes() + static_cast<std::size_t>(y) * rowBytes;
-        for (uint32_t x = 0; x < width; ++x)
-            convertPixel(row + static_cast<std::size_t>(rightFirst ? width - 1 - x : x) * bytesPerPixel,
-                         bytesPerPixel, alphaBit, target + static_cast<std::size_t>(x) * bytesPerPixel);
+        uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+        if (rightFirst) {
+            for (uint32_t x = 0; x < width / 2; ++x) {
+                uint8_t* left = row + static_cast<std::size_t>(x) * bytesPerPixel;
+                std::swap_ranges(left, left + bytesPerPixel,
+                                 row + static_cast<std::size_t>(width - 1 - x) * bytesPerPixel);
+            }
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* pixel = row + static_cast<std::size_t>(x) * bytesPerPixel;
+            uint8_t stored[4];
+            std::memcpy(stored, pixel, bytesPerPixel);
+            convertPixel(stored, bytesPerPixel, alphaBit, pixel);
+        }
     }
     decoded.width = static_cast<int>(width);
     decoded.height = static_cast<int>(height);
-    decoded.format = depth == 8 ? PixelFormat::I8
-                     : depth == 16 ? PixelFormat::RGB5A1
-                     : depth == 24 ? PixelFormat::RGB888
-                                   : PixelFormat::RGBA8888;
+    decoded.format = format;
     decoded.premultiplied = false;
     out = std::move(decoded);
     return true;

@@ -6,10 +6,39 @@
 
 namespace vn {
 
+namespace {
+
+// The features state the size from the first header alone. libwebp checks the rest of the
+// headers (partition sizes, lossless transforms and codes) only when it decodes, so one
+// pixel is decoded into its own buffer first: a file that lies about its size fails there,
+// before the image's buffer is allocated.
+VP8StatusCode probe(const uint8_t* data, std::size_t size)
+{
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return VP8_STATUS_INVALID_PARAM;
+    config.options.use_cropping = 1;
+    config.options.crop_left = 0;
+    config.options.crop_top = 0;
+    config.options.crop_width = 1;
+    config.options.crop_height = 1;
+    config.output.colorspace = MODE_RGBA;
+    const VP8StatusCode status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    return status;
+}
+
+} // namespace
+
+bool webpHeadersDecode(const uint8_t* data, std::size_t size)
+{
+    return probe(data, size) == VP8_STATUS_OK;
+}
+
 bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out)
 {
     WebPBitstreamFeatures features;
-    const VP8StatusCode status = WebPGetFeatures(data, size, &features);
+    VP8StatusCode status = WebPGetFeatures(data, size, &features);
     if (status != VP8_STATUS_OK) {
         engineLog("Image: cannot decode WebP data (libwebp status %d)", static_cast<int>(status));
         return false;
@@ -24,12 +53,24 @@ bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out)
         logRefusedImageSize("WebP", width, height);
         return false;
     }
+    if (features.has_animation) {
+        engineLog("Image: cannot decode WebP data (animated images are not supported)");
+        return false;
+    }
+    status = probe(data, size);
+    if (status != VP8_STATUS_OK) {
+        engineLog(
+            "Image: cannot decode WebP data of %u x %u pixels (libwebp status %d: corrupt or truncated)",
+            width, height, static_cast<int>(status));
+        return false;
+    }
+    if (!admitDecodedSize(out, width, height, PixelFormat::RGBA8888))
+        return false;
     DecodedImage decoded;
     decoded.pixels = ByteBuffer(bytes);
     const int stride = 4 * features.width;
     if (!WebPDecodeRGBAInto(data, size, decoded.pixels.bytes(), bytes, stride)) {
-        engineLog("Image: cannot decode WebP data (%s)",
-                  features.has_animation ? "animated images are not supported" : "corrupt or truncated");
+        engineLog("Image: cannot decode WebP data (corrupt or truncated)");
         return false;
     }
     decoded.width = features.width;

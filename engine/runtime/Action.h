@@ -14,19 +14,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/runtime/Clonable.h"
 #include "engine/runtime/Object.h"
 
 namespace vn {
 
 class Node;
-
-// Something that can make an unstarted copy of itself.
-class Clonable {
-public:
-    virtual ~Clonable() = default;
-    // A new autoreleased copy, or null on failure.
-    virtual Clonable* clone() const = 0;
-};
 
 class Action : public Object, public Clonable {
 public:

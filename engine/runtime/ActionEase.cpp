@@ -1,7 +1,6 @@
 #include "engine/runtime/ActionEase.h"
 
 #include <cmath>
-#include <new>
 
 #include "engine/runtime/Log.h"
 
@@ -33,8 +32,7 @@ float checkedPeriod(const char* className, float period)
 
 ActionEase* ActionEase::create(ActionInterval* action)
 {
-    auto* ease = new (std::nothrow) ActionEase();
-    return finishCreate(ease, ease != nullptr && ease->initWithAction(action));
+    return createAutoreleased<ActionEase>([&](ActionEase* ease) { return ease->initWithAction(action); });
 }
 
 bool ActionEase::initWithAction(ActionInterval* action)
@@ -45,15 +43,8 @@ bool ActionEase::initWithAction(ActionInterval* action)
     }
     if (!initWithDuration(action->duration()))
         return false;
-    action->retain();
     inner_ = action;
     return true;
-}
-
-ActionEase::~ActionEase()
-{
-    if (inner_ != nullptr)
-        inner_->release();
 }
 
 void ActionEase::startWithTarget(Node* target)
@@ -89,14 +80,19 @@ ActionEase* ActionEase::reverse() const
 }
 
 // Every ease class: create, clone and reverse.
-#define VN_DEFINE_EASE(Name, Reverse)                                          \
-    Name* Name::create(ActionInterval* action)                                 \
-    {                                                                          \
-        auto* ease = new (std::nothrow) Name();                                \
-        return finishCreate(ease, ease != nullptr && ease->initWithAction(action)); \
-    }                                                                          \
-    Name* Name::clone() const { return create(inner_->clone()); }              \
-    ActionEase* Name::reverse() const { return Reverse::create(inner_->reverse()); }
+#define VN_DEFINE_EASE(Name, Reverse)                                                                        \
+    Name* Name::create(ActionInterval* action)                                                               \
+    {                                                                                                        \
+        return createAutoreleased<Name>([&](Name* ease) { return ease->initWithAction(action); });           \
+    }                                                                                                        \
+    Name* Name::clone() const                                                                                \
+    {                                                                                                        \
+        return create(inner_->clone());                                                                      \
+    }                                                                                                        \
+    ActionEase* Name::reverse() const                                                                        \
+    {                                                                                                        \
+        return Reverse::create(inner_->reverse());                                                           \
+    }
 
 VN_DEFINE_EASE(EaseExponentialIn, EaseExponentialOut)
 VN_DEFINE_EASE(EaseExponentialOut, EaseExponentialIn)
@@ -221,23 +217,23 @@ bool EaseElastic::initWithAction(ActionInterval* action, float period)
 
 EaseElasticIn* EaseElasticIn::create(ActionInterval* action, float period)
 {
-    auto* ease = new (std::nothrow) EaseElasticIn();
-    return finishCreate(ease, ease != nullptr &&
-                                  ease->initWithAction(action, checkedPeriod("EaseElasticIn", period)));
+    return createAutoreleased<EaseElasticIn>([&](EaseElasticIn* ease) {
+        return ease->initWithAction(action, checkedPeriod("EaseElasticIn", period));
+    });
 }
 
 EaseElasticOut* EaseElasticOut::create(ActionInterval* action, float period)
 {
-    auto* ease = new (std::nothrow) EaseElasticOut();
-    return finishCreate(ease, ease != nullptr &&
-                                  ease->initWithAction(action, checkedPeriod("EaseElasticOut", period)));
+    return createAutoreleased<EaseElasticOut>([&](EaseElasticOut* ease) {
+        return ease->initWithAction(action, checkedPeriod("EaseElasticOut", period));
+    });
 }
 
 EaseElasticInOut* EaseElasticInOut::create(ActionInterval* action, float period)
 {
     // Period 0 is allowed here: the first update replaces it by 0.45.
-    auto* ease = new (std::nothrow) EaseElasticInOut();
-    return finishCreate(ease, ease != nullptr && ease->initWithAction(action, period));
+    return createAutoreleased<EaseElasticInOut>(
+        [&](EaseElasticInOut* ease) { return ease->initWithAction(action, period); });
 }
 
 EaseElasticIn* EaseElasticIn::clone() const

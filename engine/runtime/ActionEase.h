@@ -11,9 +11,8 @@ namespace vn {
 class ActionEase : public ActionInterval {
 public:
     static ActionEase* create(ActionInterval* action);
-    ~ActionEase() override;
 
-    virtual ActionInterval* innerAction() const { return inner_; }
+    virtual ActionInterval* innerAction() const { return inner_.get(); }
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -22,25 +21,27 @@ public:
     ActionEase* reverse() const override;
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     ActionEase() = default;
     bool initWithAction(ActionInterval* action);
     // Passes e(t) to the inner action.
     void updateInner(float easedTime);
 
-    ActionInterval* inner_ = nullptr;  // retained
+    RefPtr<ActionInterval> inner_;
 };
 
 // Declares one ease class: create(), update() with its curve, clone() and reverse().
-#define VN_DECLARE_EASE(Name, Base)                  \
-    class Name : public Base {                       \
-    public:                                          \
-        static Name* create(ActionInterval* action); \
-        void update(float t) override;               \
-        Name* clone() const override;                \
-        ActionEase* reverse() const override;        \
-                                                     \
-    private:                                         \
-        Name() = default;                            \
+#define VN_DECLARE_EASE(Name, Base)                                                                          \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        static Name* create(ActionInterval* action);                                                         \
+        void update(float t) override;                                                                       \
+        Name* clone() const override;                                                                        \
+        ActionEase* reverse() const override;                                                                \
+                                                                                                             \
+    private:                                                                                                 \
+        template <class U, class Init> friend U* createAutoreleased(Init);                                   \
+        Name() = default;                                                                                    \
     };
 
 VN_DECLARE_EASE(EaseExponentialIn, ActionEase)
@@ -84,16 +85,17 @@ protected:
     float period_ = defaultPeriod;
 };
 
-#define VN_DECLARE_ELASTIC_EASE(Name)                                              \
-    class Name : public EaseElastic {                                              \
-    public:                                                                        \
-        static Name* create(ActionInterval* action, float period = defaultPeriod); \
-        void update(float t) override;                                             \
-        Name* clone() const override;                                              \
-        ActionEase* reverse() const override;                                      \
-                                                                                   \
-    private:                                                                       \
-        Name() = default;                                                          \
+#define VN_DECLARE_ELASTIC_EASE(Name)                                                                        \
+    class Name : public EaseElastic {                                                                        \
+    public:                                                                                                  \
+        static Name* create(ActionInterval* action, float period = defaultPeriod);                           \
+        void update(float t) override;                                                                       \
+        Name* clone() const override;                                                                        \
+        ActionEase* reverse() const override;                                                                \
+                                                                                                             \
+    private:                                                                                                 \
+        template <class U, class Init> friend U* createAutoreleased(Init);                                   \
+        Name() = default;                                                                                    \
     };
 
 VN_DECLARE_ELASTIC_EASE(EaseElasticIn)

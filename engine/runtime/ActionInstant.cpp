@@ -1,15 +1,10 @@
 #include "engine/runtime/ActionInstant.h"
 
-#include <new>
-
 namespace vn {
 
 ExtraAction* ExtraAction::create()
 {
-    auto* action = new (std::nothrow) ExtraAction();
-    if (action != nullptr)
-        action->autorelease();
-    return action;
+    return createAutoreleased<ExtraAction>([](ExtraAction*) { return true; });
 }
 
 ExtraAction* ExtraAction::clone() const

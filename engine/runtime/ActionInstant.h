@@ -14,6 +14,7 @@ public:
     ExtraAction* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     ExtraAction() = default;
 };
 

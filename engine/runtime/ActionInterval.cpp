@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <new>
 
 #include "engine/runtime/ActionInstant.h"
 #include "engine/runtime/Log.h"
@@ -112,27 +111,17 @@ Sequence* Sequence::createWithTwoActions(FiniteTimeAction* first, FiniteTimeActi
         engineLog("Sequence: cannot pair a null action");
         return nullptr;
     }
-    auto* sequence = new (std::nothrow) Sequence();
-    return finishCreate(sequence, sequence != nullptr && sequence->initWithTwoActions(first, second));
+    return createAutoreleased<Sequence>(
+        [&](Sequence* sequence) { return sequence->initWithTwoActions(first, second); });
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second)
 {
     if (!initWithDuration(first->duration() + second->duration()))
         return false;
-    first->retain();
-    second->retain();
     actions_[0] = first;
     actions_[1] = second;
     return true;
-}
-
-Sequence::~Sequence()
-{
-    for (FiniteTimeAction* a : actions_) {
-        if (a != nullptr)
-            a->release();
-    }
 }
 
 void Sequence::startWithTarget(Node* target)
@@ -225,8 +214,7 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* se
         engineLog("Spawn: cannot pair a null action");
         return nullptr;
     }
-    auto* spawn = new (std::nothrow) Spawn();
-    return finishCreate(spawn, spawn != nullptr && spawn->initWithTwoActions(first, second));
+    return createAutoreleased<Spawn>([&](Spawn* spawn) { return spawn->initWithTwoActions(first, second); });
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second)
@@ -242,19 +230,9 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second
         first = Sequence::createWithTwoActions(first, DelayTime::create(d2 - d1));
     if (first == nullptr || second == nullptr)
         return false;
-    first->retain();
-    second->retain();
     first_ = first;
     second_ = second;
     return true;
-}
-
-Spawn::~Spawn()
-{
-    if (first_ != nullptr)
-        first_->release();
-    if (second_ != nullptr)
-        second_->release();
 }
 
 void Spawn::startWithTarget(Node* target)
@@ -304,8 +282,7 @@ Spawn* Spawn::reverse() const
 
 DelayTime* DelayTime::create(float duration)
 {
-    auto* delay = new (std::nothrow) DelayTime();
-    return finishCreate(delay, delay != nullptr && delay->initWithDuration(duration));
+    return createAutoreleased<DelayTime>([&](DelayTime* delay) { return delay->initWithDuration(duration); });
 }
 
 void DelayTime::update(float t)
@@ -328,8 +305,7 @@ DelayTime* DelayTime::reverse() const
 
 MoveBy* MoveBy::create(float duration, const Point& delta)
 {
-    auto* move = new (std::nothrow) MoveBy();
-    return finishCreate(move, move != nullptr && move->initWithDuration(duration, delta));
+    return createAutoreleased<MoveBy>([&](MoveBy* move) { return move->initWithDuration(duration, delta); });
 }
 
 bool MoveBy::initWithDuration(float duration, const Point& delta)
@@ -369,8 +345,8 @@ MoveBy* MoveBy::reverse() const
 
 MoveTo* MoveTo::create(float duration, const Point& position)
 {
-    auto* move = new (std::nothrow) MoveTo();
-    return finishCreate(move, move != nullptr && move->initWithDuration(duration, position));
+    return createAutoreleased<MoveTo>(
+        [&](MoveTo* move) { return move->initWithDuration(duration, position); });
 }
 
 bool MoveTo::initWithDuration(float duration, const Point& position)
@@ -406,8 +382,8 @@ RotateBy* RotateBy::create(float duration, float deltaAngle)
 
 RotateBy* RotateBy::create(float duration, float deltaAngleX, float deltaAngleY)
 {
-    auto* rotate = new (std::nothrow) RotateBy();
-    return finishCreate(rotate, rotate != nullptr && rotate->initWithDuration(duration, deltaAngleX, deltaAngleY));
+    return createAutoreleased<RotateBy>(
+        [&](RotateBy* rotate) { return rotate->initWithDuration(duration, deltaAngleX, deltaAngleY); });
 }
 
 bool RotateBy::initWithDuration(float duration, float deltaAngleX, float deltaAngleY)
@@ -451,8 +427,8 @@ RotateTo* RotateTo::create(float duration, float angle)
 
 RotateTo* RotateTo::create(float duration, float angleX, float angleY)
 {
-    auto* rotate = new (std::nothrow) RotateTo();
-    return finishCreate(rotate, rotate != nullptr && rotate->initWithDuration(duration, angleX, angleY));
+    return createAutoreleased<RotateTo>(
+        [&](RotateTo* rotate) { return rotate->initWithDuration(duration, angleX, angleY); });
 }
 
 bool RotateTo::initWithDuration(float duration, float angleX, float angleY)
@@ -512,8 +488,8 @@ ScaleTo* ScaleTo::create(float duration, float scale)
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY)
 {
-    auto* scale = new (std::nothrow) ScaleTo();
-    return finishCreate(scale, scale != nullptr && scale->initWithDuration(duration, scaleX, scaleY));
+    return createAutoreleased<ScaleTo>(
+        [&](ScaleTo* scale) { return scale->initWithDuration(duration, scaleX, scaleY); });
 }
 
 bool ScaleTo::initWithDuration(float duration, float scaleX, float scaleY)
@@ -554,8 +530,8 @@ ScaleTo* ScaleTo::reverse() const
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity)
 {
-    auto* fade = new (std::nothrow) FadeTo();
-    return finishCreate(fade, fade != nullptr && fade->initWithDuration(duration, opacity));
+    return createAutoreleased<FadeTo>(
+        [&](FadeTo* fade) { return fade->initWithDuration(duration, opacity); });
 }
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity)
@@ -589,8 +565,9 @@ FadeTo* FadeTo::reverse() const
 
 TintTo* TintTo::create(float duration, uint8_t red, uint8_t green, uint8_t blue)
 {
-    auto* tint = new (std::nothrow) TintTo();
-    return finishCreate(tint, tint != nullptr && tint->initWithDuration(duration, ColorRGB{red, green, blue}));
+    return createAutoreleased<TintTo>([&](TintTo* tint) {
+        return tint->initWithDuration(duration, ColorRGB{red, green, blue});
+    });
 }
 
 bool TintTo::initWithDuration(float duration, ColorRGB color)

@@ -46,8 +46,6 @@ public:
     static Sequence* createWithArray(const std::vector<FiniteTimeAction*>& actions);
     static Sequence* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    ~Sequence() override;
-
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -56,11 +54,12 @@ public:
     Sequence* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Sequence() = default;
     static Sequence* createFromList(std::initializer_list<FiniteTimeAction*> actions);
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    FiniteTimeAction* actions_[2] = {nullptr, nullptr};  // retained
+    RefPtr<FiniteTimeAction> actions_[2];
     float split_ = 0.0f;    // the share of the duration taken by the first action
     int32_t lastIndex_ = -1;  // the action updated last: -1 none yet, 0 or 1
 };
@@ -77,8 +76,6 @@ public:
     static Spawn* createWithArray(const std::vector<FiniteTimeAction*>& actions);
     static Spawn* createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    ~Spawn() override;
-
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -87,12 +84,13 @@ public:
     Spawn* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Spawn() = default;
     static Spawn* createFromList(std::initializer_list<FiniteTimeAction*> actions);
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
-    FiniteTimeAction* first_ = nullptr;   // retained
-    FiniteTimeAction* second_ = nullptr;  // retained
+    RefPtr<FiniteTimeAction> first_;
+    RefPtr<FiniteTimeAction> second_;
 };
 
 class DelayTime : public ActionInterval {
@@ -104,6 +102,7 @@ public:
     DelayTime* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     DelayTime() = default;
 };
 
@@ -118,6 +117,7 @@ public:
     MoveBy* reverse() const override;
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MoveBy() = default;
     bool initWithDuration(float duration, const Point& delta);
 
@@ -136,6 +136,7 @@ public:
     MoveBy* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MoveTo() = default;
     bool initWithDuration(float duration, const Point& position);
 
@@ -153,6 +154,7 @@ public:
     RotateBy* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     RotateBy() = default;
     bool initWithDuration(float duration, float deltaAngleX, float deltaAngleY);
 
@@ -174,6 +176,7 @@ public:
     RotateTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     RotateTo() = default;
     bool initWithDuration(float duration, float angleX, float angleY);
 
@@ -196,6 +199,7 @@ public:
     ScaleTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     ScaleTo() = default;
     bool initWithDuration(float duration, float scaleX, float scaleY);
 
@@ -217,6 +221,7 @@ public:
     FadeTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     FadeTo() = default;
     bool initWithDuration(float duration, uint8_t opacity);
 
@@ -234,6 +239,7 @@ public:
     TintTo* reverse() const override;  // null: not reversible
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     TintTo() = default;
     bool initWithDuration(float duration, ColorRGB color);
 

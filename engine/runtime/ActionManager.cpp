@@ -1,7 +1,6 @@
 #include "engine/runtime/ActionManager.h"
 
 #include <algorithm>
-#include <new>
 
 #include "engine/runtime/Action.h"
 #include "engine/runtime/Log.h"
@@ -22,10 +21,7 @@ ActionManager::~ActionManager()
 
 ActionManager* ActionManager::create()
 {
-    auto* manager = new (std::nothrow) ActionManager();
-    if (manager != nullptr)
-        manager->autorelease();
-    return manager;
+    return createAutoreleased<ActionManager>([](ActionManager*) { return true; });
 }
 
 ActionManager::TargetEntry* ActionManager::findEntry(const Node* target) const

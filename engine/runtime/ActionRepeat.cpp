@@ -1,7 +1,6 @@
 #include "engine/runtime/ActionRepeat.h"
 
 #include <cmath>
-#include <new>
 
 #include "engine/runtime/Log.h"
 
@@ -12,8 +11,7 @@ namespace vn {
 
 Repeat* Repeat::create(FiniteTimeAction* action, uint32_t times)
 {
-    auto* repeat = new (std::nothrow) Repeat();
-    return finishCreate(repeat, repeat != nullptr && repeat->initWithAction(action, times));
+    return createAutoreleased<Repeat>([&](Repeat* repeat) { return repeat->initWithAction(action, times); });
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, uint32_t times)
@@ -28,16 +26,9 @@ bool Repeat::initWithAction(FiniteTimeAction* action, uint32_t times)
     }
     if (!initWithDuration(action->duration() * static_cast<float>(times)))
         return false;
-    action->retain();
     inner_ = action;
     times_ = times;
     return true;
-}
-
-Repeat::~Repeat()
-{
-    if (inner_ != nullptr)
-        inner_->release();
 }
 
 void Repeat::startWithTarget(Node* target)
@@ -92,8 +83,8 @@ Repeat* Repeat::reverse() const
 
 RepeatForever* RepeatForever::create(ActionInterval* action)
 {
-    auto* repeat = new (std::nothrow) RepeatForever();
-    return finishCreate(repeat, repeat != nullptr && repeat->initWithAction(action));
+    return createAutoreleased<RepeatForever>(
+        [&](RepeatForever* repeat) { return repeat->initWithAction(action); });
 }
 
 bool RepeatForever::initWithAction(ActionInterval* action)
@@ -104,15 +95,8 @@ bool RepeatForever::initWithAction(ActionInterval* action)
     }
     if (!initWithDuration(action->duration()))
         return false;
-    action->retain();
     inner_ = action;
     return true;
-}
-
-RepeatForever::~RepeatForever()
-{
-    if (inner_ != nullptr)
-        inner_->release();
 }
 
 bool RepeatForever::isDone() const

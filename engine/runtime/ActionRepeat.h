@@ -15,9 +15,8 @@ class Repeat : public ActionInterval {
 public:
     // Null (with a log line) for a null action or zero times.
     static Repeat* create(FiniteTimeAction* action, uint32_t times);
-    ~Repeat() override;
 
-    FiniteTimeAction* innerAction() const { return inner_; }
+    FiniteTimeAction* innerAction() const { return inner_.get(); }
     uint32_t times() const { return times_; }
     // Rounds finished since the last start.
     uint32_t completedRounds() const { return completed_; }
@@ -29,10 +28,11 @@ public:
     Repeat* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Repeat() = default;
     bool initWithAction(FiniteTimeAction* action, uint32_t times);
 
-    FiniteTimeAction* inner_ = nullptr;  // retained
+    RefPtr<FiniteTimeAction> inner_;
     uint32_t times_ = 1;
     uint32_t completed_ = 0;
 };
@@ -41,9 +41,8 @@ class RepeatForever : public ActionInterval {
 public:
     // Null (with a log line) for a null action.
     static RepeatForever* create(ActionInterval* action);
-    ~RepeatForever() override;
 
-    ActionInterval* innerAction() const { return inner_; }
+    ActionInterval* innerAction() const { return inner_.get(); }
 
     bool isDone() const override;  // never
     void startWithTarget(Node* target) override;
@@ -54,10 +53,11 @@ public:
     RepeatForever* reverse() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     RepeatForever() = default;
     bool initWithAction(ActionInterval* action);
 
-    ActionInterval* inner_ = nullptr;  // retained
+    RefPtr<ActionInterval> inner_;
 };
 
 }  // namespace vn

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace vn {
@@ -27,6 +28,17 @@ public:
         return *this;
     }
     ByteBuffer(const ByteBuffer&) = delete;
+    // size bytes, or the null buffer when they cannot be had (sizes from files and archives
+    // may be far too large); the constructor above throws instead.
+    static ByteBuffer tryAllocate(std::size_t size)
+    {
+        ByteBuffer buffer;
+        if (size) {
+            buffer.bytes_.reset(new (std::nothrow) uint8_t[size]);
+            buffer.size_ = buffer.bytes_ ? size : 0;
+        }
+        return buffer;
+    }
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
     uint8_t* bytes() { return bytes_.get(); }

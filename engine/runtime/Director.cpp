@@ -17,6 +17,7 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/Configuration.h"
@@ -26,6 +27,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/LabelAtlas.h"
@@ -90,19 +92,15 @@ Director::Director() = default;
 
 Director::~Director()
 {
+    // In this order, and before the pools go: releasing any of them may autorelease more.
     releaseStatsLabels();
-    if (runningScene_)
-        runningScene_->release();
-    if (scheduler_)
-        scheduler_->release();
-    if (actionManager_)
-        actionManager_->release();
-    if (eventDispatcher_)
-        eventDispatcher_->release();
-    for (EventCustom* event : {projectionChangedEvent_, afterDrawEvent_, afterVisitEvent_, afterUpdateEvent_}) {
-        if (event)
-            event->release();
-    }
+    runningScene_.reset();
+    scheduler_.reset();
+    actionManager_.reset();
+    eventDispatcher_.reset();
+    for (RefPtr<EventCustom>* event :
+         {&projectionChangedEvent_, &afterDrawEvent_, &afterVisitEvent_, &afterUpdateEvent_})
+        event->reset();
     destroyRenderer();
     if (AutoreleasePoolStack::exists()) {
         AutoreleasePoolStack::instance().pop();
@@ -119,7 +117,7 @@ bool Director::init()
 {
     readConfiguration();
 
-    runningScene_ = nullptr;
+    runningScene_.reset();
     nextScene_ = nullptr;
     sceneStack_.reserve(reservedScenes);
     accumulatedDelta_ = 0.0f;
@@ -130,14 +128,15 @@ bool Director::init()
     view_ = nullptr;
     contentScaleFactor_ = 1.0f;
 
-    scheduler_ = new Scheduler();
-    actionManager_ = new ActionManager();
+    // Made, not created: no autorelease pool exists yet, and the first is pushed below.
+    scheduler_ = RefPtr<Scheduler>::adopt(new Scheduler());
+    actionManager_ = RefPtr<ActionManager>::adopt(new ActionManager());
     // Lowest priority: actions advance before every other per-frame update.
-    scheduler_->scheduleUpdate(actionManager_, Scheduler::lowestPriority, false);
+    scheduler_->scheduleUpdate(actionManager_.get(), Scheduler::lowestPriority, false);
 
-    eventDispatcher_ = new EventDispatcher();
+    eventDispatcher_ = RefPtr<EventDispatcher>::adopt(new EventDispatcher());
     auto makeEvent = [this](const char* name) {
-        auto* event = new EventCustom(name);
+        auto event = RefPtr<EventCustom>::adopt(new EventCustom(name));
         event->setUserData(this);
         return event;
     };
@@ -179,6 +178,16 @@ void Director::readConfiguration()
 
     configureTextures(config->valueForKey("vn.texture.pixel_format_for_png", Variant("rgba8888")).asString(),
                       config->valueForKey("vn.texture.pvrv2_has_alpha_premultiplied", Variant(false)).asBool());
+
+    // Read again at every upload; a value it cannot use is reported once, here.
+    bool validCap = true;
+    const Variant cap = config->valueForKey(TextureMemoryLimit::maxBytesKey);
+    const uint64_t maxBytes = TextureMemoryLimit::maxBytesFrom(cap, &validCap);
+    if (!validCap)
+        engineLog("Director: %s must be a number of bytes of at least 1 (got '%s'); textures are limited to "
+                  "%llu bytes",
+                  TextureMemoryLimit::maxBytesKey, cap.asString().c_str(),
+                  static_cast<unsigned long long>(maxBytes));
 }
 
 void Director::configureTextures(const std::string& pngPixelFormat, bool pvrImagesPremultiplied)
@@ -196,7 +205,7 @@ void Director::configureTextures(const std::string& pngPixelFormat, bool pvrImag
 void Director::createTextureCache()
 {
     // Its hand-over timer runs on this director's scheduler, made just before.
-    textureCache_ = new TextureCache(scheduler_);
+    textureCache_ = RefPtr<TextureCache>::adopt(new TextureCache(scheduler_.get()));
 }
 
 void Director::createRenderer()
@@ -357,7 +366,6 @@ void Director::startWithScene(Scene* scene)
         engineLog("Director: startWithScene needs a scene");
         return;
     }
-    scene->retain();
     sceneStack_.push_back(scene);
     cleanupOnReplace_ = false;
     nextScene_ = scene;
@@ -375,8 +383,6 @@ void Director::replaceScene(Scene* scene)
         return;
     }
     cleanupOnReplace_ = true;
-    scene->retain();  // first, in case it is the top already
-    sceneStack_.back()->release();
     sceneStack_.back() = scene;
     nextScene_ = scene;  // held by the stack
 }
@@ -394,9 +400,6 @@ void Director::setNextScene()
         if (cleanupOnReplace_)
             runningScene_->cleanup();
     }
-    nextScene_->retain();
-    if (runningScene_)
-        runningScene_->release();
     runningScene_ = nextScene_;
     nextScene_ = nullptr;
 
@@ -433,14 +436,19 @@ void Director::drawScene()
 
     MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
     modelView.push();
-    if (runningScene_) {
-        runningScene_->visit(renderer_, rootTransformChanged_);
-        rootTransformChanged_ = false;
-        dispatchDirectorEvent(afterVisitEvent_);
+    {
+        // The renderer draws commands that live in the nodes: a node taken out of the tree
+        // from here on is freed only once they are drawn.
+        const Node::DeferredReleases keepRemovedNodes;
+        if (runningScene_) {
+            runningScene_->visit(renderer_, rootTransformChanged_);
+            rootTransformChanged_ = false;
+            dispatchDirectorEvent(afterVisitEvent_);
+        }
+        if (statsShown_)
+            showStats();
+        renderQueuedCommands();
     }
-    if (statsShown_)
-        showStats();
-    renderQueuedCommands();
     dispatchDirectorEvent(afterDrawEvent_);
     modelView.pop();
 
@@ -464,10 +472,10 @@ void Director::swapBuffers()
         view_->swapBuffers();
 }
 
-void Director::dispatchDirectorEvent(EventCustom* event)
+void Director::dispatchDirectorEvent(const RefPtr<EventCustom>& event)
 {
     if (event && eventDispatcher_)
-        eventDispatcher_->dispatch(event);
+        eventDispatcher_->dispatch(event.get());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -506,7 +514,7 @@ void Director::updateStatsLabels()
 void Director::visitStatsLabels()
 {
     // After the scene, so that their commands follow its commands and draw on top.
-    for (LabelAtlas* label : {drawsLabel_, fpsLabel_, spfLabel_})
+    for (LabelAtlas* label : {drawsLabel_.get(), fpsLabel_.get(), spfLabel_.get()})
         label->visit(renderer_, true);
 }
 
@@ -540,10 +548,8 @@ void Director::createStatsLabels()
                                                                            statsDigitsCellHeight,
                                                                            statsDigitsFirstCharacter)
                                    : nullptr;
-        if (!label)
-            return nullptr;
-        label->retain();
-        label->setScale(scale);
+        if (label)
+            label->setScale(scale);
         return label;
     };
     fpsLabel_ = makeLabel("00.0");
@@ -565,11 +571,8 @@ void Director::createStatsLabels()
 
 void Director::releaseStatsLabels()
 {
-    for (LabelAtlas** label : {&fpsLabel_, &spfLabel_, &drawsLabel_}) {
-        if (*label)
-            (*label)->release();
-        *label = nullptr;
-    }
+    for (RefPtr<LabelAtlas>* label : {&fpsLabel_, &spfLabel_, &drawsLabel_})
+        label->reset();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -583,14 +586,13 @@ void Director::purgeDirector()
         runningScene_->onExitStarting();
         runningScene_->onExit();
         runningScene_->cleanup();
-        runningScene_->release();
     }
-    runningScene_ = nullptr;
+    runningScene_.reset();
     nextScene_ = nullptr;
-    std::vector<Scene*> stack;
+    std::vector<RefPtr<Scene>> stack;
     stack.swap(sceneStack_);
-    for (Scene* scene : stack)
-        scene->release();
+    for (RefPtr<Scene>& scene : stack)
+        scene.reset(); // bottom first
 
     stopFrames();
     releaseStatsLabels();
@@ -607,7 +609,7 @@ void Director::purgeCaches()
     // Order matters: the users of programs let go before the shader cache deletes them.
     BMFontConfiguration::purgeBMFontConfigurations();
     DrawPrimitives::releaseShader();
-    // Then the animation cache, here, once the engine has one.
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     ShaderCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -626,8 +628,7 @@ void Director::purgeTextureCache()
     if (!textureCache_)
         return;
     textureCache_->stopLoader();  // already stopped by the purge; kept for any other caller
-    textureCache_->release();
-    textureCache_ = nullptr;
+    textureCache_.reset();
 }
 
 void Director::endView()

@@ -88,7 +88,7 @@ public:
     void end();
     bool isPurgePending() const { return purgePending_; }
 
-    Scene* runningScene() const { return runningScene_; }
+    Scene* runningScene() const { return runningScene_.get(); }
     Scene* nextScene() const { return nextScene_; }
     std::size_t sceneStackSize() const { return sceneStack_.size(); }
 
@@ -111,9 +111,9 @@ public:
     void setStatsShown(bool shown) { statsShown_ = shown; }
     bool isStatsShown() const { return statsShown_; }
     // The statistics labels: made when a view with a GL context is bound, else null.
-    LabelAtlas* fpsLabel() const { return fpsLabel_; }
-    LabelAtlas* spfLabel() const { return spfLabel_; }
-    LabelAtlas* drawsLabel() const { return drawsLabel_; }
+    LabelAtlas* fpsLabel() const { return fpsLabel_.get(); }
+    LabelAtlas* spfLabel() const { return spfLabel_.get(); }
+    LabelAtlas* drawsLabel() const { return drawsLabel_.get(); }
 
     float deltaTime() const { return deltaTime_; }
     double frameInterval() const { return frameInterval_; }
@@ -122,10 +122,10 @@ public:
     float frameRate() const { return frameRate_; }
     bool isCleanupOnReplace() const { return cleanupOnReplace_; }
 
-    Scheduler* scheduler() const { return scheduler_; }
-    ActionManager* actionManager() const { return actionManager_; }
-    EventDispatcher* eventDispatcher() const { return eventDispatcher_; }
-    TextureCache* textureCache() const { return textureCache_; }
+    Scheduler* scheduler() const { return scheduler_.get(); }
+    ActionManager* actionManager() const { return actionManager_.get(); }
+    EventDispatcher* eventDispatcher() const { return eventDispatcher_.get(); }
+    TextureCache* textureCache() const { return textureCache_.get(); }
     Renderer* renderer() const { return renderer_; }
 
 protected:
@@ -166,35 +166,35 @@ private:
     void clearBuffers();
     void renderQueuedCommands();
     void swapBuffers();
-    void dispatchDirectorEvent(EventCustom* event);
+    void dispatchDirectorEvent(const RefPtr<EventCustom>& event);
     void purgeCaches();
     void stopTextureLoader();
     void purgeTextureCache();
     void endView();
 
-    Scheduler* scheduler_ = nullptr;
-    ActionManager* actionManager_ = nullptr;
-    EventDispatcher* eventDispatcher_ = nullptr;
-    EventCustom* projectionChangedEvent_ = nullptr;
-    EventCustom* afterDrawEvent_ = nullptr;
-    EventCustom* afterVisitEvent_ = nullptr;
-    EventCustom* afterUpdateEvent_ = nullptr;
+    RefPtr<Scheduler> scheduler_;
+    RefPtr<ActionManager> actionManager_;
+    RefPtr<EventDispatcher> eventDispatcher_;
+    RefPtr<EventCustom> projectionChangedEvent_;
+    RefPtr<EventCustom> afterDrawEvent_;
+    RefPtr<EventCustom> afterVisitEvent_;
+    RefPtr<EventCustom> afterUpdateEvent_;
     float deltaTime_ = 0.0f;
     EGLView* view_ = nullptr;
-    TextureCache* textureCache_ = nullptr;
+    RefPtr<TextureCache> textureCache_;
     bool statsShown_ = false;
     float accumulatedDelta_ = 0.0f;
     float frameRate_ = 0.0f;
-    LabelAtlas* fpsLabel_ = nullptr;
-    LabelAtlas* spfLabel_ = nullptr;
-    LabelAtlas* drawsLabel_ = nullptr;
+    RefPtr<LabelAtlas> fpsLabel_;
+    RefPtr<LabelAtlas> spfLabel_;
+    RefPtr<LabelAtlas> drawsLabel_;
     uint32_t totalFrames_ = 0;
     uint32_t framesSinceStats_ = 0;
     float secondsPerFrame_ = 0.0f;
-    Scene* runningScene_ = nullptr;
-    Scene* nextScene_ = nullptr;
+    RefPtr<Scene> runningScene_;
+    Scene* nextScene_ = nullptr; // not retained: the top of sceneStack_ holds it
     bool cleanupOnReplace_ = false;
-    std::vector<Scene*> sceneStack_;
+    std::vector<RefPtr<Scene>> sceneStack_;
     Projection projection_ = Projection::threeD;
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;

@@ -61,6 +61,12 @@ std::size_t countNegatives(const std::vector<EventListener*>& fixedList)
     return n;
 }
 
+// The order in which a visit draws two siblings once it has sorted them.
+bool drawnBefore(const Node* a, const Node* b)
+{
+    return a->localZ() < b->localZ() || (a->localZ() == b->localZ() && a->arrivalOrder() < b->arrivalOrder());
+}
+
 // The scene that node order is numbered from; never creates a director.
 Node* runningSceneRoot()
 {
@@ -83,10 +89,7 @@ EventDispatcher::~EventDispatcher()
 
 EventDispatcher* EventDispatcher::create()
 {
-    auto* dispatcher = new (std::nothrow) EventDispatcher();
-    if (dispatcher != nullptr)
-        dispatcher->autorelease();
-    return dispatcher;
+    return createAutoreleased<EventDispatcher>([](EventDispatcher*) { return true; });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -489,11 +492,20 @@ void EventDispatcher::sortNodeList(ListenerLists& lists)
 
 void EventDispatcher::numberNode(Node* node)
 {
-    const std::vector<Node*>& children = node->children();
-    if (children.empty()) {
+    const std::vector<Node*>& stored = node->children();
+    if (stored.empty()) {
         nodeOrder_[node] = ++nodeOrderCounter_;
         return;
     }
+    // Children added or reordered since the last visit are sorted only by the next one. Number
+    // them in that order already: this sort clears the kind's dirty bits, so numbering the
+    // stored order would keep the old order after the frame has drawn the new one.
+    std::vector<Node*> sorted;
+    if (!std::is_sorted(stored.begin(), stored.end(), drawnBefore)) {
+        sorted = stored;
+        std::stable_sort(sorted.begin(), sorted.end(), drawnBefore);
+    }
+    const std::vector<Node*>& children = sorted.empty() ? stored : sorted;
     // The drawing order of a visit: negative z children, the node, then the rest.
     std::size_t i = 0;
     for (; i < children.size(); ++i) {

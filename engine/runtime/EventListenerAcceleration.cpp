@@ -1,13 +1,11 @@
 #include "engine/runtime/EventListenerAcceleration.h"
 
-#include <new>
-
 namespace vn {
 
 EventListenerAcceleration* EventListenerAcceleration::create()
 {
-    auto* listener = new (std::nothrow) EventListenerAcceleration();
-    return finishCreate(listener, listener != nullptr && listener->init());
+    return createAutoreleased<EventListenerAcceleration>(
+        [](EventListenerAcceleration* listener) { return listener->init(); });
 }
 
 EventListenerAcceleration* EventListenerAcceleration::create(AccelerationCallback callback)

@@ -24,6 +24,7 @@ public:
     AccelerationCallback accelerated;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     EventListenerAcceleration() = default;
     bool init();
 };

@@ -1,7 +1,5 @@
 #include "engine/runtime/EventListenerCustom.h"
 
-#include <new>
-
 #include "engine/runtime/EventCustom.h"
 #include "engine/runtime/Log.h"
 
@@ -13,8 +11,8 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName, C
         engineLog("EventListenerCustom: the event name is empty");
         return nullptr;
     }
-    auto* listener = new (std::nothrow) EventListenerCustom();
-    return finishCreate(listener, listener != nullptr && listener->init(eventName, std::move(callback)));
+    return createAutoreleased<EventListenerCustom>(
+        [&](EventListenerCustom* listener) { return listener->init(eventName, std::move(callback)); });
 }
 
 bool EventListenerCustom::init(const std::string& eventName, CustomCallback callback)

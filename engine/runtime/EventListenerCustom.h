@@ -23,6 +23,7 @@ public:
     EventListenerCustom* clone() const override;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     EventListenerCustom() = default;
     bool init(const std::string& eventName, CustomCallback callback);
 

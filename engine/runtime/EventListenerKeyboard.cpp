@@ -1,13 +1,11 @@
 #include "engine/runtime/EventListenerKeyboard.h"
 
-#include <new>
-
 namespace vn {
 
 EventListenerKeyboard* EventListenerKeyboard::create()
 {
-    auto* listener = new (std::nothrow) EventListenerKeyboard();
-    return finishCreate(listener, listener != nullptr && listener->init());
+    return createAutoreleased<EventListenerKeyboard>(
+        [](EventListenerKeyboard* listener) { return listener->init(); });
 }
 
 bool EventListenerKeyboard::init()

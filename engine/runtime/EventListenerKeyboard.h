@@ -24,6 +24,7 @@ public:
     KeyCallback keyReleased;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     EventListenerKeyboard() = default;
     bool init();
 };

@@ -1,15 +1,13 @@
 #include "engine/runtime/EventListenerMouse.h"
 
-#include <new>
-
 #include "engine/runtime/EventMouse.h"
 
 namespace vn {
 
 EventListenerMouse* EventListenerMouse::create()
 {
-    auto* listener = new (std::nothrow) EventListenerMouse();
-    return finishCreate(listener, listener != nullptr && listener->init());
+    return createAutoreleased<EventListenerMouse>(
+        [](EventListenerMouse* listener) { return listener->init(); });
 }
 
 bool EventListenerMouse::init()

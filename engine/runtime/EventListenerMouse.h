@@ -27,6 +27,7 @@ public:
     MouseCallback mouseScroll;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     EventListenerMouse() = default;
     bool init();
 };

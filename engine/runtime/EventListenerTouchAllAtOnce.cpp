@@ -1,13 +1,11 @@
 #include "engine/runtime/EventListenerTouchAllAtOnce.h"
 
-#include <new>
-
 namespace vn {
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {
-    auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-    return finishCreate(listener, listener != nullptr && listener->init());
+    return createAutoreleased<EventListenerTouchAllAtOnce>(
+        [](EventListenerTouchAllAtOnce* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchAllAtOnce::init()

@@ -28,6 +28,7 @@ public:
     TouchesCallback touchesCancelled;
 
 private:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     EventListenerTouchAllAtOnce() = default;
     bool init();
 };

@@ -1,13 +1,11 @@
 #include "engine/runtime/EventListenerTouchOneByOne.h"
 
-#include <new>
-
 namespace vn {
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
-    auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    return finishCreate(listener, listener != nullptr && listener->init());
+    return createAutoreleased<EventListenerTouchOneByOne>(
+        [](EventListenerTouchOneByOne* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchOneByOne::init()

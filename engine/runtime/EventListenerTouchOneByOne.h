@@ -39,6 +39,7 @@ public:
 private:
     friend class EventDispatcher;
 
+    template <class U, class Init> friend U* createAutoreleased(Init);
     EventListenerTouchOneByOne() = default;
     bool init();
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <limits>
-#include <new>
 
 #include <minizip/unzip.h>
 
@@ -68,64 +67,6 @@ bool FileUtils::init()
 
 void FileUtils::purgeCachedPaths() { fullPathCache_.clear(); }
 
-uint8_t* FileUtils::readWholeFile(const std::string& fullPath, const char* mode, std::size_t extra,
-                                  std::size_t* size)
-{
-    if (size)
-        *size = 0;
-    if (fullPath.empty())
-        return nullptr;
-    std::FILE* file = std::fopen(fullPath.c_str(), mode && *mode ? mode : "rb");
-    if (!file)
-        return nullptr;
-    uint8_t* block = nullptr;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        const std::size_t bytes = static_cast<std::size_t>(length);
-        block = new (std::nothrow) uint8_t[bytes + extra];
-        if (block) {
-            const std::size_t got = std::fread(block, 1, bytes, file);
-            if (got == bytes) {
-                for (std::size_t i = 0; i < extra; ++i)
-                    block[got + i] = 0;
-                if (size)
-                    *size = got;
-            } else {
-                delete[] block;
-                block = nullptr;
-            }
-        }
-    }
-    std::fclose(file);
-    return block;
-}
-
-uint8_t* FileUtils::readFileBytes(const std::string& name, const char* mode, std::size_t* size)
-{
-    return readWholeFile(fullPathFor(name), mode, 0, size);
-}
-
-ByteBuffer FileUtils::readData(const std::string& name)
-{
-    std::size_t size = 0;
-    ByteBuffer buffer;
-    buffer.adopt(readWholeFile(fullPathFor(name), "rb", 0, &size), size);
-    return buffer;
-}
-
-std::string FileUtils::readText(const std::string& name)
-{
-    std::size_t size = 0;
-    uint8_t* block = readWholeFile(fullPathFor(name), "rt", 1, &size);
-    if (!block)
-        return {};
-    std::string text(reinterpret_cast<const char*>(block));
-    delete[] block;
-    return text;
-}
-
 uint8_t* FileUtils::readZipEntry(const std::string& zipPath, const std::string& entryName, std::size_t* size)
 {
     if (size)
@@ -149,15 +90,17 @@ uint8_t* FileUtils::readZipEntry(const std::string& zipPath, const std::string& 
                                info.uncompressed_size <= std::numeric_limits<unsigned>::max();
         if (plausible && unzOpenCurrentFile(archive) == UNZ_OK) {
             const std::size_t wanted = static_cast<std::size_t>(info.uncompressed_size);
-            block = new (std::nothrow) uint8_t[wanted ? wanted : 1];
-            int got = block ? unzReadCurrentFile(archive, block, static_cast<unsigned>(wanted)) : -1;
+            // One byte at least, so that an empty entry still answers a block.
+            ByteBuffer entry = ByteBuffer::tryAllocate(wanted ? wanted : 1);
+            const int got = entry.isNull()
+                                ? -1
+                                : unzReadCurrentFile(archive, entry.bytes(), static_cast<unsigned>(wanted));
             // Closing checks the CRC once the whole entry was read.
             const int closed = unzCloseCurrentFile(archive);
-            if (got < 0 || static_cast<std::size_t>(got) != wanted || closed != UNZ_OK) {
-                delete[] block;
-                block = nullptr;
-            } else if (size) {
-                *size = wanted;
+            if (got >= 0 && static_cast<std::size_t>(got) == wanted && closed == UNZ_OK) {
+                block = entry.release();
+                if (size)
+                    *size = wanted;
             }
         }
     }

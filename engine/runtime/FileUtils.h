@@ -35,12 +35,12 @@ public:
 
     // Forgets every cached look-up.
     virtual void purgeCachedPaths();
-    // The file's contents up to the first 0 byte; "" when it cannot be read.
-    virtual std::string readText(const std::string& name);
+    // The whole file as text, zero bytes included; "" when it cannot be read.
+    virtual std::string readText(const std::string& name) = 0;
     // The whole file; an empty buffer when it cannot be read.
-    virtual ByteBuffer readData(const std::string& name);
+    virtual ByteBuffer readData(const std::string& name) = 0;
     // A block the caller frees with delete[], or null; *size is the byte count (0 on failure).
-    virtual uint8_t* readFileBytes(const std::string& name, const char* mode, std::size_t* size);
+    virtual uint8_t* readFileBytes(const std::string& name, const char* mode, std::size_t* size) = 0;
     // One entry of a zip archive (case-sensitive name), as readFileBytes answers.
     virtual uint8_t* readZipEntry(const std::string& zipPath, const std::string& entryName, std::size_t* size);
 
@@ -87,11 +87,6 @@ protected:
     virtual std::string pathInDirectories(const std::string& name, const std::string& resolutionDirectory,
                                           const std::string& searchPath);
     virtual std::string joinIfExists(const std::string& directory, const std::string& name);
-
-    // Reads a whole file by full path with the runtime's buffered file functions; extra
-    // zero bytes are appended after the contents (1 for text).
-    static uint8_t* readWholeFile(const std::string& fullPath, const char* mode, std::size_t extra,
-                                  std::size_t* size);
 
     VariantMap filenameLookup_;
     std::vector<std::string> resolutionOrder_;

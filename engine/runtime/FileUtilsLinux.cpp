@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -59,8 +58,9 @@ std::string homeDirectory()
     return {};
 }
 
-// The directory of the running program, ending in "/", or "" when unknown.
-std::string programDirectory()
+} // namespace
+
+std::string FileUtilsLinux::programDirectory()
 {
     char buffer[4096];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -69,8 +69,6 @@ std::string programDirectory()
     std::string path(buffer, static_cast<std::size_t>(length));
     return path.substr(0, path.rfind('/') + 1);
 }
-
-}  // namespace
 
 bool FileUtilsLinux::init()
 {
@@ -88,70 +86,54 @@ bool FileUtilsLinux::init()
     return FileUtils::init();
 }
 
-uint8_t* FileUtilsLinux::readRegularFile(const std::string& fullPath, std::size_t extra, std::size_t* size)
+ByteBuffer FileUtilsLinux::readRegularFile(const std::string& fullPath)
 {
-    if (size)
-        *size = 0;
     if (fullPath.empty())
-        return nullptr;
+        return {};
     const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
-    uint8_t* block = nullptr;
+        return {};
+    ByteBuffer contents;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         const std::size_t bytes = static_cast<std::size_t>(info.st_size);
-        block = new (std::nothrow) uint8_t[bytes + extra];
+        contents = ByteBuffer::tryAllocate(bytes);
         std::size_t got = 0;
-        while (block && got < bytes) {
-            const ssize_t n = ::read(fd, block + got, bytes - got);
+        while (!contents.isNull() && got < bytes) {
+            const ssize_t n = ::read(fd, contents.bytes() + got, bytes - got);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             got += static_cast<std::size_t>(n);
         }
-        if (block && got == bytes) {
-            for (std::size_t i = 0; i < extra; ++i)
-                block[bytes + i] = 0;
-            if (size)
-                *size = bytes;
-        } else {
-            delete[] block;
-            block = nullptr;
-        }
+        if (got != bytes)
+            contents.clear(); // shorter than its size said: a failed read
     }
     ::close(fd);
-    return block;
+    return contents;
 }
 
 uint8_t* FileUtilsLinux::readFileBytes(const std::string& name, const char* mode, std::size_t* size)
 {
     (void)mode;
-    return readRegularFile(fullPathFor(name), 0, size);
+    ByteBuffer contents = readRegularFile(fullPathFor(name));
+    if (size)
+        *size = contents.size();
+    return contents.release();
 }
 
 ByteBuffer FileUtilsLinux::readData(const std::string& name)
 {
-    std::size_t size = 0;
-    uint8_t* block = readRegularFile(fullPathFor(name), 0, &size);
-    ByteBuffer buffer;
-    if (block && size == 0)
-        delete[] block;  // an empty file reads as the empty buffer
-    else
-        buffer.adopt(block, size);
-    return buffer;
+    return readRegularFile(fullPathFor(name));
 }
 
 std::string FileUtilsLinux::readText(const std::string& name)
 {
-    std::size_t size = 0;
-    uint8_t* block = readRegularFile(fullPathFor(name), 1, &size);
-    if (!block)
+    const ByteBuffer contents = readRegularFile(fullPathFor(name));
+    if (contents.isNull())
         return {};
-    std::string text(reinterpret_cast<const char*>(block));
-    delete[] block;
-    return text;
+    return std::string(reinterpret_cast<const char*>(contents.bytes()), contents.size());
 }
 
 std::string FileUtilsLinux::writablePath()

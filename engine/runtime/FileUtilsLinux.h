@@ -19,6 +19,10 @@ public:
     bool fileExists(const std::string& path) override;
     bool isAbsolute(const std::string& path) const override;
 
+    // The directory of the running program (symbolic links resolved), ending in "/"; ""
+    // when the system does not say.
+    static std::string programDirectory();
+
 protected:
     friend class FileUtils;
     FileUtilsLinux() = default;
@@ -29,8 +33,8 @@ protected:
     std::string joinIfExists(const std::string& directory, const std::string& name) override;
 
 private:
-    // Reads a regular file whole, with extra zero bytes after the contents.
-    static uint8_t* readRegularFile(const std::string& fullPath, std::size_t extra, std::size_t* size);
+    // A regular file whole; the null buffer when it is empty, missing or cannot be read.
+    static ByteBuffer readRegularFile(const std::string& fullPath);
 };
 
 }  // namespace vn

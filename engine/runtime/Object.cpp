@@ -1,6 +1,7 @@
 #include "engine/runtime/Object.h"
 
 #include "engine/runtime/AutoreleasePool.h"
+#include "engine/runtime/Log.h"
 
 #include <atomic>
 
@@ -19,6 +20,11 @@ Object::~Object()
     // Still in a pool: drop the entries so the drain never touches a dead object.
     if (autoreleaseCount_ != 0)
         AutoreleasePoolStack::instance().removeObject(this);
+}
+
+void Object::refuseRelease() const
+{
+    engineLog("Object: release() of object %u, which has no reference left; refused", objectId_);
 }
 
 Object* Object::autorelease()

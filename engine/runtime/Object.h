@@ -8,7 +8,9 @@
 //     RefPtr<Texture2D> keep(tex);   // retains now, releases when `keep` goes away
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <new>
 
 namespace vn {
 
@@ -36,9 +38,16 @@ public:
     virtual void update(float dt) { (void)dt; }
 
     void retain() { ++referenceCount_; }
-    // Deletes the object when the last reference goes.
+    // Deletes the object when the last reference goes. A release with no reference left
+    // (from a destructor, or one release too many) is a fault: it asserts in debug builds
+    // and is logged and refused in release builds, so the count never wraps around.
     void release()
     {
+        assert(referenceCount_ > 0 && "Object::release() with no reference left");
+        if (referenceCount_ == 0) {
+            refuseRelease();
+            return;
+        }
         if (--referenceCount_ == 0)
             delete this;
     }
@@ -49,15 +58,14 @@ public:
     uint32_t referenceCount() const { return referenceCount_; }
     uint32_t autoreleaseCount() const { return autoreleaseCount_; }
 
-    // The end of a create() factory: the freshly made object autoreleased when its init
-    // succeeded, else deleted; null when it failed or was never made.
+    // Only for factories written before createAutoreleased; new code uses that helper.
     template <class T>
     static T* finishCreate(T* object, bool initialised)
     {
         if (object == nullptr)
             return nullptr;
         if (!initialised) {
-            delete object;
+            object->release();
             return nullptr;
         }
         object->autorelease();
@@ -67,18 +75,43 @@ public:
 private:
     friend class AutoreleasePool;
 
+    void refuseRelease() const;
+
     uint32_t objectId_;
     uint32_t referenceCount_ = 1;
     uint32_t autoreleaseCount_ = 0;
 };
 
-// The body of a create() factory for a class with a public constructor: makes a T, runs
-// init(T*) on it and answers it autoreleased, or deletes it and answers null.
+// The body of every create() factory: makes a T, runs init(T*) on it and answers it
+// autoreleased. When init fails the new reference is released and the answer is null; when
+// it throws, the reference is released and the exception goes on. Release rather than
+// delete: init may already have handed the object to somebody who retained it.
+// A class whose constructor is not public, so that only its create() makes one, lets the
+// helper in with `template <class U, class Init> friend U* vn::createAutoreleased(Init);`.
+//
+//     MoveBy* MoveBy::create(float duration, const Point& delta)
+//     {
+//         return createAutoreleased<MoveBy>([&](MoveBy* m) { return m->initWithDuration(duration, delta); });
+//     }
 template <class T, class Init>
 T* createAutoreleased(Init init)
 {
-    T* object = new T();
-    return Object::finishCreate(object, init(object));
+    T* object = new (std::nothrow) T();
+    if (object == nullptr)
+        return nullptr;
+    bool initialised = false;
+    try {
+        initialised = init(object);
+    } catch (...) {
+        object->release();
+        throw;
+    }
+    if (!initialised) {
+        object->release();
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
 }
 
 // Holds one reference: retains on store, releases on reset or destruction. adopt() takes

@@ -1,10 +1,84 @@
 #include "engine/runtime/PropertyListReader.h"
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/runtime/FileUtils.h"
+#include "engine/runtime/Log.h"
 
 namespace vn {
+
+namespace {
+
+// tinyxml2 checks each new attribute against all earlier ones of its element, so one element
+// with many attributes costs their square. Property lists use none (the root's version
+// aside); a document above this many on one element is refused before it is parsed.
+constexpr std::size_t maxAttributesPerElement = 32;
+
+// Where the markup that starts at text[at] ("<!--", "<![CDATA[", "<?", "<!") ends: just past
+// its terminator, or the end of the text. These are the forms tinyxml2 recognises before an
+// element, in its order.
+std::size_t skipSpecialMarkup(const char* text, std::size_t size, std::size_t at, bool* isElement)
+{
+    struct Form {
+        const char* opening;
+        const char* closing;
+    };
+    static const Form forms[] = {{"<?", "?>"}, {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<!", ">"}};
+    for (const Form& form : forms) {
+        const std::size_t openLength = std::strlen(form.opening);
+        if (size - at < openLength || std::memcmp(text + at, form.opening, openLength) != 0)
+            continue;
+        *isElement = false;
+        const std::size_t closeLength = std::strlen(form.closing);
+        for (std::size_t i = at + openLength; i + closeLength <= size; ++i) {
+            if (std::memcmp(text + i, form.closing, closeLength) == 0)
+                return i + closeLength;
+        }
+        return size;
+    }
+    *isElement = true;
+    return at;
+}
+
+// True when some element tag holds more than limit attributes. An attribute is counted by
+// its '=' outside quoted values, which tinyxml2 needs for every attribute it accepts, so the
+// count never falls below what the parser would see. One pass, no allocation.
+bool hasCrowdedElement(const char* text, std::size_t size, std::size_t limit)
+{
+    std::size_t i = 0;
+    while (i < size) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        bool isElement = false;
+        i = skipSpecialMarkup(text, size, i, &isElement);
+        if (!isElement)
+            continue;
+        std::size_t attributes = 0;
+        char quote = 0;
+        for (++i; i < size; ++i) {
+            const char c = text[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > limit)
+                    return true;
+            } else if (c == '>') {
+                ++i;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 // --- XmlSaxHander -------------------------------------------------------------------------
 
@@ -71,6 +145,11 @@ void DictMaker::parse(const uint8_t* data, std::size_t size, ResultKind kind)
     resultKind_ = kind;
     if (!data || size == 0)
         return;
+    if (hasCrowdedElement(reinterpret_cast<const char*>(data), size, maxAttributesPerElement)) {
+        engineLog("DictMaker: refused a property list with more than %zu attributes on one element",
+                  maxAttributesPerElement);
+        return;
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     // A failed parse leaves no nodes, so the walk below then produces nothing.
     document.Parse(reinterpret_cast<const char*>(data), size);

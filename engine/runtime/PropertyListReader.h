@@ -45,7 +45,10 @@ private:
 class DictMaker : public SAXDelegator {
 public:
     // Parse bytes in memory. Not well-formed XML, or a top-level container of the other
-    // kind, gives an empty (or partial) result; never fails.
+    // kind, gives an empty (or partial) result; never fails. A document with an element of
+    // many attributes (which property lists do not use) is refused with a log line and
+    // gives an empty result, so that a parse stays linear in the document's length.
+    // Integers beyond the 32-bit range are clamped to it.
     VariantMap dictionaryFromData(const uint8_t* data, std::size_t size);
     VariantList listFromData(const uint8_t* data, std::size_t size);
     // Parse the file at a full path, read through FileUtils::readData.

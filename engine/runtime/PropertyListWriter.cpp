@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
+
 namespace vn {
 
 namespace {
@@ -51,6 +53,10 @@ tinyxml2::XMLElement* elementFor(tinyxml2::XMLDocument& document, const Variant&
         return textElement(document, "integer", value.asString());
     case Variant::Kind::floating:
     case Variant::Kind::doubleFloat:
+        // "inf" and "nan" are not property-list reals (other readers refuse the file), so
+        // such a value is left out like the kinds that cannot be written.
+        if (!std::isfinite(value.asDouble()))
+            return nullptr;
         return textElement(document, "real", value.asString());
     case Variant::Kind::string:
         return textElement(document, "string", value.asString());

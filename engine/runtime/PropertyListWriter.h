@@ -1,7 +1,8 @@
 // Property-list writing: a VariantMap becomes an XML property list of version 1.0 with one
 // top-level "dict". Maps become "dict" (a "key" per entry, in the map's iteration order),
 // lists "array", integers "integer", floats and doubles "real", strings "string". Values of
-// the other kinds (none, byte, boolean) are left out together with their key.
+// the other kinds (none, byte, boolean) and reals that are not finite are left out together
+// with their key.
 // Stateless; any thread.
 #pragma once
 

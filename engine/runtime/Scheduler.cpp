@@ -8,9 +8,7 @@ namespace vn {
 
 Scheduler* Scheduler::create()
 {
-    auto* scheduler = new Scheduler();
-    scheduler->autorelease();
-    return scheduler;
+    return createAutoreleased<Scheduler>([](Scheduler*) { return true; });
 }
 
 Scheduler::Scheduler() = default;

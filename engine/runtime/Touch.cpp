@@ -1,17 +1,12 @@
 #include "engine/runtime/Touch.h"
 
-#include <new>
-
 #include "engine/runtime/Director.h"
 
 namespace vn {
 
 Touch* Touch::create()
 {
-    auto* touch = new (std::nothrow) Touch();
-    if (touch != nullptr)
-        touch->autorelease();
-    return touch;
+    return createAutoreleased<Touch>([](Touch*) { return true; });
 }
 
 void Touch::setTouchInfo(int32_t id, float x, float y)

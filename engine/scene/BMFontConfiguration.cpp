@@ -1,6 +1,6 @@
 #include "engine/scene/BMFontConfiguration.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -66,10 +66,18 @@ bool valueOf(const std::string& line, const char* key, std::string& value)
     return true;
 }
 
-long intValueOf(const std::string& line, const char* key)
+// The ranges the binary form holds; the text form is held to the same.
+constexpr long long maxLineHeight = 65535; // 16 bits
+constexpr long long minInt16 = -32768;
+constexpr long long maxInt16 = 32767;
+constexpr float maxGlyphCoordinate = 65535.0f; // rectangles are 16-bit in the binary form
+
+// The integer of key=value as strtol reads it (its number prefix; 0 without the key),
+// saturated instead of wrapped when it is beyond 64 bits.
+long long intValueOf(const std::string& line, const char* key)
 {
     std::string value;
-    return valueOf(line, key, value) ? std::strtol(value.c_str(), nullptr, 10) : 0;
+    return valueOf(line, key, value) ? std::strtoll(value.c_str(), nullptr, 10) : 0;
 }
 
 uint32_t unsignedValueOf(const std::string& line, const char* key)
@@ -82,6 +90,11 @@ float floatValueOf(const std::string& line, const char* key)
 {
     std::string value;
     return valueOf(line, key, value) ? std::strtof(value.c_str(), nullptr) : 0.0f;
+}
+
+bool inRange(long long value, long long low, long long high)
+{
+    return value >= low && value <= high;
 }
 
 std::string pagePath(const std::string& pageFile, const std::string& fntFullPath)
@@ -122,13 +135,8 @@ uint32_t BMFontConfiguration::kerningKey(uint32_t first, uint32_t second)
 
 BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile)
 {
-    auto* config = new BMFontConfiguration();
-    if (!config->initFromFile(fntFile)) {
-        delete config;
-        return nullptr;
-    }
-    config->autorelease();
-    return config;
+    return createAutoreleased<BMFontConfiguration>(
+        [&](BMFontConfiguration* c) { return c->initFromFile(fntFile); });
 }
 
 BMFontConfiguration::BMFontConfiguration() = default;
@@ -199,16 +207,40 @@ bool BMFontConfiguration::parseText(const char* text, std::size_t length, const 
         if (startsWith(line, "info face")) {
             std::string value;
             if (valueOf(line, "padding", value)) {
-                int top = 0, right = 0, bottom = 0, left = 0;
-                if (std::sscanf(value.c_str(), "%d,%d,%d,%d", &top, &right, &bottom, &left) == 4) {
-                    padding_.top = top;
-                    padding_.right = right;
-                    padding_.bottom = bottom;
-                    padding_.left = left;
+                // top, right, bottom, left; the padding is not used in layout, so a short
+                // list leaves it as it is.
+                long long sides[4] = {0, 0, 0, 0};
+                const char* at = value.c_str();
+                int read = 0;
+                for (; read < 4; ++read) {
+                    char* end = nullptr;
+                    sides[read] = std::strtoll(at, &end, 10);
+                    if (end == at)
+                        break;
+                    if (!inRange(sides[read], INT32_MIN, INT32_MAX)) {
+                        engineLog("BMFontConfiguration: '%s': padding value %lld is outside the 32-bit range",
+                                  fntFullPath.c_str(), sides[read]);
+                        return false;
+                    }
+                    at = end;
+                    if (read < 3 && *at++ != ',')
+                        break;
+                }
+                if (read == 4) {
+                    padding_.top = static_cast<int32_t>(sides[0]);
+                    padding_.right = static_cast<int32_t>(sides[1]);
+                    padding_.bottom = static_cast<int32_t>(sides[2]);
+                    padding_.left = static_cast<int32_t>(sides[3]);
                 }
             }
         } else if (startsWith(line, "common lineHeight")) {
-            commonHeight_ = static_cast<int32_t>(intValueOf(line, "lineHeight"));
+            const long long height = intValueOf(line, "lineHeight");
+            if (!inRange(height, 0, maxLineHeight)) {
+                engineLog("BMFontConfiguration: '%s': line height %lld is outside 0 to %lld",
+                          fntFullPath.c_str(), height, maxLineHeight);
+                return false;
+            }
+            commonHeight_ = static_cast<int32_t>(height);
         } else if (startsWith(line, "page id")) {
             std::string file;
             if (valueOf(line, "file", file) && !file.empty())
@@ -218,16 +250,41 @@ bool BMFontConfiguration::parseText(const char* text, std::size_t length, const 
         } else if (startsWith(line, "char")) {
             GlyphDef glyph;
             glyph.charID = unsignedValueOf(line, "id");
-            glyph.rect = Rect(floatValueOf(line, "x"), floatValueOf(line, "y"), floatValueOf(line, "width"),
-                              floatValueOf(line, "height"));
-            glyph.xOffset = static_cast<int16_t>(intValueOf(line, "xoffset"));
-            glyph.yOffset = static_cast<int16_t>(intValueOf(line, "yoffset"));
-            glyph.xAdvance = static_cast<int16_t>(intValueOf(line, "xadvance"));
+            const float rect[4] = {floatValueOf(line, "x"), floatValueOf(line, "y"),
+                                   floatValueOf(line, "width"), floatValueOf(line, "height")};
+            static const char* const rectKeys[4] = {"x", "y", "width", "height"};
+            for (int k = 0; k < 4; ++k) {
+                // Also false for NaN.
+                if (!(rect[k] >= 0.0f && rect[k] <= maxGlyphCoordinate)) {
+                    engineLog("BMFontConfiguration: '%s': char %u has %s %g, outside 0 to %g",
+                              fntFullPath.c_str(), glyph.charID, rectKeys[k], static_cast<double>(rect[k]),
+                              static_cast<double>(maxGlyphCoordinate));
+                    return false;
+                }
+            }
+            glyph.rect = Rect(rect[0], rect[1], rect[2], rect[3]);
+            static const char* const shortKeys[3] = {"xoffset", "yoffset", "xadvance"};
+            int16_t* const shorts[3] = {&glyph.xOffset, &glyph.yOffset, &glyph.xAdvance};
+            for (int k = 0; k < 3; ++k) {
+                const long long value = intValueOf(line, shortKeys[k]);
+                if (!inRange(value, minInt16, maxInt16)) {
+                    engineLog("BMFontConfiguration: '%s': char %u has %s %lld, outside %lld to %lld",
+                              fntFullPath.c_str(), glyph.charID, shortKeys[k], value, minInt16, maxInt16);
+                    return false;
+                }
+                *shorts[k] = static_cast<int16_t>(value);
+            }
             addGlyph(glyph);
         } else if (startsWith(line, "kerning first")) {
             const auto first = static_cast<uint32_t>(intValueOf(line, "first"));
             const auto second = static_cast<uint32_t>(intValueOf(line, "second"));
-            kerningTable_[kerningKey(first, second)] = static_cast<int32_t>(intValueOf(line, "amount"));
+            const long long amount = intValueOf(line, "amount");
+            if (!inRange(amount, minInt16, maxInt16)) {
+                engineLog("BMFontConfiguration: '%s': kerning amount %lld is outside %lld to %lld",
+                          fntFullPath.c_str(), amount, minInt16, maxInt16);
+                return false;
+            }
+            kerningTable_[kerningKey(first, second)] = static_cast<int32_t>(amount);
         }
     }
     return true;

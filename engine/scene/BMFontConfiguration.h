@@ -39,7 +39,10 @@ struct BMFontPadding {
 class BMFontConfiguration : public Object {
 public:
     // Reads the file (looked up through FileUtils); null, with a log line, when it cannot be
-    // read or holds no usable description.
+    // read or holds no usable description. Values the binary form could not hold are refused
+    // in the text form too: a line height outside 0..65535, kerning amounts and glyph
+    // offsets and advances outside 16 signed bits, glyph rectangles that are not numbers
+    // in 0..65535.
     static BMFontConfiguration* create(const std::string& fntFile);
 
     // The cached configuration for the name exactly as given, read on first use; a failed

@@ -57,13 +57,7 @@ Vertex2DColorTex vertex(const Point& position, const ColorRGBA& color, const Poi
 
 DrawNode* DrawNode::create()
 {
-    auto* node = new DrawNode();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<DrawNode>([](DrawNode* node) { return node->init(); });
 }
 
 DrawNode::~DrawNode()

@@ -68,13 +68,13 @@ public:
     GLuint vertexBuffer() const { return vbo_; }
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     DrawNode() = default;
 
 private:
     void ensureCapacity(int needed);
     bool createVertexBuffer();
 
-    GLuint vao_ = 0;  // never made: no vertex-array objects in this engine
     GLuint vbo_ = 0;
     int bufferCapacity_ = 0;
     int bufferCount_ = 0;

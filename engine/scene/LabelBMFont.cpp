@@ -1,21 +1,16 @@
 #include "engine/scene/LabelBMFont.h"
 
-#include <cmath>
-
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/BMFontLayout.h"
 #include "engine/scene/Sprite.h"
 
 namespace vn {
 
 namespace {
-
-constexpr char16_t lineFeed = u'\n';
-constexpr char16_t space = u' ';
-constexpr uint32_t noPreviousCharacter = 0xFFFF;
 
 float contentScale() { return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f; }
 
@@ -72,9 +67,6 @@ std::u16string utf8ToUtf16(const std::string& text)
     return out;
 }
 
-// Half the width of a character sprite, in the label's own units.
-float halfWidth(const Sprite* sprite) { return sprite->contentSize().width / 2.0f; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -82,36 +74,20 @@ float halfWidth(const Sprite* sprite) { return sprite->contentSize().width / 2.0
 
 LabelBMFont* LabelBMFont::create()
 {
-    auto* label = new LabelBMFont();
-    if (!label->init()) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleased<LabelBMFont>([](LabelBMFont* label) { return label->init(); });
 }
 
 LabelBMFont* LabelBMFont::create(const std::string& text, const std::string& fntFile, float width,
                                  TextHAlignment alignment, const Point& imageOffset)
 {
-    auto* label = new LabelBMFont();
-    if (!label->initFromString(text, fntFile, width, alignment, imageOffset)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleased<LabelBMFont>([&](LabelBMFont* label) {
+        return label->initFromString(text, fntFile, width, alignment, imageOffset);
+    });
 }
 
 LabelBMFont::LabelBMFont() = default;
 
-LabelBMFont::~LabelBMFont()
-{
-    if (reusedChar_)
-        reusedChar_->release();
-    if (fontConfig_)
-        fontConfig_->release();
-}
+LabelBMFont::~LabelBMFont() = default;
 
 bool LabelBMFont::init() { return initFromString("", "", automaticWidth, TextHAlignment::LEFT, Point::zero); }
 
@@ -141,10 +117,6 @@ bool LabelBMFont::initFromString(const std::string& text, const std::string& fnt
     if (!SpriteBatchNode::initFromTexture(texture, static_cast<int32_t>(text16.size())))
         return false;
 
-    if (config)
-        config->retain();
-    if (fontConfig_)
-        fontConfig_->release();
     fontConfig_ = config;
     fntFile_ = fntFile;
     width_ = width;
@@ -160,13 +132,9 @@ bool LabelBMFont::initFromString(const std::string& text, const std::string& fnt
     Node::setAnchor(Point(0.5f, 0.5f));
     imageOffset_ = imageOffset;
 
-    if (reusedChar_)
-        reusedChar_->release();
     reusedChar_ = Sprite::create(texture, Rect::zero, false);
-    if (reusedChar_) {
-        reusedChar_->retain();
+    if (reusedChar_)
         reusedChar_->setBatchNode(this);
-    }
 
     setString(text, true);
     return true;
@@ -195,208 +163,101 @@ void LabelBMFont::setString(const std::u16string& text, bool needUpdateLabel)
         return;
     }
     string_ = text;
-    for (Node* child : children())
-        child->setVisible(false);
     createFontChars();
 }
 
 void LabelBMFont::setCString(const char* text) { setString(std::string(text ? text : ""), true); }
 
-Sprite* LabelBMFont::characterSprite(int32_t index)
-{
-    return dynamic_cast<Sprite*>(childByTag(index));
-}
-
 void LabelBMFont::createFontChars()
 {
-    if (!fontConfig_ || string_.empty()) {
-        setContentSize(Size::zero);  // nothing shown
-        return;
-    }
-    const float scale = contentScale();
-    const int32_t lineHeight = fontConfig_->commonHeight();
-    const std::size_t length = string_.size();
+    BMFontLayout layout;
+    if (fontConfig_)
+        layout.layOut(*fontConfig_, string_, imageOffset_, contentScale());
+    applyLayout(layout);
+}
 
-    int32_t lines = 1;
-    for (std::size_t i = 0; i + 1 < length; ++i) {
-        if (string_[i] == lineFeed)
-            ++lines;
-    }
-    const int32_t totalHeight = lineHeight * lines;
-    int32_t nextX = 0;
-    int32_t nextY = lineHeight * (lines - 1);
-    uint32_t previous = noPreviousCharacter;
-    int32_t longestLine = 0;
-    const GlyphDef* lastGlyph = nullptr;
-
-    for (std::size_t i = 0; i < length; ++i) {
-        const char16_t c = string_[i];
-        if (c == lineFeed) {
-            nextX = 0;
-            nextY -= lineHeight;
-            continue;
+Sprite* LabelBMFont::glyphSprite(std::size_t index, const Rect& textureRect, bool* added)
+{
+    const auto tag = static_cast<int32_t>(index);
+    if (index < glyphSprites_.size()) {
+        Sprite* known = glyphSprites_[index].get();
+        if (known && known->parent() == this && known->tag() == tag) {
+            known->setTextureRect(textureRect, false, textureRect.size);
+            return known;
         }
-        if (fontConfig_->characterSet().count(c) == 0)
-            continue;
-        const GlyphDef* glyph = fontConfig_->glyph(c);
-        if (!glyph)
-            continue;
-        const int32_t kerning = fontConfig_->kerningAmount(previous, c);
+    }
+    Sprite* sprite = Sprite::create(texture(), textureRect, false);
+    if (!sprite)
+        return nullptr;
+    addChild(sprite, tag, tag);
+    sprite->setOpacityModifiesRGB(opacityModifiesRGB_);
+    sprite->updateDisplayedColor(displayedColor());
+    sprite->updateDisplayedOpacity(displayedOpacity());
+    if (glyphSprites_.size() <= index)
+        glyphSprites_.resize(index + 1);
+    glyphSprites_[index] = sprite;
+    *added = true;
+    return sprite;
+}
 
-        Rect rect(glyph->rect.origin.x / scale + imageOffset_.x, glyph->rect.origin.y / scale + imageOffset_.y,
-                  glyph->rect.size.width / scale, glyph->rect.size.height / scale);
-        const auto tag = static_cast<int32_t>(i);
-        Sprite* sprite = characterSprite(tag);
-        if (sprite) {
+void LabelBMFont::applyLayout(const BMFontLayout& layout)
+{
+    for (Node* child : children())
+        child->setVisible(false);
+    const std::vector<BMFontGlyphPlacement>& glyphs = layout.glyphs();
+    bool added = false;
+    cascadeHeld_ = true;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!glyphs[i].shown)
+            continue;
+        if (Sprite* sprite = glyphSprite(i, glyphs[i].textureRect, &added)) {
             sprite->setVisible(true);
-            sprite->setTextureRect(rect, false, rect.size);
-        } else {
-            sprite = Sprite::create(texture(), rect, false);
-            if (!sprite)
-                continue;
-            addChild(sprite, tag, tag);
-            sprite->setOpacityModifiesRGB(opacityModifiesRGB_);
-            sprite->updateDisplayedColor(displayedColor());
-            sprite->updateDisplayedOpacity(displayedOpacity());
+            sprite->setPosition(glyphs[i].position);
         }
-        const float x = static_cast<float>(nextX + glyph->xOffset) + glyph->rect.size.width / 2.0f +
-                        static_cast<float>(kerning);
-        const float y = static_cast<float>(nextY + (lineHeight - glyph->yOffset)) - glyph->rect.size.height / 2.0f;
-        sprite->setPosition(Point(x / scale, y / scale));
-
-        nextX += glyph->xAdvance + kerning;
-        previous = c;
-        lastGlyph = glyph;
-        if (longestLine < nextX)
-            longestLine = nextX;
     }
+    cascadeHeld_ = false;
+    if (added) {
+        // What every add would have done: the label's colour and opacity reach all glyphs.
+        if (isColorCascaded())
+            updateCascadeColor();
+        if (isOpacityCascaded())
+            updateCascadeOpacity();
+    }
+    setContentSize(layout.contentSize());
+}
 
-    float width = static_cast<float>(longestLine);
-    if (lastGlyph && lastGlyph->xAdvance < lastGlyph->rect.size.width)
-        width += lastGlyph->rect.size.width - static_cast<float>(lastGlyph->xAdvance);
-    setContentSize(Size(width / scale, static_cast<float>(totalHeight) / scale));
+void LabelBMFont::updateCascadeColor()
+{
+    if (!cascadeHeld_)
+        SpriteBatchNode::updateCascadeColor();
+}
+
+void LabelBMFont::updateCascadeOpacity()
+{
+    if (!cascadeHeld_)
+        SpriteBatchNode::updateCascadeOpacity();
 }
 
 // ---------------------------------------------------------------------------------------
 // Wrapping and alignment
 
-std::u16string LabelBMFont::wrappedText()
-{
-    // Extents are compared in the parent's units, so a scaled label wraps at the width it
-    // takes on screen.
-    const float scale = std::fabs(scaleX());
-    std::u16string result;
-    std::u16string word;
-    bool lineStarted = false;  // the current line's first visible character is known
-    float lineStart = 0.0f;
-    float wordStart = 0.0f;
-    bool wordStarted = false;
-    bool lineHasText = false;  // something precedes the current word on this line
-
-    auto trimTrailingSpaces = [](std::u16string& s) {
-        while (!s.empty() && s.back() == space)
-            s.pop_back();
-    };
-
-    for (std::size_t i = 0; i < string_.size(); ++i) {
-        const char16_t c = string_[i];
-        if (c == lineFeed) {
-            trimTrailingSpaces(word);
-            result += word;
-            result += lineFeed;
-            word.clear();
-            lineStarted = wordStarted = lineHasText = false;
-            continue;
-        }
-        Sprite* sprite = characterSprite(static_cast<int32_t>(i));
-        if (!sprite || !sprite->isVisible()) {
-            word += c;  // a character the font lacks takes no room
-            continue;
-        }
-        const float left = (sprite->positionX() - halfWidth(sprite)) * scale;
-        const float right = (sprite->positionX() + halfWidth(sprite)) * scale;
-        if (!lineStarted) {
-            lineStart = left;
-            lineStarted = true;
-        }
-        const bool overflows = right - lineStart > width_;
-
-        if (lineBreakWithoutSpace_) {
-            if (overflows && (lineHasText || !word.empty())) {
-                result += word;
-                word.clear();
-                result += lineFeed;
-                lineStart = left;
-                lineHasText = false;
-            }
-            result += c;
-            lineHasText = true;
-            continue;
-        }
-
-        if (c != space && !wordStarted) {
-            wordStart = left;
-            wordStarted = true;
-        }
-        if (overflows && lineHasText && c != space) {
-            // The word moves to the next line whole; the line ends before it.
-            trimTrailingSpaces(result);
-            result += lineFeed;
-            lineStart = wordStarted ? wordStart : left;
-            lineHasText = false;
-        }
-        word += c;
-        if (c == space) {
-            result += word;
-            word.clear();
-            wordStarted = false;
-            lineHasText = true;
-        }
-    }
-    result += word;
-    return result;
-}
-
-void LabelBMFont::alignLines()
-{
-    const float contentWidth = contentSize().width;
-    std::size_t lineBegin = 0;
-    while (lineBegin <= string_.size()) {
-        std::size_t lineEnd = string_.find(lineFeed, lineBegin);
-        if (lineEnd == std::u16string::npos)
-            lineEnd = string_.size();
-        // The line's width: its last shown character's right edge.
-        Sprite* last = nullptr;
-        for (std::size_t i = lineEnd; i > lineBegin && !last; --i) {
-            Sprite* sprite = characterSprite(static_cast<int32_t>(i - 1));
-            if (sprite && sprite->isVisible())
-                last = sprite;
-        }
-        if (last) {
-            const float lineWidth = last->positionX() + halfWidth(last);
-            float shift = contentWidth - lineWidth;
-            if (alignment_ == TextHAlignment::CENTER)
-                shift /= 2.0f;
-            for (std::size_t i = lineBegin; i < lineEnd; ++i) {
-                Sprite* sprite = characterSprite(static_cast<int32_t>(i));
-                if (sprite && sprite->isVisible())
-                    sprite->setPosition(Point(sprite->positionX() + shift, sprite->positionY()));
-            }
-        }
-        lineBegin = lineEnd + 1;
-    }
-}
-
 void LabelBMFont::updateLabel()
 {
-    setString(initialString_, false);
-    if (width_ > 0.0f && !string_.empty()) {
-        const std::u16string wrapped = wrappedText();
-        if (wrapped != string_)
-            setString(wrapped, false);
+    string_ = initialString_;
+    BMFontLayout layout;
+    if (fontConfig_ && !string_.empty()) {
+        const float scale = contentScale();
+        layout.layOut(*fontConfig_, string_, imageOffset_, scale);
+        if (width_ > 0.0f) {
+            std::u16string wrapped = layout.wrap(string_, width_, lineBreakWithoutSpace_);
+            if (wrapped != string_) {
+                string_ = std::move(wrapped);
+                layout.layOut(*fontConfig_, string_, imageOffset_, scale);
+            }
+        }
+        layout.alignLines(string_, alignment_);
     }
-    if (alignment_ != TextHAlignment::LEFT)
-        alignLines();
+    applyLayout(layout);
 }
 
 void LabelBMFont::setAlignment(TextHAlignment alignment)

@@ -1,8 +1,9 @@
 // vn::LabelBMFont: a text drawn from a bitmap font's page image. Each character is a sprite
 // of this batch node (tag = its index in the shown text), placed by the font's offsets,
-// advances and kerning; the text can wrap to a width and its lines align left, centre or
-// right. Sprites are reused across text changes (hidden when not needed). Retains its
-// configuration; made by create() (autoreleased). Main thread only.
+// advances and kerning (BMFontLayout); the text can wrap to a width, in the label's own
+// unscaled points, and its lines align left, centre or right. Sprites are reused across
+// text changes (hidden when not needed). Retains its configuration; made by create()
+// (autoreleased). Main thread only.
 //
 //     LabelBMFont* score = LabelBMFont::create("Score: 0", "fonts/score.fnt", 200,
 //                                              TextHAlignment::CENTER);
@@ -11,7 +12,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/runtime/Object.h"
 #include "engine/runtime/Types.h"
 #include "engine/scene/LabelProtocol.h"
 #include "engine/scene/SpriteBatchNode.h"
@@ -19,6 +22,7 @@
 namespace vn {
 
 class BMFontConfiguration;
+class BMFontLayout;
 class Sprite;
 
 class LabelBMFont : public SpriteBatchNode, public LabelProtocol {
@@ -50,6 +54,7 @@ public:
     virtual void setCString(const char* text);
     virtual void updateLabel();
     virtual void setAlignment(TextHAlignment alignment);
+    // The wrap width in the label's own points: its scale does not change where lines break.
     virtual void setWidth(float width);
     virtual void setLineBreakWithoutSpace(bool breakWithoutSpace);
 
@@ -59,6 +64,10 @@ public:
     void setScaleY(float scale) override;
     void setOpacityModifiesRGB(bool modifies) override;
     bool opacityModifiesRGB() const override { return opacityModifiesRGB_; }
+    // Held back while glyph sprites are added, then run once (each add would cascade to
+    // every sibling, which made a long text quadratic).
+    void updateCascadeColor() override;
+    void updateCascadeOpacity() override;
 
     // "<LabelBMFont | Tag = %d, Label = '%s'>".
     std::string describe() const override;
@@ -66,7 +75,7 @@ public:
     const std::u16string& shownString() const { return string_; }
     const std::u16string& initialString() const { return initialString_; }
     const std::string& fntFile() const { return fntFile_; }
-    BMFontConfiguration* configuration() const { return fontConfig_; }
+    BMFontConfiguration* configuration() const { return fontConfig_.get(); }
     TextHAlignment alignment() const { return alignment_; }
     float width() const { return width_; }
     bool isLineBreakWithoutSpace() const { return lineBreakWithoutSpace_; }
@@ -76,10 +85,10 @@ public:
     void createFontChars();
 
 private:
-    // The wrapped form of the shown text for width_; the text unchanged when nothing wraps.
-    std::u16string wrappedText();
-    void alignLines();
-    Sprite* characterSprite(int32_t index);
+    // Shows the layout of the shown text: the glyph sprites placed, the others hidden.
+    void applyLayout(const BMFontLayout& layout);
+    // The glyph sprite for the character at index: reused, or made and added.
+    Sprite* glyphSprite(std::size_t index, const Rect& textureRect, bool* added);
 
     std::u16string string_;
     std::string fntFile_;
@@ -87,11 +96,15 @@ private:
     std::string utf8String_;
     TextHAlignment alignment_ = TextHAlignment::LEFT;
     float width_ = automaticWidth;
-    BMFontConfiguration* fontConfig_ = nullptr;  // retained
+    RefPtr<BMFontConfiguration> fontConfig_;
     bool lineBreakWithoutSpace_ = false;
     Point imageOffset_;
-    Sprite* reusedChar_ = nullptr;  // retained, never drawn
+    RefPtr<Sprite> reusedChar_; // never drawn
     bool opacityModifiesRGB_ = false;
+    // The glyph sprites by tag, so that a character finds its sprite without a search. An
+    // entry counts only while it is still this label's child with that tag.
+    std::vector<RefPtr<Sprite>> glyphSprites_;
+    bool cascadeHeld_ = false;
 };
 
 }  // namespace vn

@@ -19,13 +19,7 @@ float contentScale() { return Director::exists() ? Director::instance()->content
 
 LabelTTF* LabelTTF::create()
 {
-    auto* label = new LabelTTF();
-    if (!label->init()) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleased<LabelTTF>([](LabelTTF* label) { return label->init(); });
 }
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize)
@@ -36,13 +30,9 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
                            const Size& dimensions, TextHAlignment horizontal, TextVAlignment vertical)
 {
-    auto* label = new LabelTTF();
-    if (!label->initFromString(text, fontName, fontSize, dimensions, horizontal, vertical)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleased<LabelTTF>([&](LabelTTF* label) {
+        return label->initFromString(text, fontName, fontSize, dimensions, horizontal, vertical);
+    });
 }
 
 LabelTTF::LabelTTF() = default;

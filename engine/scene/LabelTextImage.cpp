@@ -1,17 +1,35 @@
 #include "engine/scene/LabelTextImage.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "engine/desktop/BitmapDC.h"
 #include "engine/render/Image.h"
 #include "engine/runtime/Log.h"
 
 namespace vn {
 
+namespace {
+
+// A float size truncated to whole pixels. NaN is no size (0) and values beyond the 32-bit
+// range stay at its ends: casting them would be undefined, and the rasteriser refuses such
+// sizes itself.
+int32_t truncatedPixels(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr float limit = 2147483520.0f; // the largest float below 2^31
+    return static_cast<int32_t>(std::fmax(-limit, std::fmin(value, limit)));
+}
+
+} // namespace
+
 FontDefinition fontDefinitionFor(const std::string& fontName, float fontSize, const Size& dimensions,
                                  TextHAlignment horizontal, TextVAlignment vertical)
 {
     FontDefinition definition;
     definition.fontName = fontName;
-    definition.fontSize = static_cast<int32_t>(fontSize);
+    definition.fontSize = truncatedPixels(fontSize);
     definition.dimensions = dimensions;
     definition.horizontalAlignment = horizontal;
     definition.verticalAlignment = vertical;
@@ -49,8 +67,8 @@ bool loadTextImage(Image& image, const char* text, int width, int height, uint8_
     TextBitmap bitmap;
     if (!BitmapDC::instance()->renderText(text, width, height, alignmentCode, fontName, fontSize, bitmap))
         return false;
-    return image.loadRaw(bitmap.pixels.bytes(), static_cast<std::ptrdiff_t>(bitmap.pixels.size()), bitmap.width,
-                         bitmap.height, 8, false);
+    return image.loadRaw(bitmap.pixels.bytes(), static_cast<std::ptrdiff_t>(bitmap.pixels.size()),
+                         bitmap.width, bitmap.height, 8, true);
 }
 
 bool loadTextImage(Image& image, const char* text, const FontDefinition& definition)
@@ -61,8 +79,8 @@ bool loadTextImage(Image& image, const char* text, const FontDefinition& definit
                   static_cast<int>(definition.horizontalAlignment), static_cast<int>(definition.verticalAlignment));
         return false;
     }
-    return loadTextImage(image, text, static_cast<int>(definition.dimensions.width),
-                         static_cast<int>(definition.dimensions.height), code, definition.fontName,
+    return loadTextImage(image, text, truncatedPixels(definition.dimensions.width),
+                         truncatedPixels(definition.dimensions.height), code, definition.fontName,
                          definition.fontSize);
 }
 

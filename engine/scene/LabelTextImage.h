@@ -40,9 +40,9 @@ FontDefinition fontDefinitionFor(const std::string& fontName, float fontSize, co
 
 // The image form of a text: selects the font (an unknown one logs "Can't found font(%s),
 // use system default" and the stock face draws), draws the text into a width x height box
-// (0: the text's own size) and loads the pixels: RGBA8888, not premultiplied, colour bytes
-// the coverage, alpha 255 wherever the text left ink and 0 elsewhere. False for a null or
-// empty text and when nothing can be drawn; the image is unchanged then.
+// (0: the text's own size) and loads the pixels: RGBA8888 white text with premultiplied
+// alpha, every byte the coverage (0 where the text left no ink). False for a null or empty
+// text and when nothing can be drawn; the image is unchanged then.
 [[nodiscard]] bool loadTextImage(Image& image, const char* text, int width, int height, uint8_t alignmentCode,
                                  const std::string& fontName, int fontSize);
 [[nodiscard]] bool loadTextImage(Image& image, const char* text, const FontDefinition& definition);

@@ -12,13 +12,7 @@ namespace vn {
 
 Layer* Layer::create()
 {
-    auto* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createAutoreleased<Layer>([](Layer* layer) { return layer->init(); });
 }
 
 Layer::Layer()

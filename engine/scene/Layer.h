@@ -79,6 +79,7 @@ public:
     EventListener* accelerationListener() const { return accelerationListener_.get(); }
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Layer();
 
 private:

@@ -15,20 +15,18 @@ namespace vn {
 
 LayerColor* LayerColor::create()
 {
-    auto* layer = new LayerColor();
-    return finishCreate(layer, layer->init());
+    return createAutoreleased<LayerColor>([](LayerColor* layer) { return layer->init(); });
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color)
 {
-    auto* layer = new LayerColor();
-    return finishCreate(layer, layer->initWithColor(color));
+    return createAutoreleased<LayerColor>([&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const ColorRGBA& color, float width, float height)
 {
-    auto* layer = new LayerColor();
-    return finishCreate(layer, layer->initWithColorAndSize(color, width, height));
+    return createAutoreleased<LayerColor>(
+        [&](LayerColor* layer) { return layer->initWithColorAndSize(color, width, height); });
 }
 
 LayerColor::LayerColor()

@@ -61,6 +61,7 @@ public:
     virtual void drawQuad();
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     LayerColor();
 
     ColorRGBAF squareColors_[4];

@@ -9,8 +9,7 @@ namespace vn {
 
 LayerGradient* LayerGradient::create()
 {
-    auto* layer = new LayerGradient();
-    return finishCreate(layer, layer->init());
+    return createAutoreleased<LayerGradient>([](LayerGradient* layer) { return layer->init(); });
 }
 
 LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& end)
@@ -20,8 +19,8 @@ LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& en
 
 LayerGradient* LayerGradient::create(const ColorRGBA& start, const ColorRGBA& end, const Point& direction)
 {
-    auto* layer = new LayerGradient();
-    return finishCreate(layer, layer->initWithColors(start, end, direction));
+    return createAutoreleased<LayerGradient>(
+        [&](LayerGradient* layer) { return layer->initWithColors(start, end, direction); });
 }
 
 bool LayerGradient::init()

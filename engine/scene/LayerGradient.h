@@ -49,6 +49,7 @@ public:
     bool isCompressed() const { return compressed_; }
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     LayerGradient() = default;
 
 private:

@@ -20,13 +20,7 @@ Menu* Menu::createWithItems(const std::vector<MenuItem*>& items)
 {
     // The list holds a reference on each item while the menu is made.
     std::vector<RefPtr<MenuItem>> held(items.begin(), items.end());
-    auto* menu = new Menu();
-    if (!menu->initWithItems(items)) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createAutoreleased<Menu>([&](Menu* menu) { return menu->initWithItems(items); });
 }
 
 bool Menu::init() { return initWithItems(std::vector<MenuItem*>()); }

@@ -71,6 +71,7 @@ public:
     MenuItem* selectedItem() const { return selectedItem_; }
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Menu() = default;
 
 private:

@@ -8,13 +8,7 @@ MenuItem* MenuItem::create() { return create(MenuCallback()); }
 
 MenuItem* MenuItem::create(const MenuCallback& callback)
 {
-    auto* item = new MenuItem();
-    if (!item->initWithCallback(callback)) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return createAutoreleased<MenuItem>([&](MenuItem* item) { return item->initWithCallback(callback); });
 }
 
 bool MenuItem::init() { return initWithCallback(MenuCallback()); }

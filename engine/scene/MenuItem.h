@@ -42,6 +42,7 @@ public:
     Rect itemRect() const;
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MenuItem() = default;
 
     bool selected_ = false;

@@ -14,13 +14,7 @@ Node* imageFor(const std::string& file) { return file.empty() ? nullptr : Sprite
 
 MenuItemImage* MenuItemImage::create()
 {
-    auto* item = new MenuItemImage();
-    if (!item->init()) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return createAutoreleased<MenuItemImage>([](MenuItemImage* item) { return item->init(); });
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
@@ -32,13 +26,8 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
                                      const std::string& disabled, const MenuCallback& callback)
 {
-    auto* item = new MenuItemImage();
-    if (!item->initWithFiles(normal, selected, disabled, callback)) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return createAutoreleased<MenuItemImage>(
+        [&](MenuItemImage* item) { return item->initWithFiles(normal, selected, disabled, callback); });
 }
 
 bool MenuItemImage::init() { return initWithFiles(std::string(), std::string(), std::string(), MenuCallback()); }

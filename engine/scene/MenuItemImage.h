@@ -27,6 +27,7 @@ public:
                                const std::string& disabled, const MenuCallback& callback);
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MenuItemImage() = default;
 };
 

@@ -36,6 +36,7 @@ public:
     virtual void refreshImageVisibility();
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     MenuItemSprite() = default;
 
 private:

@@ -8,16 +8,13 @@
 #include <xmmintrin.h>
 #endif
 
+#include "engine/render/GLProgram.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
-#if __has_include("engine/render/GLProgram.h")
-#include "engine/render/GLProgram.h"
-#define VN_NODE_HAS_GLPROGRAM 1
-#endif
 
 namespace vn {
 
@@ -29,43 +26,22 @@ int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
 // visited it, so a walk that must start again after the list changed skips it.
 uint64_t visitWalkCounter = 0;
 
-// Child walks of visits in progress (nested, one per level). While any runs, a child taken
-// out of its parent keeps the parent's reference until the outermost walk ends, so that no
-// node is freed while it, or a node below it, is still being visited.
-int walksInProgress = 0;
-std::vector<Node*> releasesAfterVisit;
+// Open DeferredReleases scopes: one per child walk of a visit in progress (nested, one per
+// level), and the director's from its visit to the end of the renderer's draw. While any is
+// open, a child taken out of its parent keeps the parent's reference until the outermost
+// ends, so that no node is freed while it, or a node below it, is still being visited, or
+// while the renderer still holds the commands it queued.
+int deferralsOpen = 0;
+std::vector<Node*> releasesDeferred;
 
 // How a parent lets go of a child it no longer lists.
 void releaseChild(Node* child)
 {
-    if (walksInProgress > 0)
-        releasesAfterVisit.push_back(child);
+    if (deferralsOpen > 0)
+        releasesDeferred.push_back(child);
     else
         child->release();
 }
-
-// Counts one walk for its scope; the outermost one releases what was kept meanwhile.
-class WalkScope {
-public:
-    WalkScope() { ++walksInProgress; }
-    ~WalkScope()
-    {
-        if (--walksInProgress == 0 && !releasesAfterVisit.empty())
-            releaseKeptChildren();
-    }
-    WalkScope(const WalkScope&) = delete;
-    WalkScope& operator=(const WalkScope&) = delete;
-
-private:
-    static void releaseKeptChildren()
-    {
-        // A destructor may remove more children, outside any walk now: released at once.
-        std::vector<Node*> kept;
-        kept.swap(releasesAfterVisit);
-        for (Node* child : kept)
-            child->release();
-    }
-};
 
 constexpr float degreesToRadians = 0.017453292f;
 
@@ -81,31 +57,14 @@ MatrixStack& modelViewStack()
     return stack;
 }
 
-template <class T>
-void retainIfSet(T* object)
-{
-    if (object)
-        object->retain();
-}
-
-template <class T>
-void releaseIfSet(T* object)
-{
-    if (object)
-        object->release();
-}
-
 // Swaps the retained collaborator in slot for next; detach(old) first undoes what the node
 // left with the old one (its listeners, actions or timers).
-template <class T, class Detach>
-void replaceCollaborator(T*& slot, T* next, Detach detach)
+template <class T, class Detach> void replaceCollaborator(RefPtr<T>& slot, T* next, Detach detach)
 {
-    if (next == slot)
+    if (next == slot.get())
         return;
     if (slot)
-        detach(slot);
-    retainIfSet(next);
-    releaseIfSet(slot);
+        detach(slot.get());
     slot = next;
 }
 
@@ -168,17 +127,27 @@ uint8_t scaleByte(uint8_t own, uint8_t parent)
 
 }  // namespace
 
+Node::DeferredReleases::DeferredReleases()
+{
+    ++deferralsOpen;
+}
+
+Node::DeferredReleases::~DeferredReleases()
+{
+    if (--deferralsOpen > 0 || releasesDeferred.empty())
+        return;
+    // A destructor may remove more children, outside any scope now: released at once.
+    std::vector<Node*> kept;
+    kept.swap(releasesDeferred);
+    for (Node* child : kept)
+        child->release();
+}
+
 int32_t Node::globalArrivalCounter() { return arrivalCounter; }
 
 Node* Node::create()
 {
-    auto* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<Node>([](Node* node) { return node->init(); });
 }
 
 Node::Node()
@@ -187,23 +156,19 @@ Node::Node()
     scheduler_ = director->scheduler();
     actionManager_ = director->actionManager();
     eventDispatcher_ = director->eventDispatcher();
-    retainIfSet(scheduler_);
-    retainIfSet(actionManager_);
-    retainIfSet(eventDispatcher_);
 }
 
 Node::~Node()
 {
-    releaseIfSet(actionManager_);
-    releaseIfSet(scheduler_);
+    // In this order, before the children go: the dispatcher forgets this node's listeners.
+    actionManager_.reset();
+    scheduler_.reset();
     if (eventDispatcher_) {
         eventDispatcher_->removeNodeListeners(this);
-        eventDispatcher_->release();
+        eventDispatcher_.reset();
     }
-#ifdef VN_NODE_HAS_GLPROGRAM
-    releaseIfSet(shaderProgram_);
-#endif
-    releaseIfSet(userObject_);
+    shaderProgram_.reset();
+    userObject_.reset();
     for (Node* child : children_)
         child->parent_ = nullptr;
     for (Node* child : children_)
@@ -323,17 +288,11 @@ void Node::setAnchorIgnored(bool ignored)
 
 void Node::setUserObject(Object* object)
 {
-    retainIfSet(object);  // first, in case it is the current one
-    releaseIfSet(userObject_);
     userObject_ = object;
 }
 
 void Node::setShaderProgram(GLProgram* program)
 {
-#ifdef VN_NODE_HAS_GLPROGRAM
-    retainIfSet(program);
-    releaseIfSet(shaderProgram_);
-#endif
     shaderProgram_ = program;
 }
 
@@ -552,12 +511,15 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     modelView.pop();
 }
 
-inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated)
+inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated,
+                                      ChildSkip skip, const void* context)
 {
     Node* child = children_[i];
     if (child->visitWalk_ == walk)
         return i + 1; // visited before the list changed
     child->visitWalk_ = walk;
+    if (skip && skip(child, context))
+        return i + 1;
     prefetchChild(i + prefetchDistance);
     child->visit(renderer, transformUpdated); // alive throughout: see releaseChild
     // Still in its place: nothing before it moved. Otherwise walk the list again from the
@@ -567,18 +529,24 @@ inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* re
 
 void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
 {
+    visitChildrenAndDraw(renderer, transformUpdated, nullptr, nullptr);
+}
+
+void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip,
+                                const void* context, std::size_t begin, std::size_t end)
+{
     if (children_.empty()) {
         draw(renderer, modelViewTransform_, transformUpdated);
         return;
     }
     sortChildren();
-    const WalkScope scope;
+    const DeferredReleases scope;
     const uint64_t walk = ++visitWalkCounter;
     for (std::size_t k = 0; k < prefetchDistance; ++k)
         prefetchChild(k);
     std::size_t i = 0;
     while (i < children_.size() && children_[i]->localZ_ < 0)
-        i = visitChildAt(i, walk, renderer, transformUpdated);
+        i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
 
     // This node's own draw may change the list too: start again if anything before the
     // next child moved.
@@ -588,8 +556,15 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
     if (children_.size() != countBefore || (i < children_.size() && children_[i] != next))
         i = 0;
 
-    while (i < children_.size())
-        i = visitChildAt(i, walk, renderer, transformUpdated);
+    while (i < children_.size()) {
+        if (i < begin && children_[i]->localZ_ >= 0) {
+            i = begin; // those before the window cannot show
+            continue;
+        }
+        if (i >= end)
+            break;
+        i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
+    }
 }
 
 void Node::prefetchChild(std::size_t index) const

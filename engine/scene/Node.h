@@ -12,6 +12,7 @@
 //     child->runAction(action);          // paused until the parent enters the running scene
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ public:
     static constexpr std::size_t reservedChildren = 4;
 
     static Node* create();  // autoreleased; null when init fails
+
+    // While one is open (nested ones: until the outermost closes), a child taken out of its
+    // parent keeps the parent's reference, so that no node is freed while it is visited or
+    // while the renderer still holds the commands it queued. Each child walk of a visit opens
+    // one; the director holds one from its visit to the end of the renderer's draw.
+    class DeferredReleases {
+    public:
+        DeferredReleases();
+        ~DeferredReleases();
+        DeferredReleases(const DeferredReleases&) = delete;
+        DeferredReleases& operator=(const DeferredReleases&) = delete;
+    };
 
     Node();
     ~Node() override;
@@ -120,7 +133,8 @@ public:
     virtual void removeFromParent();
     virtual void removeFromParentWithCleanup(bool cleanup);
     // Nothing happens when the node is not a child of this one. The child is released at
-    // once, or, while a visit runs, when the outermost visit returns.
+    // once, or, while DeferredReleases are open (a visit, a frame being drawn), when the
+    // outermost closes.
     virtual void removeChild(Node* child, bool cleanup);
     virtual void removeChildByTag(int32_t tag, bool cleanup);
     virtual void removeAllChildren();
@@ -134,9 +148,9 @@ public:
     virtual void setTag(int32_t tag) { tag_ = tag; }
     virtual void* userData() const { return userData_; }
     virtual void setUserData(void* data) { userData_ = data; }
-    virtual Object* userObject() const { return userObject_; }
+    virtual Object* userObject() const { return userObject_.get(); }
     virtual void setUserObject(Object* object);
-    virtual GLProgram* shaderProgram() const { return shaderProgram_; }
+    virtual GLProgram* shaderProgram() const { return shaderProgram_.get(); }
     virtual void setShaderProgram(GLProgram* program);
     virtual bool isRunning() const { return running_; }
 
@@ -160,11 +174,11 @@ public:
     virtual Rect boundingBox();
 
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
-    virtual EventDispatcher* eventDispatcher() const { return eventDispatcher_; }
+    virtual EventDispatcher* eventDispatcher() const { return eventDispatcher_.get(); }
     virtual void setActionManager(ActionManager* manager);
-    virtual ActionManager* actionManager() const { return actionManager_; }
+    virtual ActionManager* actionManager() const { return actionManager_.get(); }
     virtual void setScheduler(Scheduler* scheduler);
-    virtual Scheduler* scheduler() const { return scheduler_; }
+    virtual Scheduler* scheduler() const { return scheduler_.get(); }
 
     virtual void syncTransform();
 
@@ -239,12 +253,19 @@ protected:
     // visited once, also when the list changes during the walk (children added meanwhile
     // are visited after the others, children removed not at all).
     void visitChildrenAndDraw(Renderer* renderer, bool transformUpdated);
+    // The same walk, leaving out the children for which skip(child, context) answers true,
+    // and the children of z 0 or more outside [begin, end) of the sorted list: for containers
+    // that know some children cannot show (outside a clipping rectangle).
+    using ChildSkip = bool (*)(Node* child, const void* context);
+    void visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip, const void* context,
+                              std::size_t begin = 0, std::size_t end = SIZE_MAX);
 
 private:
     void enterChild(Node* child);
-    // Visits the child at index i unless this walk has already; answers the index to go on
-    // from (0 when the list changed before i).
-    std::size_t visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated);
+    // Visits the child at index i unless this walk has already (or skip leaves it out);
+    // answers the index to go on from (0 when the list changed before i).
+    std::size_t visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated,
+                             ChildSkip skip, const void* context);
     // Asks for the lines that a visit of the child at `index` touches, if there is one.
     void prefetchChild(std::size_t index) const;
 
@@ -267,10 +288,10 @@ private:
     Size contentSize_;
     int32_t tag_ = noTag;
     void* userData_ = nullptr;
-    Object* userObject_ = nullptr;
-    Scheduler* scheduler_ = nullptr;
-    ActionManager* actionManager_ = nullptr;
-    EventDispatcher* eventDispatcher_ = nullptr;
+    RefPtr<Object> userObject_;
+    RefPtr<Scheduler> scheduler_;
+    RefPtr<ActionManager> actionManager_;
+    RefPtr<EventDispatcher> eventDispatcher_;
     bool running_ = false;
     bool entryFinished_ = false;
     uint8_t displayedOpacity_ = 255;
@@ -293,7 +314,7 @@ private:
     Point anchorInPoints_;
     bool anchorIgnored_ = false;
     Node* parent_ = nullptr;
-    GLProgram* shaderProgram_ = nullptr;
+    RefPtr<GLProgram> shaderProgram_;
 
     alignas(64) Matrix4 modelViewTransform_;
 };

@@ -7,13 +7,7 @@ namespace vn {
 
 Scene* Scene::create()
 {
-    auto* scene = new Scene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return createAutoreleased<Scene>([](Scene* scene) { return scene->init(); });
 }
 
 Scene::Scene()

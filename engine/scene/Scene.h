@@ -21,6 +21,7 @@ public:
     virtual bool isTransition() const { return false; }
 
 protected:
+    template <class U, class Init> friend U* createAutoreleased(Init);
     Scene();
 };
 

@@ -13,6 +13,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -342,6 +343,19 @@ void Sprite::setSpriteFrameByName(const std::string& name)
     SpriteFrame* frame = SpriteFrameCache::instance()->frameByName(name);
     if (!frame) {
         engineLog("Sprite: no sprite frame named \"%s\"", name.c_str());
+        return;
+    }
+    setSpriteFrame(frame);
+}
+
+void Sprite::setFrameFromAnimation(const std::string& animationName, int32_t frameIndex)
+{
+    SpriteFrame* frame =
+        frameIndex < 0
+            ? nullptr
+            : AnimationCache::instance()->frame(animationName, static_cast<std::size_t>(frameIndex));
+    if (!frame) {
+        engineLog("Sprite: no frame %d in the animation \"%s\"", frameIndex, animationName.c_str());
         return;
     }
     setSpriteFrame(frame);

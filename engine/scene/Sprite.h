@@ -76,6 +76,9 @@ public:
     // A new autoreleased frame describing what the sprite shows now (in pixels).
     virtual SpriteFrame* spriteFrame() const;
     virtual SpriteFrame* displayFrame() const { return spriteFrame(); }
+    // Shows frame frameIndex (from 0) of the animation cache's animation of that name.
+    // Nothing (one log line) when the cache has no such animation or frame.
+    virtual void setFrameFromAnimation(const std::string& animationName, int32_t frameIndex);
 
     // --- dirty tracking (the quad must be rewritten into the atlas)
     virtual bool isDirty() const { return dirty_; }

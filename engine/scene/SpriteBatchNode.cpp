@@ -248,12 +248,13 @@ void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, int32_t* index)
     // The sprite sits after its children of negative z and before the others.
     bool placed = false;
     for (Node* child : list) {
-        auto* childSprite = static_cast<Sprite*>(child);
-        if (!placed && childSprite->localZ() >= 0) {
+        if (!placed && child->localZ() >= 0) {
             takeIndex(sprite, index, this);
             placed = true;
         }
-        updateAtlasIndex(childSprite, index);
+        // A child that is no sprite (given before the sprite joined) holds no quad.
+        if (auto* childSprite = dynamic_cast<Sprite*>(child))
+            updateAtlasIndex(childSprite, index);
     }
     if (!placed)
         takeIndex(sprite, index, this);

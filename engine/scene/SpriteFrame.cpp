@@ -55,11 +55,9 @@ SpriteFrame* SpriteFrame::create(const std::string& textureFileName, const Rect&
     });
 }
 
-SpriteFrame::~SpriteFrame()
-{
-    if (texture_)
-        texture_->release();
-}
+// Out of line: the texture type is only declared in the header.
+SpriteFrame::SpriteFrame() = default;
+SpriteFrame::~SpriteFrame() = default;
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                   const Point& offsetInPixels, const Size& untrimmedSizeInPixels)
@@ -95,18 +93,18 @@ bool SpriteFrame::initWithTextureFileName(const std::string& textureFileName, co
 
 SpriteFrame* SpriteFrame::clone() const
 {
-    auto* copy = new SpriteFrame();
-    copy->textureFileName_ = textureFileName_;
-    copy->setTexture(texture_);
-    copy->offset_ = offset_;
-    copy->untrimmedSize_ = untrimmedSize_;
-    copy->rectInPixels_ = rectInPixels_;
-    copy->rotated_ = rotated_;
-    copy->rect_ = rect_;
-    copy->offsetInPixels_ = offsetInPixels_;
-    copy->untrimmedSizeInPixels_ = untrimmedSizeInPixels_;
-    copy->autorelease();
-    return copy;
+    return createAutoreleased<SpriteFrame>([this](SpriteFrame* copy) {
+        copy->textureFileName_ = textureFileName_;
+        copy->setTexture(texture_.get());
+        copy->offset_ = offset_;
+        copy->untrimmedSize_ = untrimmedSize_;
+        copy->rectInPixels_ = rectInPixels_;
+        copy->rotated_ = rotated_;
+        copy->rect_ = rect_;
+        copy->offsetInPixels_ = offsetInPixels_;
+        copy->untrimmedSizeInPixels_ = untrimmedSizeInPixels_;
+        return true;
+    });
 }
 
 std::string SpriteFrame::describe() const
@@ -155,7 +153,7 @@ void SpriteFrame::setUntrimmedSizeInPixels(const Size& size)
 Texture2D* SpriteFrame::texture()
 {
     if (texture_ || textureFileName_.empty())
-        return texture_;
+        return texture_.get();
     TextureCache* cache = Director::instance()->textureCache();
     if (!cache) {
         engineLog("SpriteFrame: no texture cache to load \"%s\"", textureFileName_.c_str());
@@ -163,15 +161,11 @@ Texture2D* SpriteFrame::texture()
     }
     // The cache keeps the texture; the frame takes a reference of its own.
     setTexture(cache->addImage(textureFileName_));
-    return texture_;
+    return texture_.get();
 }
 
 void SpriteFrame::setTexture(Texture2D* texture)
 {
-    if (texture)
-        texture->retain();
-    if (texture_)
-        texture_->release();
     texture_ = texture;
 }
 

@@ -12,9 +12,9 @@
 
 #include <string>
 
+#include "engine/runtime/Clonable.h"
 #include "engine/runtime/Object.h"
 #include "engine/runtime/Types.h"
-#include "engine/scene/Clonable.h"
 
 namespace vn {
 
@@ -31,7 +31,7 @@ public:
     static SpriteFrame* create(const std::string& textureFileName, const Rect& rectInPixels, bool rotated,
                                const Point& offsetInPixels, const Size& untrimmedSizeInPixels);
 
-    SpriteFrame() = default;
+    SpriteFrame();
     ~SpriteFrame() override;
 
     bool initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
@@ -67,7 +67,6 @@ public:
     // The texture; when the frame only has a file name, it is loaded through the texture
     // cache now (null when that fails, or when no texture cache exists).
     Texture2D* texture();
-    // Retains the new texture before releasing the old one.
     void setTexture(Texture2D* texture);
     const std::string& textureFileName() const { return textureFileName_; }
 
@@ -79,7 +78,7 @@ private:
     Rect rect_;
     Point offsetInPixels_;
     Size untrimmedSizeInPixels_;
-    Texture2D* texture_ = nullptr;
+    RefPtr<Texture2D> texture_;
     std::string textureFileName_;
 };
 

@@ -36,7 +36,9 @@ public:
     // The sheet's frames with the given texture file instead of the one it names.
     void addFramesFromFile(const std::string& sheet, const std::string& textureFile);
     // The "frames" of a sheet dictionary, made with this texture; names already stored
-    // keep their frames.
+    // keep their frames. A frame whose numbers are not finite, do not fit their type or
+    // give a negative size, or whose text forms are malformed, is refused with a log line;
+    // the sheet's other frames are added. A "format" that is no integer skips the sheet.
     void addFramesFromDictionary(const VariantMap& dictionary, Texture2D* texture);
     // Stores (retains) the frame under the name, replacing any earlier one.
     void addFrame(SpriteFrame* frame, const std::string& name);
@@ -55,7 +57,7 @@ private:
     SpriteFrameCache() = default;
     ~SpriteFrameCache() override;
 
-    std::unordered_map<std::string, SpriteFrame*> frameTable_;  // retained
+    std::unordered_map<std::string, RefPtr<SpriteFrame>> frameTable_;
     std::unordered_map<std::string, std::string> aliasTable_;
     std::unordered_set<std::string> loadedSheets_;
 };

@@ -2,6 +2,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -40,19 +41,23 @@ Rect rotatedCell(const Rect& frame, const Rect& cell)
     return Rect(quarterTurn.apply(cell).origin, cell.size);
 }
 
-// Insets moved and shrunk to lie inside a source of the given size, so no cell is negative.
+// Insets moved and shrunk to lie inside a source of the given size, so no cell is negative;
+// a figure that is not a number counts as 0 (clamping would keep it).
 Rect insetsInside(const Rect& insets, const Size& size)
 {
-    const float x = std::clamp(insets.origin.x, 0.0f, std::max(size.width, 0.0f));
-    const float y = std::clamp(insets.origin.y, 0.0f, std::max(size.height, 0.0f));
-    const float w = std::clamp(insets.size.width, 0.0f, std::max(size.width - x, 0.0f));
-    const float h = std::clamp(insets.size.height, 0.0f, std::max(size.height - y, 0.0f));
+    auto number = [](float v) { return std::isnan(v) ? 0.0f : v; };
+    const float x = std::clamp(number(insets.origin.x), 0.0f, std::max(size.width, 0.0f));
+    const float y = std::clamp(number(insets.origin.y), 0.0f, std::max(size.height, 0.0f));
+    const float w = std::clamp(number(insets.size.width), 0.0f, std::max(size.width - x, 0.0f));
+    const float h = std::clamp(number(insets.size.height), 0.0f, std::max(size.height - y, 0.0f));
     return Rect(x, y, w, h);
 }
 
-bool isNegative(const Size& size)
+// Negative, or not a finite number (NaN fails every comparison): no size to stretch to.
+bool isUnusable(const Size& size)
 {
-    return size.width < 0.0f || size.height < 0.0f;
+    return !(size.width >= 0.0f) || !(size.height >= 0.0f) || !std::isfinite(size.width) ||
+           !std::isfinite(size.height);
 }
 
 // A stretch factor; a cell of no extent has nothing to stretch.
@@ -347,9 +352,9 @@ Sprite* Scale9Sprite::piece(Piece which) const
 
 void Scale9Sprite::setContentSize(const Size& size)
 {
-    if (isNegative(size)) {
-        engineLog("Scale9Sprite: size %.1f x %.1f refused (negative); it stays %.1f x %.1f", size.width,
-                  size.height, contentSize().width, contentSize().height);
+    if (isUnusable(size)) {
+        engineLog("Scale9Sprite: size %.1f x %.1f refused (negative or not finite); it stays %.1f x %.1f",
+                  size.width, size.height, contentSize().width, contentSize().height);
         return;
     }
     Node::setContentSize(size);
@@ -358,9 +363,11 @@ void Scale9Sprite::setContentSize(const Size& size)
 
 void Scale9Sprite::setPreferredSize(const Size& size)
 {
-    if (isNegative(size)) {
-        engineLog("Scale9Sprite: preferred size %.1f x %.1f refused (negative); it stays %.1f x %.1f",
-                  size.width, size.height, preferredSize_.width, preferredSize_.height);
+    if (isUnusable(size)) {
+        engineLog(
+            "Scale9Sprite: preferred size %.1f x %.1f refused (negative or not finite); it stays %.1f x "
+            "%.1f",
+            size.width, size.height, preferredSize_.width, preferredSize_.height);
         return;
     }
     setContentSize(size);

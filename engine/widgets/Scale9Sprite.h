@@ -94,7 +94,7 @@ public:
     // The source rectangle's size.
     virtual Size sourceSizeOf() const { return sourceSize_; }
     virtual Size preferredSizeOf() const { return preferredSize_; }
-    // Sets the content size and remembers it. A negative size is refused (one log line).
+    // Sets the content size and remembers it. A negative or non-finite size is refused (one log line).
     virtual void setPreferredSize(const Size& size);
     // The insets last set (may be zero: thirds), not clamped.
     virtual Rect capInsetsOf() const { return capInsets_; }
@@ -114,7 +114,7 @@ public:
     virtual void setInsetBottom(float inset);
 
     // --- Node: sizes, colour and drawing
-    // Marks the piece positions dirty. A negative size is refused (one log line).
+    // Marks the piece positions dirty. A negative or non-finite size is refused (one log line).
     void setContentSize(const Size& size) override;
     // Shows the displayed colour and opacity on every piece; every colour and opacity path
     // of the node (set, cascade, displayed updates) ends here.

@@ -54,8 +54,11 @@ void TextField::setText(const std::string& text)
         return;
     std::string kept = text;
     if (renderer_->isMaxLengthEnabled()) {
+        // Whole characters, as typing counts them: a text typed into the field and set back
+        // (shortened by a Backspace handler, say) keeps every character it had.
+        kept = TextFieldTTF::wellFormedText(text.data(), text.size(), "setText");
         const std::size_t limit = static_cast<std::size_t>(std::max<int32_t>(renderer_->maxLength(), 0));
-        kept.resize(utf8::wholeCharacterPrefix(kept, limit));
+        kept.resize(utf8::prefixOfCharacters(kept.data(), kept.size(), limit));
     }
     if (renderer_->isPasswordEnabled()) {
         // Replaced, not appended: the text inserted into an emptied field, so the limit and
@@ -250,7 +253,11 @@ void TextField::copyOwnProperties(const Widget* model)
     setMaxLengthEnabled(from->isMaxLengthEnabled());
     setMaxLength(from->maxLength());
     setPasswordEnabled(from->isPasswordEnabled());
-    setPasswordStyleText(field->passwordStyleText_);
+    // The mask the model shows (its renderer's, always a valid one) and the style text its
+    // widget was given, which may have been refused: asked again, it would be refused anew,
+    // with a log line even for a field that was never given one.
+    renderer_->setPasswordStyleText(from->passwordStyleText());
+    passwordStyleText_ = field->passwordStyleText_;
     setText(from->string());
     setPlaceholder(from->placeholderOf());
     renderer_->setAttachPending(from->isAttachPending());

@@ -45,8 +45,8 @@ public:
     // The typed text (the renderer's, never its placeholder).
     const std::string& text() const;
     // Replaces the text without an event (the password style raises the insert event).
-    // With the length limit on, only its first maxLength bytes are kept, cut back to a
-    // whole character.
+    // With the length limit on, only its first maxLength characters are kept (bytes that
+    // are not UTF-8 are left out first, with a log line).
     void setText(const std::string& text);
     void setPlaceholder(const std::string& text);
     const std::string& placeholder() const;

@@ -74,7 +74,9 @@ void TextFieldRenderer::insertText(const char* text, std::size_t length)
 {
     if (!text)
         return;
-    std::string insertion(text, length);
+    // Malformed bytes are left out before the limit is counted, so that they take no room.
+    std::string insertion =
+        maxLengthEnabled_ ? wellFormedText(text, length, "insertText") : std::string(text, length);
     if (maxLengthEnabled_ && insertion != "\n") {
         // Only the text before a newline is inserted; the newline itself still counts.
         const std::size_t newline = insertion.find('\n');

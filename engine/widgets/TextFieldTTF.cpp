@@ -11,16 +11,6 @@ namespace vn {
 
 namespace {
 
-// The well-formed part of outside bytes, with one log line when anything was left out.
-std::string checkedText(const char* text, std::size_t length, const char* what)
-{
-    std::size_t dropped = 0;
-    std::string kept = utf8::wellFormedPart(text, length, &dropped);
-    if (dropped > 0)
-        engineLog("TextFieldTTF: %s: left out %zu byte(s) that are not UTF-8", what, dropped);
-    return kept;
-}
-
 void setKeyboardShown(bool shown)
 {
     if (!Director::exists())
@@ -32,6 +22,15 @@ void setKeyboardShown(bool shown)
 } // namespace
 
 const ColorRGB TextFieldTTF::defaultPlaceholderColor{127, 127, 127};
+
+std::string TextFieldTTF::wellFormedText(const char* text, std::size_t length, const char* what)
+{
+    std::size_t dropped = 0;
+    std::string kept = utf8::wellFormedPart(text, length, &dropped);
+    if (dropped > 0)
+        engineLog("TextFieldTTF: %s: left out %zu byte(s) that are not UTF-8", what, dropped);
+    return kept;
+}
 
 TextFieldTTF* TextFieldTTF::create(const std::string& placeholder, const std::string& fontName,
                                    float fontSize)
@@ -87,7 +86,7 @@ std::string TextFieldTTF::shownText() const
 
 void TextFieldTTF::setString(const std::string& text)
 {
-    inputText_ = checkedText(text.data(), text.size(), "setString");
+    inputText_ = wellFormedText(text.data(), text.size(), "setString");
     LabelTTF::setString(inputText_.empty() ? placeholderText_ : shownText());
     charCount_ = utf8::leadByteCount(inputText_);
 }
@@ -142,7 +141,7 @@ void TextFieldTTF::insertText(const char* text, std::size_t length)
     const std::size_t newline = given.find('\n');
     const bool hasNewline = newline != std::string::npos;
     const std::string before = hasNewline ? given.substr(0, newline) : given;
-    const std::string insertion = checkedText(before.data(), before.size(), "insertText");
+    const std::string insertion = wellFormedText(before.data(), before.size(), "insertText");
 
     if (!insertion.empty()) {
         if (delegate_ && delegate_->onInsertText(this, insertion.data(), insertion.size()))

@@ -59,6 +59,9 @@ public:
     void setString(const std::string& text) override;
     // The typed text, not what is shown.
     const std::string& string() const override { return inputText_; }
+    // The well-formed part of outside bytes, with one log line naming `what` when anything
+    // was left out; for those that limit a text by its characters before it comes here.
+    static std::string wellFormedText(const char* text, std::size_t length, const char* what);
 
     // Drawn as the label when there is text; the placeholder in the placeholder colour
     // otherwise (the label's own colour is kept). Nothing when the delegate refuses.

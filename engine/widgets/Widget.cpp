@@ -3,12 +3,18 @@
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/render/TextureCache.h"
+#include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerTouchOneByOne.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Touch.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutParameter.h"
+#include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
 
@@ -18,6 +24,12 @@ namespace {
 float fractionOf(float a, float b)
 {
     return b > 0.0f ? a / b : 0.0f;
+}
+
+// A usable length of a size: zero or more and finite (NaN fails both).
+bool isSizeLength(float value)
+{
+    return value >= 0.0f && std::isfinite(value);
 }
 
 } // namespace
@@ -35,6 +47,10 @@ Widget::Widget() = default;
 Widget::~Widget()
 {
     dropTouchListener();
+    // An action manager retains the nodes it animates: a renderer left with an action (a
+    // widget that never ran, or left without clean-up) would outlive the widget.
+    for (const RefPtr<Node>& node : rendererNodes_)
+        node->stopAllActions();
 }
 
 bool Widget::init()
@@ -102,10 +118,16 @@ void Widget::removeChild(Node* child, bool cleanup)
 
 void Widget::removeAllChildrenWithCleanup(bool cleanup)
 {
-    std::vector<Node*> leaving;
-    leaving.swap(widgetChildren_);
-    for (Node* child : leaving)
-        Node::removeChild(child, cleanup);
+    widgetChildren_.clear();
+    // Every node child but the renderer nodes, which draw the widget itself. Held while
+    // removed: a child's exit may take another one out of the list.
+    std::vector<RefPtr<Node>> leaving;
+    for (Node* child : Node::children()) {
+        if (findRendererNode(child) == rendererNodes_.end())
+            leaving.emplace_back(child);
+    }
+    for (const RefPtr<Node>& child : leaving)
+        Node::removeChild(child.get(), cleanup);
 }
 
 void Widget::reorderChild(Node* child, int32_t localZ)
@@ -215,9 +237,9 @@ Size Widget::parentSize() const
 
 void Widget::setSize(const Size& size)
 {
-    if (size.width < 0.0f || size.height < 0.0f) {
-        engineLog("Widget: setSize refused a negative size (%g x %g) for '%s'", size.width, size.height,
-                  name_.c_str());
+    if (!isSizeLength(size.width) || !isSizeLength(size.height)) {
+        engineLog("Widget: setSize refused a negative or non-finite size (%g x %g) for '%s'", size.width,
+                  size.height, name_.c_str());
         return;
     }
     customSize_ = size;
@@ -231,9 +253,9 @@ void Widget::setSize(const Size& size)
 
 void Widget::setSizePercent(const Point& fractions)
 {
-    if (fractions.x < 0.0f || fractions.y < 0.0f) {
-        engineLog("Widget: setSizePercent refused negative fractions (%g, %g) for '%s'", fractions.x,
-                  fractions.y, name_.c_str());
+    if (!isSizeLength(fractions.x) || !isSizeLength(fractions.y)) {
+        engineLog("Widget: setSizePercent refused negative or non-finite fractions (%g, %g) for '%s'",
+                  fractions.x, fractions.y, name_.c_str());
         return;
     }
     sizePercent_ = fractions;
@@ -330,6 +352,14 @@ void Widget::onEnter()
     Node::onEnter();
 }
 
+void Widget::onExit()
+{
+    Node::onExit();
+    // The paused listener hears nothing more: a touch down on the widget no longer holds
+    // it pressed (its release, if the widget comes back in time, counts as elsewhere).
+    setFocused(false);
+}
+
 void Widget::visit(Renderer* renderer, bool parentTransformUpdated)
 {
     if (!enabled_ || !isVisible())
@@ -363,6 +393,66 @@ void Widget::refreshDisplayedColor()
     updateCascadeOpacity();
 }
 
+bool Widget::loadSpriteImage(Sprite* sprite, const std::string& name, int32_t source, const char* role)
+{
+    if (!sprite)
+        return false;
+    if (source == imageFile) {
+        TextureCache* cache = Director::instance()->textureCache();
+        if (!cache || !cache->addImage(name)) {
+            engineLog("%s: no %s image from the file '%s' ('%s')", describe().c_str(), role, name.c_str(),
+                      name_.c_str());
+            return false;
+        }
+        sprite->setTextureFromFile(name); // found in the cache now
+        return true;
+    }
+    if (source == imageFrame) {
+        SpriteFrame* frame = SpriteFrameCache::instance()->frameByName(name);
+        if (!frame) {
+            engineLog("%s: no sprite frame named '%s' for the %s image ('%s')", describe().c_str(),
+                      name.c_str(), role, name_.c_str());
+            return false;
+        }
+        sprite->setSpriteFrame(frame);
+        return true;
+    }
+    engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
+              describe().c_str(), source, name.c_str(), name_.c_str());
+    return false;
+}
+
+bool Widget::loadScale9Image(extension::Scale9Sprite* sprite, const std::string& name, int32_t source,
+                             const Rect& insets, const char* role)
+{
+    if (!sprite)
+        return false;
+    bool shown = false;
+    if (source == imageFile) {
+        shown = sprite->initWithFile(name);
+        if (!shown)
+            engineLog("%s: no nine-slice %s image from the file '%s' ('%s')", describe().c_str(), role,
+                      name.c_str(), name_.c_str());
+    } else if (source == imageFrame) {
+        shown = sprite->initWithSpriteFrameName(name);
+        if (!shown)
+            engineLog("%s: no sprite frame named '%s' for the nine-slice %s image ('%s')", describe().c_str(),
+                      name.c_str(), role, name_.c_str());
+    } else {
+        engineLog("%s: image source %d is neither a file (0) nor a sprite frame (1); '%s' not loaded ('%s')",
+                  describe().c_str(), source, name.c_str(), name_.c_str());
+    }
+    sprite->setCapInsets(insets);
+    return shown;
+}
+
+Node* Widget::makeImageRenderer(bool scale9)
+{
+    if (scale9)
+        return extension::Scale9Sprite::create();
+    return Sprite::create();
+}
+
 // ---------------------------------------------------------------------------------------
 // Layout parameters
 
@@ -391,6 +481,8 @@ void Widget::setTouchable(bool touchable)
     touchEnabled_ = touchable;
     if (!touchable) {
         dropTouchListener();
+        // A touch in progress will not end here: it leaves no pressed look behind.
+        setFocused(false);
         return;
     }
     EventDispatcher* dispatcher = eventDispatcher();
@@ -438,8 +530,9 @@ void Widget::noticeParent(int32_t state, const Point& point)
 
 void Widget::childTouchNotice(int32_t state, Widget* sender, const Point& point)
 {
-    (void)sender;
-    noticeParent(state, point);
+    // Passed on as it came: a scrolling ancestor judges the drag by the sender's own touch.
+    if (Widget* parent = widgetParent())
+        parent->childTouchNotice(state, sender, point);
 }
 
 bool Widget::hitTest(const Point& point)
@@ -478,14 +571,19 @@ bool Widget::isShownOnScreen() const
     return true;
 }
 
+bool Widget::canTakeTouches() const
+{
+    // Hidden widgets, and those under a hidden or disabled ancestor, are not drawn and so
+    // are not touched either.
+    return enabled_ && touchEnabled_ && isShownOnScreen();
+}
+
 bool Widget::handleTouchBegin(Touch* touch, Event*)
 {
     hit_ = false;
     if (enabled_ && touchEnabled_ && touch) {
         touchStartPos_ = touch->location();
-        // Hidden widgets, and those under a hidden or disabled ancestor, are not drawn and
-        // so are not touched either.
-        hit_ = isShownOnScreen() && hitTest(touchStartPos_) && clippingAncestorContains(touchStartPos_);
+        hit_ = canTakeTouches() && hitTest(touchStartPos_) && clippingAncestorContains(touchStartPos_);
     }
     if (!hit_)
         return false;
@@ -513,7 +611,8 @@ void Widget::handleTouchEnd(Touch* touch, Event*)
         return;
     RefPtr<Widget> keep(this);
     touchEndPos_ = touch->location();
-    const bool releasedOver = focused_;
+    // Disabled or hidden during the touch: a release over it is no click.
+    const bool releasedOver = focused_ && canTakeTouches();
     setFocused(false);
     noticeParent(touchEnded, touchEndPos_);
     notifyTouchReceiver(releasedOver ? touchEnded : touchCancelled);

@@ -25,8 +25,13 @@
 namespace vn {
 class Event;
 class EventListenerTouchOneByOne;
+class Sprite;
 class Touch;
 } // namespace vn
+
+namespace vn::extension {
+class Scale9Sprite;
+}
 
 namespace vn::gui {
 
@@ -53,6 +58,9 @@ public:
     // sizeType and positionType values.
     static constexpr int32_t absolute = 0;
     static constexpr int32_t percent = 1;
+    // Where a control's image name points: a file (texture cache) or a sprite frame.
+    static constexpr int32_t imageFile = 0;
+    static constexpr int32_t imageFrame = 1;
 
     static Widget* create();
 
@@ -70,6 +78,7 @@ public:
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
     // On: a swallowing one-by-one listener for this widget, heard while it is running.
+    // Off during a touch: the widget loses its focus and hears no more of that touch.
     virtual void setTouchable(bool touchable);
     bool isTouchable() const { return touchEnabled_; }
     // First widget child with that name, or null.
@@ -96,10 +105,10 @@ public:
     virtual void childTouchNotice(int32_t state, Widget* sender, const Point& point);
 
     // --- 8: size and hit test
-    // A negative width or height is refused with a log line.
+    // A negative or non-finite width or height is refused with a log line.
     virtual void setSize(const Size& size);
-    // Fractions of the parent's size; applied at once while running. Negative fractions
-    // are refused with a log line.
+    // Fractions of the parent's size; applied at once while running. Negative or
+    // non-finite fractions are refused with a log line.
     virtual void setSizePercent(const Point& fractions);
     // point in GL (world) coordinates; inside the widget's size around its anchor, edges
     // included.
@@ -108,6 +117,8 @@ public:
     // --- 9: touch handlers, bound to the listener
     virtual bool handleTouchBegin(Touch* touch, Event* event);
     virtual void handleTouchMove(Touch* touch, Event* event);
+    // Code touchEnded only for a release over a widget that can still take touches
+    // (neither disabled nor hidden meanwhile), else touchCancelled.
     virtual void handleTouchEnd(Touch* touch, Event* event);
     virtual void handleTouchCancel(Touch* touch, Event* event);
 
@@ -140,7 +151,8 @@ public:
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
     using Node::addChild;
     void removeChild(Node* child, bool cleanup) override;
-    // Removes the widget children only: the renderer nodes stay, so the widget still draws.
+    // Removes the widget children and plain node children; the renderer nodes stay, so the
+    // widget still draws.
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;
     // The widget children only.
@@ -154,6 +166,8 @@ public:
     void setPosition(const Point& position) override;
     // Refreshes size and position from the parent first.
     void onEnter() override;
+    // Drops the focus: the touch down on it, if any, is no longer heard.
+    void onExit() override;
     // Nothing is drawn unless the widget is enabled and visible.
     void visit(Renderer* renderer, bool parentTransformUpdated) override;
 
@@ -231,6 +245,9 @@ protected:
     // The widget and its ancestors are all visible and its widget ancestors enabled: it is
     // on screen and may take a touch.
     bool isShownOnScreen() const;
+    // Enabled, touchable and shown on screen: a touch may begin on it, and a release over
+    // it counts.
+    bool canTakeTouches() const;
     // Fits a plain renderer showing an image of imageSize to the size: scale 1 while the
     // size is ignored (and, for the renderer that defines the content size, the size
     // becomes contentSize()), else scaled so the image fills the size; an image without
@@ -238,6 +255,16 @@ protected:
     Point fitRenderer(Node* renderer, const Size& imageSize, bool definesContentSize);
     // Applies the widget's own colour and opacity to its renderers (cascading).
     void refreshDisplayedColor();
+    // Shows an image on a plain sprite: a file through the texture cache (imageFile) or a
+    // frame of the sprite-frame cache (imageFrame). False, with a log line naming this
+    // widget and the image's role, when the image cannot be had or the source is unknown;
+    // the sprite is then unchanged.
+    bool loadSpriteImage(Sprite* sprite, const std::string& name, int32_t source, const char* role);
+    // The same for a nine-slice sprite, cut with insets (zero: thirds) whatever the outcome.
+    bool loadScale9Image(extension::Scale9Sprite* sprite, const std::string& name, int32_t source,
+                         const Rect& insets, const char* role);
+    // A new plain or nine-slice sprite for a control's image (null only when out of memory).
+    static Node* makeImageRenderer(bool scale9);
     const std::vector<Node*>& widgetChildren() const { return widgetChildren_; }
 
     bool enabled_ = true;

@@ -541,21 +541,40 @@ TEST_F(SimulationScene, WithoutAUsableResultOrOnAFailedEvaluationAgentsLeaveAndT
     }
 }
 
-TEST_F(SimulationScene, EmotionModelThatCannotBeLoadedIsLoggedAndTheWorldRunsOn)
+TEST_F(SimulationScene, EmotionModelThatCannotBeLoadedIsShownInRedAndTheWorldRunsOn)
 {
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "vennora-scene-no-model";
     std::filesystem::create_directories(empty);
+    const std::string problem = "vnr.svc: Unable to open file! Is it placed where it should be?";
     HelloWorld* layer = nullptr;
     {
         ScopedDirectory inside(empty.string());
         vn::ScopedLogCapture log;
         layer = startRunning(10);
         ASSERT_NE(layer, nullptr);
-        EXPECT_TRUE(log.contains("HelloWorld: the emotion model could not be loaded: "
-                                 "Unable to open file! Is it placed where it should be?"))
+        EXPECT_TRUE(log.contains("EmotionModelStatus: " + problem))
             << (log.lines().empty() ? "" : log.lines()[0]);
     }
     EXPECT_EQ(layer->result, nullptr);
+
+    // The reason, in red, with its lower right corner just above the close button.
+    vn::LabelTTF* label = layer->problemLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->string(), problem);
+    EXPECT_EQ(label->color(), vn::ColorRGB::red);
+    const vn::Rect box = label->boundingBox();
+    const vn::Size visible = director()->visibleSize();
+    EXPECT_FLOAT_EQ(box.origin.x + box.size.width, visible.width - 8);
+    EXPECT_FLOAT_EQ(box.origin.y, 40 + 8); // the close button is 40 points high
+    const vntest::FrameImage frame = renderFrames(1);
+    int red = 0;
+    for (int y = 48; y < 48 + static_cast<int>(box.size.height); ++y)
+        for (int x = 450; x < 900; ++x) {
+            const vn::ColorRGBA p = frame.pixel(x, y);
+            red += p.r > 200 && p.g < 60 && p.b < 60;
+        }
+    EXPECT_GT(red, 100) << "red text in the lower right";
+
     // Agents still come from a pool an earlier scene loaded; they leave without evaluations.
     if (Datapool::instance()) {
         EXPECT_EQ(layer->agents.size(), 10u);
@@ -565,6 +584,7 @@ TEST_F(SimulationScene, EmotionModelThatCannotBeLoadedIsLoggedAndTheWorldRunsOn)
     renderFrames(120);
     EXPECT_EQ(layer->evaluationCount(), 0u);
     EXPECT_EQ(layer->targetColor, vn::ColorRGB::white);
+    EXPECT_EQ(layer->problemLabel(), label) << "shown for as long as the world runs";
 }
 
 TEST_F(SimulationScene, FatalConditionValueEndsTheProgramThroughTheCreation)

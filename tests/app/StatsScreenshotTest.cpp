@@ -1,22 +1,23 @@
 // The real vennora under the X display shows the statistics from its first frames: a
 // picture of its window, read back from the X server as a user would see it, holds the
-// three labels' digits in the lower left corner.
+// three labels' digits in the lower left corner once they show measured values.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Image.h"
 #include "engine/scene/StatsDigitsImage.h"
-#include "tests/app/ChildProcess.h"
-#include "tests/app/X11Windows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/X11Windows.h"
 
 namespace {
 
@@ -35,59 +36,12 @@ std::string workingDirectory()
     return VN_SOURCE_DIR;
 }
 
-// The window's pixels as the X server holds them: rows from the top, RGB.
-struct WindowPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    // Brightness at (x, y) counted from the bottom-left corner, like the scene.
-    int brightnessFromBottom(int x, int y) const
-    {
-        const std::size_t at = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
-        return std::max({rgb[at], rgb[at + 1], rgb[at + 2]});
-    }
-};
-
-bool takePicture(unsigned long window, int width, int height, WindowPicture& picture)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    bool ok = image != nullptr;
-    if (ok) {
-        auto channel = [](unsigned long pixel, unsigned long mask) {
-            int shift = 0;
-            while (mask && !(mask & 1)) {
-                mask >>= 1;
-                ++shift;
-            }
-            return static_cast<uint8_t>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
-        };
-        picture.width = width;
-        picture.height = height;
-        picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-                out[0] = channel(pixel, image->red_mask);
-                out[1] = channel(pixel, image->green_mask);
-                out[2] = channel(pixel, image->blue_mask);
-            }
-        }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return ok;
-}
-
 // Share of the digit's solid ink (its opaque texels in the map) that shows bright in the
 // cell whose bottom-left corner is at (left, bottom) on screen. The labels draw over the
 // scene, so solid ink is bright whatever lies beneath; magnified twice and filtered, a
 // texel keeps at least half its brightness next to transparent ones.
-double solidInkShown(const WindowPicture& picture, const vn::Image& digits, char character, int left, int bottom)
+double solidInkShown(const X11Windows::Picture& picture, const vn::Image& digits, char character, int left,
+                     int bottom)
 {
     const int mapCell = character - vn::statsDigitsFirstCharacter;
     int solid = 0, shown = 0;
@@ -103,6 +57,26 @@ double solidInkShown(const WindowPicture& picture, const vn::Image& digits, char
         }
     }
     return solid == 0 ? 0.0 : double(shown) / solid;
+}
+
+// Whether any digit's solid ink shows in that cell.
+bool digitShown(const X11Windows::Picture& picture, const vn::Image& digits, int left, int bottom)
+{
+    for (char digit = '0'; digit <= '9'; ++digit)
+        if (solidInkShown(picture, digits, digit, left, bottom) > 0.9)
+            return true;
+    return false;
+}
+
+// Keeps a picture that failed the checks beside the test, to be looked at.
+std::string savePicture(const X11Windows::Picture& picture, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return "(not saved: " + path + " cannot be written)";
+    std::fprintf(file, "P6\n%d %d\n255\n", picture.width, picture.height);
+    const bool written = std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
+    return std::fclose(file) == 0 && written ? path : "(not saved: writing " + path + " failed)";
 }
 
 TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
@@ -124,19 +98,27 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
     const auto window = x11.waitForWindow("Vennora", vennora.pid(), startSeconds);
     ASSERT_TRUE(window) << "no window titled Vennora; stderr: " << vennora.standardError();
 
-    // The seconds per frame always begin "0." (a frame takes less than a second), on the
-    // middle row; the frame rate and the draw calls change, so only their ink is looked for.
-    WindowPicture picture;
+    // Until the first refresh, a tenth of a second into the frames, the labels hold their
+    // placeholders "00.0", "0.000" and "000". The refreshed draw calls ("%4lu") are the
+    // only text with a digit in the fourth cell of the top row, so the picture is taken
+    // until that digit shows. The seconds per frame always begin "0." (a frame takes less
+    // than a second), on the middle row; the frame rate changes, so only its ink is looked for.
+    X11Windows::Picture picture;
+    bool drawCallsShown = false;
     double zero = 0.0, point = 0.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(pictureSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        ASSERT_TRUE(takePicture(window->id, window->width, window->height, picture));
+        std::optional<X11Windows::Picture> taken = x11.picture(window->id);
+        ASSERT_TRUE(taken) << "the window's picture cannot be read from the X server";
+        picture = std::move(*taken);
+        drawCallsShown = digitShown(picture, digits, 3 * cell, 2 * band);
         zero = solidInkShown(picture, digits, '0', 0, band);
         point = solidInkShown(picture, digits, '.', cell, band);
-        if (zero > 0.9 && point > 0.9)
+        if (drawCallsShown && zero > 0.9 && point > 0.9)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    EXPECT_TRUE(drawCallsShown) << "the draw calls' last digit on top";
     EXPECT_GT(zero, 0.9) << "the '0' of the seconds per frame";
     EXPECT_GT(point, 0.9) << "the '.' of the seconds per frame";
 
@@ -148,7 +130,9 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
         return count;
     };
     EXPECT_GT(whiteIn(0, 0, 4 * cell, band), 100) << "the frame rate at the bottom";
-    EXPECT_GT(whiteIn(3 * cell, 2 * band, 4 * cell, 3 * band), 30) << "the draw calls' last digit on top";
+    if (HasFailure())
+        ADD_FAILURE() << "the picture checked: "
+                      << savePicture(picture, VN_BINARY_DIR "/vennora-stats-failure.ppm");
 
     EXPECT_TRUE(x11.sendDeleteWindow(window->id));
     EXPECT_EQ(vennora.waitForExit(30.0), 1) << vennora.standardError();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/desktop/Application.h"
+#include "engine/render/GLStateCache.h"
 #include "engine/runtime/Log.h"
 
 namespace vntest {
@@ -123,6 +124,75 @@ void GLTest::SetUp()
     context_ = GLTestContext::instance();
     ASSERT_NE(context_, nullptr) << GLTestContext::failureReason();
     context_->director();
+}
+
+std::vector<vn::ColorRGBA> readPixels(int x, int y, int width, int height)
+{
+    std::vector<vn::ColorRGBA> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+vn::ColorRGBA readPixel(int x, int y)
+{
+    return readPixels(x, y, 1, 1)[0];
+}
+
+GLuint makeTexture(int width, int height, const std::vector<vn::ColorRGBA>& texels)
+{
+    // Leaves the binding as it found it, so the state cache stays right.
+    GLint previous = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return name;
+}
+
+::testing::AssertionResult colorNear(const vn::ColorRGBA& actual, const vn::ColorRGBA& expected,
+                                     int tolerance, bool checkAlpha)
+{
+    auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b) &&
+        (!checkAlpha || near(actual.a, expected.a)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "colour (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
+           << int(actual.a) << ") is not within " << tolerance << " of (" << int(expected.r) << ", "
+           << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
+}
+
+void PlainGLTest::SetUp()
+{
+    GLTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_DEPTH_TEST);
+    for (GLuint i = 0; i < 3; ++i)
+        glDisableVertexAttribArray(i);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glViewport(0, 0, glTestWidth, glTestHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Also resets the matrix stacks; the real state now matches what the cache assumes.
+    vn::GLStateCache::invalidateState();
 }
 
 }  // namespace vntest

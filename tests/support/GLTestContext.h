@@ -10,12 +10,16 @@
 //         vntest::FrameImage frame = renderFrames(2);   // the second frame, as it was drawn
 //         EXPECT_EQ(frame.pixel(450, 320), vn::ColorRGBA::red);
 //     }
+//
+// Tests of the GL layers below the director (state cache, programs, renderer) derive from
+// PlainGLTest instead: the same window, a known GL state and a 256 x 256 area to draw in.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include "engine/desktop/EGLView.h"
@@ -83,5 +87,30 @@ protected:
 private:
     GLTestContext* context_ = nullptr;
 };
+
+// The drawing area of PlainGLTest: the window's bottom-left corner, in pixels.
+constexpr int glTestWidth = 256;
+constexpr int glTestHeight = 256;
+
+// Base of tests that call OpenGL, the state cache or the renderer themselves: each test
+// starts from a known state (no program, texture, blending or vertex arrays; the viewport
+// on the drawing area; black framebuffer; identity matrix stacks), matched by the state cache.
+class PlainGLTest : public GLTest {
+protected:
+    void SetUp() override;
+};
+
+// Wait for drawing to finish, then read the back buffer; (0, 0) is the bottom-left pixel.
+vn::ColorRGBA readPixel(int x, int y);
+std::vector<vn::ColorRGBA> readPixels(int x, int y, int width, int height);
+
+// A w x h RGBA8 texture of the given texels (row 0 at the bottom), nearest filtering,
+// clamped. Made with plain OpenGL calls; the unit-0 binding is left as it was.
+GLuint makeTexture(int width, int height, const std::vector<vn::ColorRGBA>& texels);
+
+// Channels within tolerance of each other; alpha is compared only when checkAlpha is set
+// (the window's framebuffer may have no alpha channel).
+::testing::AssertionResult colorNear(const vn::ColorRGBA& actual, const vn::ColorRGBA& expected,
+                                     int tolerance = 2, bool checkAlpha = false);
 
 }  // namespace vntest

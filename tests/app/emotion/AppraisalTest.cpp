@@ -290,12 +290,15 @@ TEST_F(Appraisal, NeedSelectionPrefersSmallerDistancesEarlierNeedsAndTheSpecialD
         char selected;  // the category letter whose level is chosen, or 0 for none
     };
     const NeedCase cases[] = {
-        {"equal distances keep the earlier need", "0.5,0.5,0.5;", "first:0:s;second:0:p;", "0:0.75;1:0.75;", 's'},
+        {"equal distances keep the earlier need", "0.5,0.5,0.5;", "first:0:s;second:0:p;", "0:0.75;1:0.75;",
+         's'},
         {"the smaller distance wins", "0.5,0.5,0.5;", "far:0:s;near:0:p;", "0:0.75;1:0.625;", 'p'},
-        {"zero deviation (-1) beats a small distance", "0.5,0.5,0.5;", "near:0:s;exact:0:p;", "0:0.5078125;1:0.5;",
-         'p'},
-        {"a distance that is not a number never wins", "nan,0.5,0.5;", "odd:0:p;plain:0:s;", "0:0.75;1:0.875;", 's'},
-        {"nothing wins when no distance is a number", "nan,0.5,0.5;", "odd:0:p;", "0:0.75;", 0},
+        {"zero deviation (-1) beats a small distance", "0.5,0.5,0.5;", "near:0:s;exact:0:p;",
+         "0:0.5078125;1:0.5;", 'p'},
+        // Need categories cannot be NaN (the reader refuses them); need values can.
+        {"a distance that is not a number never wins", "0.5,0.5,0.5;", "odd:0:p;plain:0:s;", "0:nan;1:0.875;",
+         's'},
+        {"nothing wins when no distance is a number", "0.5,0.5,0.5;", "odd:0:p;", "0:nan;", 0},
     };
     for (const NeedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +408,29 @@ TEST_F(Appraisal, AFeelingTheAttitudeListsTwiceKeepsItsFirstIntensity)
     std::optional<FeelingList> combined = AppraisalResultProbe::combineFeelings(r, situation(0, 0));
     ASSERT_TRUE(combined.has_value());
     expectFeelings(*combined, {{joy, 0.8f}});  // (0.9 + 0.7) x 0.5; the second joy (0.1) is not used
+}
+
+TEST_F(Appraisal, AFeelingListedTwiceMovesOnlyItsFirstEntry)
+{
+    // Joy twice in the attitude, the standard and the mood: each drift step updates the first
+    // joy of each list, the second keeps its value; the reaction still pairs with both moods.
+    AppraisalResult& r =
+        *load(replaced(replaced(exampleCondition(), "liking:0,2:0;", "liking:0,0:0;"), "toy:0:0;",
+                       "toy:0,0:0;"),
+              replaced(replaced(examplePattern(), "0:0.6;1:0.2;2:0.1;", "0:0.6;0:0.3;1:0.2;"), "0:0.9;1:0.8;",
+                       "0:0.9,0.5;1:0.8;"))
+             .result;
+    ASSERT_TRUE(r.evaluateSituation(situation(0, 0)));
+    const FeelingList& attitude = (*r.attitudes)[0].feelings;
+    const FeelingList& standard = (*r.standards)[0].feelings;
+    EXPECT_NE(attitude[0].intensity, 0.7f);
+    EXPECT_FLOAT_EQ(attitude[1].intensity, 0.1f);
+    EXPECT_NE(standard[0].intensity, 0.9f);
+    EXPECT_FLOAT_EQ(standard[1].intensity, 0.5f);
+    EXPECT_NE((*r.mood)[0].intensity, 0.6f);
+    EXPECT_FLOAT_EQ((*r.mood)[1].intensity, 0.3f);
+    ASSERT_EQ(r.memories.by_actor.size(), 1u);
+    expectFeelings(r.memories.by_actor[0].feelings, {{joy, 0.65f}}); // ((0.9 + 0.7) / 2 + 0.5) / 2
 }
 
 TEST_F(Appraisal, FeelingsWithEqualNamesAreNotCombined)

@@ -279,7 +279,8 @@ TEST(ConditionFile, FailureTable)
         {"missing :reaction_values", ":reaction_values\n", "", Failure::invalidData},
         {"need value entry without ':'", "0:0.8;1:0.6,0.1;", "0:0.8;1;", Failure::invalidData},
         {"reaction value entry without ':'", "0:0.9;1:0.7,0.2;", "0;", Failure::invalidData},
-        {"a keyword in other letter case is a plain line", ":standards\n", ":Standards\n", Failure::invalidData},
+        {"a keyword in other letter case is a plain line", ":standards\n", ":Standards\n",
+         Failure::invalidData},
         {"feeling index past the table", "liking:0,2:0;", "liking:0,3:0;", Failure::outOfRange},
         {"negative feeling index", "toy:0:0;", "toy:-1:0;", Failure::outOfRange},
         {"actor index past the list", "distrust:1,2:1;", "distrust:1,2:2;", Failure::outOfRange},
@@ -291,6 +292,11 @@ TEST(ConditionFile, FailureTable)
         {"need category p of 1.0", "0.5,0.25,0.75;", "1.0,0,0;", Failure::exitTooLarge},
         {"need category s above 1.0", "0.5,0.25,0.75;", "0.5,1.5,0.2;", Failure::exitTooLarge},
         {"need category t of 1", "0.5,0.25,0.75;", "0.5,0.25,1;", Failure::exitTooLarge},
+        // A value that is not a number is not below 1.0 either.
+        {"need category p not a number", "0.5,0.25,0.75;", "nan,0.25,0.75;", Failure::exitTooLarge},
+        {"need category s not a number", "0.5,0.25,0.75;", "0.5,-NAN,0.75;", Failure::exitTooLarge},
+        {"need category t not a number", "0.5,0.25,0.75;", "0.5,0.25,nan(1);", Failure::exitTooLarge},
+        {"need category of infinity", "0.5,0.25,0.75;", "0.5,inf,0.75;", Failure::exitTooLarge},
         {"need category letter x", "play:0:p;", "rest:0:x;", Failure::exitBadCategory},
         {"empty need category", "play:0:p;", "play:0:;", Failure::exitBadCategory},
         {"upper-case need category", "play:0:p;", "play:0:P;", Failure::exitBadCategory},
@@ -325,6 +331,14 @@ TEST(ConditionFile, ValueChecksNameTheFileSectionAndValue)
     } catch (const EmotionExit& exit) {
         EXPECT_EQ(exit.status(), emotionExitNeedCategoryTooLarge);
         EXPECT_EQ(exit.message(), "world.svc: section \":need_category\": value s = \"1.25\" is 1.0 or more; "
+                                  "every need category must be below 1.0");
+    }
+    try {
+        readEmotionText(replaced(exampleCondition(), "0.5,0.25,0.75;", "0.5,0.25,nan;"), "world.svc");
+        ADD_FAILURE() << "accepted";
+    } catch (const EmotionExit& exit) {
+        EXPECT_EQ(exit.status(), emotionExitNeedCategoryTooLarge);
+        EXPECT_EQ(exit.message(), "world.svc: section \":need_category\": value t = \"nan\" is not a number; "
                                   "every need category must be below 1.0");
     }
     try {

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/emotion/EmotionError.h"
 #include "app/emotion/EmotionFileReader.h"
 #include "tests/app/emotion/EmotionTestSupport.h"
 
@@ -92,21 +93,37 @@ TEST(EmotionFileHeader, TheFirstExactHeaderLineDecidesTheKind)
     }
 }
 
-TEST(EmotionFileReader, ReadsAFileByNameAndRejectsAMissingOne)
+TEST(EmotionFileReader, ReadsAFileByNameAndRejectsOneThatCannotBeUsed)
 {
     std::string path = writeTempFile("reader.svc", exampleCondition());
     ParsedEmotionFile parsed = readEmotionFile(path);
     ASSERT_NE(parsed.conditions(), nullptr);
     EXPECT_EQ(parsed.conditions()->condition_id, 7);
 
-    const std::string directory = path.substr(0, path.rfind('/'));
-    for (const std::string& unusable : {path + ".missing", directory}) {
-        SCOPED_TRACE(unusable);
+    // Past the limit by a byte: a valid condition padded with comment lines.
+    const std::string huge = writeTempFile(
+        "huge.svc",
+        exampleCondition() + std::string(maximumEmotionFileBytes + 1 - exampleCondition().size(), '\n'));
+    const std::string unableToOpen = "Unable to open file! Is it placed where it should be?";
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {path + ".missing", unableToOpen},
+        {path.substr(0, path.rfind('/')), unableToOpen}, // a directory
+        // A device or a pipe would be read without end, or wait for a writer.
+        {"/dev/null", unableToOpen},
+        {huge, "File is too large for an emotion file (more than 1 MiB)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
-            readEmotionFile(unusable);
+            readEmotionFile(c.name);
             ADD_FAILURE() << "read";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Unable to open file! Is it placed where it should be?");
+        } catch (const EmotionInvalidFile& error) {
+            EXPECT_EQ(error.what(), c.message);
+            EXPECT_EQ(error.file(), c.name);
         }
     }
 }

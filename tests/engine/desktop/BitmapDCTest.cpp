@@ -109,7 +109,7 @@ TEST_F(BitmapDCTest, OneLineTextHasTheMeasuredSizeAndItsInkInsideTheBox)
     EXPECT_GE(ink.bottom, arialAscent - 2);
     EXPECT_LE(ink.bottom, arialAscent);
 
-    // Colour bytes carry the coverage; alpha is 255 wherever there is any, 0 elsewhere.
+    // White premultiplied by the coverage: all four bytes carry it.
     int partial = 0, full = 0;
     const uint8_t* p = out.pixels.bytes();
     for (std::size_t i = 0; i < dc->coverage().size(); ++i, p += 4) {
@@ -117,7 +117,7 @@ TEST_F(BitmapDCTest, OneLineTextHasTheMeasuredSizeAndItsInkInsideTheBox)
         ASSERT_EQ(p[0], c);
         ASSERT_EQ(p[1], c);
         ASSERT_EQ(p[2], c);
-        ASSERT_EQ(p[3], c ? 255 : 0);
+        ASSERT_EQ(p[3], c);
         partial += c > 0 && c < 255;
         full += c == 255;
     }

@@ -131,6 +131,14 @@ TEST_F(GLView, WindowHasTheFrameSizeAndPassedTheOpenGLChecks)
     EXPECT_EQ(view().frameSize(), vn::Size(900, 640));
 }
 
+TEST_F(GLView, AGLFWErrorAfterStartUpIsLogged)
+{
+    vn::ScopedLogCapture log;
+    glfwSetInputMode(view().window(), 0x7fff, GLFW_TRUE); // not an input mode
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("EGLView: GLFW error 0x10003: ", 0), 0u) << log.lines()[0];
+}
+
 TEST_F(GLView, ReadsBackTheFrameTheDirectorDrew)
 {
     director()->startWithScene(vn::Scene::create());
@@ -245,6 +253,61 @@ TEST_F(GLView, TouchPositionsGoThroughTheScaleAndTheViewport)
     EXPECT_EQ(ended.previous, Point(300, 0));
 }
 
+TEST_F(GLView, AWindowOfAnotherSizeShowsTheWholeFrameAtItsProportionsAndTheCursorFollows)
+{
+    struct Case {
+        const char* name;
+        int windowWidth, windowHeight;     // screen coordinates, as the cursor comes
+        int drawableWidth, drawableHeight; // pixels
+        std::vector<GLint> viewport;       // the frame's place in the drawable
+        double cursorX, cursorY;           // a point in the window
+        Point frame;                       // where it lies in the frame (y down)
+    };
+    const Case cases[] = {
+        {"half the size", 450, 320, 450, 320, {0, 0, 450, 320}, 440, 310, Point(880, 620)},
+        {"wider: bars left and right", 900, 320, 900, 320, {225, 0, 450, 320}, 665, 310, Point(880, 620)},
+        {"taller: bars above and below", 450, 640, 450, 640, {0, 160, 450, 320}, 440, 470, Point(880, 620)},
+        {"a click in a bar lies outside the frame",
+         900,
+         320,
+         900,
+         320,
+         {225, 0, 450, 320},
+         100,
+         10,
+         Point(-250, 20)},
+        {"twice as many pixels as screen coordinates",
+         450,
+         320,
+         900,
+         640,
+         {0, 0, 900, 640},
+         440,
+         310,
+         Point(880, 620)},
+        {"three times as large", 2700, 1920, 2700, 1920, {0, 0, 2700, 1920}, 2640, 1860, Point(880, 620)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view().onWindowSize(c.windowWidth, c.windowHeight);
+        view().onFramebufferSize(c.drawableWidth, c.drawableHeight); // the director sets its viewport
+        GLint box[4];
+        glGetIntegerv(GL_VIEWPORT, box);
+        EXPECT_EQ(std::vector<GLint>(box, box + 4), c.viewport);
+        view().onCursorPosition(c.cursorX, c.cursorY);
+        EXPECT_FLOAT_EQ(view().mouseX(), c.frame.x);
+        EXPECT_FLOAT_EQ(view().mouseY(), c.frame.y);
+        // Clipping (scroll views, layouts) reads its box back in design units.
+        view().setScissorInPoints(100, 50, 200, 100);
+        EXPECT_EQ(view().scissorRect(), vn::Rect(100, 50, 200, 100));
+    }
+    view().onWindowSize(900, 640);
+    view().onFramebufferSize(900, 640);
+    GLint box[4];
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 900, 640}));
+}
+
 TEST_F(GLView, LeftButtonIsTouchZeroAndCursorMovesAreTouchMovesOnlyWhileHeld)
 {
     Listening seen(director());
@@ -331,6 +394,23 @@ TEST_F(GLView, TypedCharactersReachTheHandlerAsUtf8)
 
     const std::vector<std::string> expected = {"7", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
     EXPECT_EQ(typed, expected) << "a surrogate or a value past U+10FFFF is no character";
+}
+
+TEST_F(GLView, EnterAndKeypadEnterTypeANewlineOnPressAndRepeat)
+{
+    std::vector<std::string> typed;
+    view().setCharacterHandler(
+        [&typed](const char* text, std::size_t length) { typed.emplace_back(text, length); });
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_PRESS, 0);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_REPEAT, 0);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_RELEASE, 0);
+    view().onKey(GLFW_KEY_KP_ENTER, 104, GLFW_PRESS, 0);
+    view().onKey(GLFW_KEY_KP_ENTER, 104, GLFW_RELEASE, 0);
+    view().onKey(GLFW_KEY_A, 38, GLFW_PRESS, 0); // letters come as characters, not from keys
+    view().setCharacterHandler(nullptr);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_PRESS, 0); // no handler: nothing, no crash
+
+    EXPECT_EQ(typed, (std::vector<std::string>{"\n", "\n", "\n"}));
 }
 
 // Counts director frames through the run loop on a clock that advances half an interval

@@ -15,7 +15,7 @@
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
-#include "tests/engine/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void expectFloats(GLuint program, GLint location, const std::vector<float>& expe
         EXPECT_NEAR(values[i], expected[i], tolerance) << "component " << i;
 }
 
-class GLProgramTest : public vntest::GLTest {
+class GLProgramTest : public vntest::PlainGLTest {
 protected:
     void TearDown() override { GLProgram::setElapsedTimeSource(nullptr); }
 };

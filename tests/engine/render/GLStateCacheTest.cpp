@@ -9,7 +9,7 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/runtime/AutoreleasePool.h"
 #include "engine/runtime/MatrixStack.h"
-#include "tests/engine/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::uint64_t totalCalls(const CallDelta& delta)
     return sum;
 }
 
-class GLStateCacheTest : public vntest::GLTest {};
+class GLStateCacheTest : public vntest::PlainGLTest {};
 
 TEST_F(GLStateCacheTest, UseProgramCallsOpenGLOnlyWhenTheProgramChanges)
 {

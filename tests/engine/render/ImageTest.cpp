@@ -175,6 +175,89 @@ TEST(ImageJpeg, GreyAndColourDecode)
     }
 }
 
+TEST(ImageJpeg, OtherCodingsAndColourSpacesDecode)
+{
+    // Solid pictures: arithmetic coding spends a few bytes on them, far less than a bit a block.
+    const Bytes blue = [] {
+        Bytes rgb(512 * 512 * 3);
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 51;
+            rgb[i + 1] = 102;
+            rgb[i + 2] = 170;
+        }
+        return rgb;
+    }();
+    // The same blue as inverted CMYK, the convention of Adobe's files and libjpeg's marker.
+    const Bytes inkBlue = [] {
+        Bytes cmyk(16 * 16 * 4);
+        for (std::size_t i = 0; i < cmyk.size(); i += 4) {
+            cmyk[i] = 77;
+            cmyk[i + 1] = 153;
+            cmyk[i + 2] = 255;
+            cmyk[i + 3] = 170;
+        }
+        return cmyk;
+    }();
+    JpegCoding arithmetic;
+    arithmetic.arithmetic = true;
+    JpegCoding arithmeticProgressive = arithmetic;
+    arithmeticProgressive.progressive = true;
+    JpegCoding ycck;
+    ycck.stored = JCS_YCCK;
+    // Without Adobe's marker ink is stored as it is: 255 is full.
+    Bytes plainInk(inkBlue.size());
+    for (std::size_t i = 0; i < plainInk.size(); ++i)
+        plainInk[i] = static_cast<uint8_t>(255 - inkBlue[i]);
+    JpegCoding noMarker;
+    noMarker.adobeMarker = false;
+    // Two stray bytes between the first two segments of the header.
+    Bytes gapInHeader = encodeJpeg(16, 16, 3, Bytes(blue.begin(), blue.begin() + 16 * 16 * 3));
+    const std::size_t afterApp0 = 4 + readBE16(gapInHeader.data() + 4);
+    gapInHeader.insert(gapInHeader.begin() + static_cast<std::ptrdiff_t>(afterApp0), {0, 0});
+    struct Case {
+        const char* name;
+        Bytes file;
+        int side;
+        PixelFormat format;
+        Bytes pixel;
+    };
+    const Case cases[] = {
+        {"arithmetic-coded colour",
+         encodeJpegWith(512, 512, 3, blue, arithmetic),
+         512,
+         PixelFormat::RGB888,
+         {51, 102, 170}},
+        {"arithmetic-coded progressive grey",
+         encodeJpegWith(1024, 1024, 1, Bytes(1024 * 1024, 90), arithmeticProgressive),
+         1024,
+         PixelFormat::I8,
+         {90}},
+        {"CMYK", encodeJpegWith(16, 16, 4, inkBlue, JpegCoding()), 16, PixelFormat::RGB888, {51, 102, 170}},
+        {"YCCK", encodeJpegWith(16, 16, 4, inkBlue, ycck), 16, PixelFormat::RGB888, {51, 102, 170}},
+        {"CMYK without Adobe's marker",
+         encodeJpegWith(16, 16, 4, plainInk, noMarker),
+         16,
+         PixelFormat::RGB888,
+         {51, 102, 170}},
+        {"stray bytes between header segments", gapInHeader, 16, PixelFormat::RGB888, {51, 102, 170}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        const bool loaded = load(image, c.file);
+        EXPECT_TRUE(loaded);
+        if (!loaded)
+            continue;
+        EXPECT_EQ(image.renderFormat(), c.format);
+        ASSERT_EQ(image.width(), c.side);
+        ASSERT_EQ(image.height(), c.side);
+        const Bytes pixels = pixelsOf(image);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(c.side) * c.side * c.pixel.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_NEAR(pixels[i], c.pixel[i % c.pixel.size()], 3) << "byte " << i;
+    }
+}
+
 TEST(ImageJpeg, BrokenFilesAreRefused)
 {
     const Bytes jpeg = encodeJpeg(16, 16, 3, Bytes(16 * 16 * 3, 128));
@@ -228,6 +311,24 @@ TEST(ImageTiff, DecodesToPremultipliedRgba)
     Image tall;
     ASSERT_TRUE(load(tall, encodeTiff(1, 2, 3, {10, 10, 10, 90, 90, 90})));
     EXPECT_EQ(pixelsOf(tall), (Bytes{10, 10, 10, 255, 90, 90, 90, 255}));
+}
+
+// A flat picture is where each scheme packs the most into a byte.
+TEST(ImageTiff, EachCompressionDecodes)
+{
+    const Bytes flat(256 * 256 * 3, 77);
+    const uint16_t schemes[] = {COMPRESSION_LZW,  COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS,
+                                COMPRESSION_LZMA, COMPRESSION_ZSTD,          COMPRESSION_WEBP,
+                                COMPRESSION_JPEG};
+    for (const uint16_t scheme : schemes) {
+        SCOPED_TRACE(scheme);
+        Image image;
+        ASSERT_TRUE(load(image, encodeTiff(256, 256, 3, flat, scheme)));
+        const Bytes pixels = pixelsOf(image);
+        ASSERT_EQ(pixels.size(), 256u * 256u * 4u);
+        EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4), (Bytes{77, 77, 77, 255}));
+        EXPECT_EQ(Bytes(pixels.end() - 4, pixels.end()), (Bytes{77, 77, 77, 255}));
+    }
 }
 
 TEST(ImageTiff, BrokenFilesAreRefused)

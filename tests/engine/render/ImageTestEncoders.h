@@ -41,7 +41,14 @@ inline void putBE32(Bytes& b, std::size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
-inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+// Not vector::insert: GCC 12 at -O3 reports the range insert's memcpy as out of bounds.
+inline void append(Bytes& b, const Bytes& more)
+{
+    const std::size_t at = b.size();
+    b.resize(at + more.size());
+    if (!more.empty())
+        std::memcpy(b.data() + at, more.data(), more.size());
+}
 
 // --- PNG ----------------------------------------------------------------------------------
 
@@ -114,7 +121,29 @@ inline Bytes encodePng(const PngPicture& picture)
 
 // --- JPEG ---------------------------------------------------------------------------------
 
-inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false)
+// How encodeJpegWith codes the picture beyond libjpeg's defaults at quality 100.
+struct JpegCoding {
+    bool progressive = false;
+    bool arithmetic = false;
+    J_COLOR_SPACE stored = JCS_UNKNOWN; // JCS_UNKNOWN: libjpeg's choice for the input
+    std::vector<jpeg_scan_info> scans;  // a progression of one's own, for a grey picture
+    bool adobeMarker = true;            // written for CMYK and YCCK unless false
+};
+
+// A valid progression of `count` scans (2 to 64) for one component: the DC scan, then AC
+// coefficients one a scan, the last scan taking the rest up to 63.
+inline std::vector<jpeg_scan_info> greyScansOneCoefficientEach(int count)
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k < count; ++k)
+        scans.push_back({1, {0, 0, 0, 0}, k, k == count - 1 ? 63 : k, 0, 0});
+    return scans;
+}
+
+// components 1 (grey), 3 (RGB) or 4 (CMYK, stored as given).
+inline Bytes encodeJpegWith(int width, int height, int components, const Bytes& pixels,
+                            const JpegCoding& coding)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -126,13 +155,22 @@ inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixe
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (coding.stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, coding.stored);
+    if (!coding.adobeMarker)
+        info.write_Adobe_marker = FALSE;
     jpeg_set_quality(&info, 100, TRUE);
     // Full-resolution chroma: flat areas then decode within a unit or two.
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (progressive)
+    if (coding.progressive)
         jpeg_simple_progression(&info);
+    if (!coding.scans.empty()) {
+        info.scan_info = coding.scans.data();
+        info.num_scans = static_cast<int>(coding.scans.size());
+    }
+    info.arith_code = coding.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + info.next_scanline * width * components;
@@ -145,10 +183,19 @@ inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixe
     return out;
 }
 
+inline Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false)
+{
+    JpegCoding coding;
+    coding.progressive = progressive;
+    return encodeJpegWith(width, height, components, pixels, coding);
+}
+
 // --- TIFF ---------------------------------------------------------------------------------
 
-// samples: 1 grey, 3 RGB, 4 RGBA with unassociated alpha.
-inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels)
+// samples: 1 grey, 3 RGB, 4 RGBA with unassociated alpha; in one strip stored with
+// `compression` (WebP losslessly).
+inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels,
+                        uint16_t compression = COMPRESSION_NONE)
 {
     char path[] = "/tmp/vn-tiff-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -161,7 +208,9 @@ inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels)
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_WEBP)
+        TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     if (samples == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
@@ -294,14 +343,14 @@ inline Bytes ktx(uint32_t width, uint32_t height, uint32_t internalFormat, const
 inline Bytes tga(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& pixels,
                  const std::string& id = "")
 {
-    Bytes b(18, 0);
+    Bytes b(18 + id.size(), 0);
     b[0] = static_cast<uint8_t>(id.size());
     b[2] = type;
     putLE16(b, 12, width);
     putLE16(b, 14, height);
     b[16] = depth;
     b[17] = descriptor;
-    b.insert(b.end(), id.begin(), id.end());
+    std::memcpy(b.data() + 18, id.data(), id.size());
     append(b, pixels);
     return b;
 }

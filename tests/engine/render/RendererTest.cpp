@@ -20,7 +20,7 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
-#include "tests/engine/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ TexturedQuad quadAt(float x, float y, float w, float h, ColorRGBA color = ColorR
 // How the fixture queues quads: as the command's own copy, or held by the renderer.
 enum class Queueing { commandInit, rendererHeld };
 
-class RendererTest : public vntest::GLTest {
+class RendererTest : public vntest::PlainGLTest {
 protected:
     void SetUp() override
     {
-        vntest::GLTest::SetUp();
+        vntest::PlainGLTest::SetUp();
         if (HasFatalFailure())
             return;
         program_ = vn::ShaderCache::instance()->programForKey(GLProgram::shaderPositionTextureColorNoMVP);

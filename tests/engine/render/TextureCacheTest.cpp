@@ -14,10 +14,13 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TextureMemoryLimit.h"
+#include "engine/runtime/Configuration.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Scheduler.h"
+#include "tests/engine/render/HostileImageFiles.h"
 #include "tests/engine/render/TextureTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
@@ -242,6 +245,63 @@ TEST_F(TextureCaching, AnAsynchronousLoadOfAMissingFileAnswersNull)
     EXPECT_EQ(cache()->pendingCount(), 0);
     cache()->stopLoader();
     EXPECT_TRUE(log.contains("TextureCache: cannot read '" + dir_.file("gone.png") + "'"));
+}
+
+// The cap is 16 x 16 RGBA8888 texels, and the director's default format is RGBA8888.
+TEST_F(TextureCaching, FilesOverTheTextureMemoryLimitAreRefusedBeforeTheyAreDecoded)
+{
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(16 * 16 * 4));
+    ASSERT_TRUE(vntest::writeSolidPng(dir_.file("fits.png"), 16, 16, 1, 2, 3));
+    ASSERT_TRUE(vntest::writeSolidPng(dir_.file("wide.png"), 17, 16, 1, 2, 3));
+    // 1024 bytes as grey, four times that once expanded for upload.
+    ASSERT_TRUE(
+        vntest::writePng(dir_.file("grey.png"), 32, 32, PNG_COLOR_TYPE_GRAY, vntest::Bytes(32 * 32, 80)));
+    EXPECT_NE(cache()->addImage(dir_.file("fits.png")), nullptr);
+
+    for (const char* file : {"wide.png", "grey.png"}) {
+        SCOPED_TRACE(file);
+        vn::ScopedLogCapture log;
+        EXPECT_EQ(cache()->addImage(dir_.file(file)), nullptr);
+        EXPECT_TRUE(log.contains("TextureCache: '" + dir_.file(file) + "' of "));
+        EXPECT_TRUE(
+            log.contains("as a RGBA8888 texture, over the limit of 1024 bytes (vn.texture.max_bytes)"));
+        EXPECT_TRUE(log.contains("Image: cannot decode PNG data (refused before decoding)"));
+        EXPECT_EQ(cache()->textureForKey(dir_.file(file)), nullptr);
+    }
+    bool called = false;
+    Texture2D* got = reinterpret_cast<Texture2D*>(1);
+    cache()->addImageAsync(dir_.file("wide.png"), [&](Texture2D* texture) {
+        called = true;
+        got = texture;
+    });
+    ASSERT_TRUE(framesUntil([&] { return called; }));
+    EXPECT_EQ(got, nullptr);
+
+    // Mipmap levels are uploaded as stored, and all of them count: 8 x 8 and 4 x 4 RGB888 are
+    // 192 + 48 bytes, not 256 + 64 as RGBA8888.
+    const uint64_t rgb888 =
+        'r' | ('g' << 8) | ('b' << 16) | (uint64_t{8} << 32) | (uint64_t{8} << 40) | (uint64_t{8} << 48);
+    ASSERT_TRUE(
+        vntest::writeBytes(dir_.file("levels.pvr"), vntest::pvr3(8, 8, rgb888, 2, vntest::Bytes(240, 0))));
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(239));
+    {
+        vn::ScopedLogCapture refused;
+        EXPECT_EQ(cache()->addImage(dir_.file("levels.pvr")), nullptr);
+        EXPECT_TRUE(refused.contains("would take 240 bytes as a RGB888 texture in 2 mipmap levels"));
+    }
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(240));
+    Texture2D* levels = cache()->addImage(dir_.file("levels.pvr"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->hasMipmaps());
+    EXPECT_EQ(levels->pixelFormat(), vn::PixelFormat::RGB888);
+
+    // With the default cap: a valid 33 KB file of 16384 x 16384 pixels, 1 GiB as RGBA8888.
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant());
+    ASSERT_TRUE(vntest::writeBytes(dir_.file("huge.png"), vntest::pngOneBitBlack(16384)));
+    vn::ScopedLogCapture log;
+    EXPECT_EQ(cache()->addImage(dir_.file("huge.png")), nullptr);
+    EXPECT_TRUE(log.contains("TextureCache: '" + dir_.file("huge.png") + "' of 16384 x 16384 pixels"));
+    EXPECT_TRUE(log.contains("Image: cannot decode PNG data (refused before decoding)"));
 }
 
 TEST_F(TextureCaching, TheDirectorsPurgeEndsTheLoaderWithLoadsPending)

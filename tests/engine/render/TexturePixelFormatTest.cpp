@@ -138,6 +138,7 @@ TEST(PixelFormatConversion, EachListedPairGivesTheHandComputedBytes)
         std::vector<uint8_t> out;
         const PixelFormat result = vn::convertPixels(c.source.data(), c.source.size(), c.from, c.to, out);
         EXPECT_EQ(result, c.to) << c.name;
+        EXPECT_EQ(vn::convertedFormat(c.from, c.to), c.to) << c.name;
         EXPECT_EQ(out, c.expected) << c.name;
     }
 }
@@ -163,6 +164,7 @@ TEST(PixelFormatConversion, PairsNotListedKeepThePixelsAndTheFormat)
         EXPECT_EQ(vn::convertPixels(pixels.data(), pixels.size(), k.from, k.to, out), k.from)
             << vn::pixelFormatName(k.from) << " to " << vn::pixelFormatName(k.to);
         EXPECT_TRUE(out.empty()) << vn::pixelFormatName(k.from) << " to " << vn::pixelFormatName(k.to);
+        EXPECT_EQ(vn::convertedFormat(k.from, k.to), k.from);
     }
 }
 

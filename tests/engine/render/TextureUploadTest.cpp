@@ -18,6 +18,7 @@
 #include "engine/render/QuadCommand.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/render/TextureMemoryLimit.h"
 #include "engine/runtime/Configuration.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LayerColor.h"
@@ -459,6 +460,31 @@ TEST_F(TextureUpload, WhatCannotBeUploadedIsRefusedWithALogLineAndNoTexture)
     }
     EXPECT_EQ(texture->name(), 0u);
     EXPECT_EQ(calls(vn::gl::Call::bindTexture), 0u) << "nothing reached OpenGL";
+}
+
+TEST_F(TextureUpload, ImagesOverTheMemoryLimitAreRefusedBeforeConverting)
+{
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant(64));
+    Texture2D::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    const RefPtr<Image> fits = rawImage(4, 4, Bytes(64, 9));
+    const RefPtr<Image> wide = rawImage(5, 4, Bytes(80, 9));
+    const RefPtr<Image> grey =
+        decodedImage(vntest::encodePng(vntest::pngPicture(8, 4, PNG_COLOR_TYPE_GRAY, 8, Bytes(32, 9))));
+    RefPtr<Texture2D> texture = newTexture();
+    ASSERT_TRUE(texture->initFromImage(fits.get()));
+    const GLuint name = texture->name();
+
+    vn::ScopedLogCapture log;
+    EXPECT_FALSE(texture->initFromImage(wide.get()));
+    EXPECT_TRUE(log.contains("Texture2D: image of 5 x 4 pixels would take 80 bytes as a RGBA8888 texture, "
+                             "over the limit of 64 bytes"));
+    EXPECT_FALSE(texture->initFromImage(grey.get())) << "32 bytes as I8, 128 as RGBA8888";
+    EXPECT_TRUE(texture->initFromImage(grey.get(), PixelFormat::I8)) << "kept as I8 it fits";
+    EXPECT_NE(texture->name(), name);
+    EXPECT_FALSE(texture->initFromImage(wide.get()));
+    EXPECT_EQ(texture->pixelFormat(), PixelFormat::I8) << "a refusal leaves the texture as it was";
+    EXPECT_EQ(texture->pixelsWide(), 8);
+    vn::Configuration::instance()->setValue(vn::TextureMemoryLimit::maxBytesKey, vn::Variant());
 }
 
 TEST_F(TextureUpload, TheLastReleaseDeletesTheGLTextureThroughTheStateCache)

@@ -141,31 +141,3 @@ TEST_F(AutoreleasePoolTest, DestroyDrainsEveryPoolAndForgetsTheStack)
     EXPECT_FALSE(AutoreleasePoolStack::exists());
     AutoreleasePoolStack::instance().push();  // TearDown destroys again
 }
-
-TEST(ObjectIds, AreIncreasingAndNeverReused)
-{
-    auto* a = new Object();
-    const uint32_t idA = a->objectId();
-    a->release();
-    auto* b = new Object();
-    EXPECT_GT(b->objectId(), idA);
-    EXPECT_TRUE(b->isEqual(b));
-    EXPECT_FALSE(b->isEqual(nullptr));
-    b->release();
-}
-
-TEST(RefPtrHolder, RetainsOnStoreAndReleasesOnReset)
-{
-    auto* o = new Object();
-    {
-        RefPtr<Object> held(o);
-        EXPECT_EQ(o->referenceCount(), 2u);
-        RefPtr<Object> moved(std::move(held));
-        EXPECT_EQ(o->referenceCount(), 2u);
-        moved = o;  // self-store keeps the count
-        EXPECT_EQ(o->referenceCount(), 2u);
-    }
-    EXPECT_EQ(o->referenceCount(), 1u);
-    RefPtr<Object> adopted = RefPtr<Object>::adopt(o);
-    EXPECT_EQ(o->referenceCount(), 1u);
-}

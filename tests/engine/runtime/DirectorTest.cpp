@@ -17,7 +17,9 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 namespace {
 
@@ -131,6 +133,11 @@ const ConfigCase configCases[] = {
     {"other text leaves 3d", "vn.gl.projection", vn::Variant("iso"), 1.0 / 60, vn::Projection::threeD, false,
      nullptr},
     {"stats", "vn.display_fps", vn::Variant(true), 1.0 / 60, vn::Projection::threeD, true, nullptr},
+    {"a texture byte cap of 0 is reported", "vn.texture.max_bytes", vn::Variant(0), 1.0 / 60,
+     vn::Projection::threeD, false,
+     "Director: vn.texture.max_bytes must be a number of bytes of at least 1 (got '0'); textures are limited "
+     "to "
+     "268435456 bytes"},
 };
 
 TEST_F(DirectorTest, InitReadsTheConfigurationStore)
@@ -258,6 +265,8 @@ TEST_F(DirectorTest, EndPurgesOnExactlyTheNextFrameStepWithoutDrawing)
     director->startWithScene(RecordingScene::create("A"));
     director->frameStep();
     journal.clear();
+    vn::AnimationCache::instance();
+    vn::SpriteFrameCache::instance();
 
     director->end();
     EXPECT_TRUE(Director::exists()) << "nothing happens before the next frame";
@@ -266,6 +275,8 @@ TEST_F(DirectorTest, EndPurgesOnExactlyTheNextFrameStepWithoutDrawing)
         << "no update, no draw";
     EXPECT_FALSE(Director::exists());
     EXPECT_FALSE(vn::AutoreleasePoolStack::exists());
+    EXPECT_FALSE(vn::AnimationCache::exists());
+    EXPECT_FALSE(vn::SpriteFrameCache::exists());
     EXPECT_EQ(probe->referenceCount(), 1u) << "every callback was unscheduled";
 
     Director* fresh = Director::instance();  // the next use makes a new director

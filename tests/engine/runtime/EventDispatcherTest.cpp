@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,48 @@ TEST_F(EventDispatcherTest, RaisingAContainerWithoutListenersReordersItsDescenda
     sendTouches(Code::began, {&touch0});
     sendTouches(Code::ended, {&touch0});
     EXPECT_EQ(log, (Log{"lower:began0", "lower:ended0"}));
+}
+
+// The drawing order changes between two frames and an event arrives before the next frame
+// sorts the children (a press that raises its node, then the move of the same poll): that
+// event and every later one follow the new order, also once the frame has drawn it.
+TEST_F(EventDispatcherTest, AnOrderChangedBetweenFramesHoldsForEventsBeforeAndAfterTheFrame)
+{
+    struct Case {
+        const char* name;
+        const char* first; // the swallowing listener that must hear a touch first
+        std::function<void(Node* lower, Node* upper)> change;
+    };
+    const Case cases[] = {
+        {"a node raised above its sibling", "lower", [](Node* lower, Node*) { lower->setLocalZ(2); }},
+        {"a child added below its node, after a child without listeners", "upper",
+         [this](Node*, Node* upper) {
+             addNode(upper, 0);
+             touchListener(addNode(upper, -1), "below", true, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* lower = addNode(scene, 0);
+        Node* upper = addNode(scene, 1);
+        touchListener(lower, "lower", true, true);
+        touchListener(upper, "upper", true, true);
+        drawFrame();
+        c.change(lower, upper);
+        const Log expected{std::string(c.first) + ":began0", std::string(c.first) + ":ended0"};
+        log.clear();
+        sendTouches(Code::began, {&touch0});
+        sendTouches(Code::ended, {&touch0});
+        EXPECT_EQ(log, expected) << "before the frame";
+        drawFrame();
+        log.clear();
+        sendTouches(Code::began, {&touch0});
+        sendTouches(Code::ended, {&touch0});
+        EXPECT_EQ(log, expected) << "after the frame";
+        lower->removeFromParent();
+        upper->removeFromParent();
+        drawFrame();
+    }
 }
 
 TEST_F(EventDispatcherTest, AListenerRegisteredAgainDuringADispatchWaitsForTheNextEvent)

@@ -252,7 +252,7 @@ TEST_F(FileUtilsTest, ReadsDataAndTextAndFailsSilently)
     ByteBuffer data = files->readData("data.bin");
     ASSERT_EQ(data.size(), 5u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.bytes()), data.size()), contents);
-    EXPECT_EQ(files->readText("data.bin"), "ab") << "text stops at the first zero byte";
+    EXPECT_EQ(files->readText("data.bin"), contents) << "zero bytes are text like any other";
 
     std::size_t size = 99;
     std::unique_ptr<uint8_t[]> block(files->readFileBytes("data.bin", "rb", &size));

@@ -1,10 +1,14 @@
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "engine/runtime/FileUtils.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/PropertyListReader.h"
 #include "engine/runtime/PropertyListWriter.h"
 
@@ -147,4 +151,88 @@ TEST(PropertyListWriter, RoundTripsThroughAFile)
     EXPECT_TRUE(files->readList(path).empty()) << "a dictionary file read as a list";
     FileUtils::destroyInstance();
     std::filesystem::remove_all(dir);
+}
+
+TEST(PropertyListReader, IntegersOutsideThe32BitRangeAreClamped)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"4294967296", INT_MAX}, // atoi wraps this one to 0
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
+        {"  12abc", 12}, // the number prefix, as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VariantMap map =
+            readDict(plist(std::string("<dict><key>i</key><integer>") + c.text + "</integer></dict>"));
+        EXPECT_EQ(map["i"].kind(), Variant::Kind::integer);
+        EXPECT_EQ(map["i"].asInt(), c.expected);
+    }
+}
+
+TEST(PropertyListReader, ElementsWithHugeAttributeCountsAreRefusedBeforeParsing)
+{
+    auto attributes = [](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += " a" + std::to_string(i) + "='1'";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"thousands of attributes on one element",
+         plist("<dict" + attributes(5000) + "><key>k</key><string>v</string></dict>"), true},
+        {"on a value element deep inside",
+         plist("<dict><key>k</key><array><string" + attributes(200) + ">v</string></array></dict>"), true},
+        {"a few attributes are harmless",
+         plist("<dict" + attributes(3) + "><key>k</key><string>v</string></dict>"), false},
+        {"quoted '=' and '>' are no attributes",
+         plist("<dict note=\"" + std::string(400, '=') + ">\"><key>k</key><string>v</string></dict>"), false},
+        {"comments, CDATA and text are not tags",
+         plist("<!-- <x" + attributes(300) + "> --><dict><key>k</key><string><![CDATA[<y" + attributes(300) +
+               ">]]>" + std::string(300, '=') + "</string></dict>"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        const VariantMap map = readDict(c.text);
+        EXPECT_EQ(map.empty(), c.refused);
+        EXPECT_EQ(log.contains("DictMaker: refused a property list"), c.refused);
+        EXPECT_EQ(readList(c.text).empty(), true); // a dictionary is never a list
+    }
+}
+
+TEST(PropertyListWriter, LeavesOutRealsThatCannotBeReadBack)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const VariantMap original{
+        {"inf", inf},
+        {"-inf", -inf},
+        {"nan", nan},
+        {"float inf", std::numeric_limits<float>::infinity()},
+        {"float nan", std::numeric_limits<float>::quiet_NaN()},
+        {"list", VariantList{1.5, nan, 2, inf}},
+        {"huge", 1e300},
+        {"ok", 0.25},
+    };
+    const std::string text = propertyListText(original);
+    // Each key naming inf or nan goes with its value, so neither word ends any element's text.
+    for (const char* word : {"inf<", "nan<", "INF<", "NAN<"})
+        EXPECT_EQ(text.find(word), std::string::npos) << text;
+    EXPECT_EQ(Variant(readDict(text)),
+              Variant(VariantMap{{"list", VariantList{1.5, 2}}, {"huge", 1e300}, {"ok", 0.25}}));
 }

@@ -31,8 +31,8 @@ const DrawingCase drawingCases[] = {
     {"DrawNode", [] { return DrawNode::create(); }, nullptr},
     {"AtlasNode",
      [] {
-         auto* node = new AtlasNode();
-         return Object::finishCreate(node, node->initFromTexture(Texture2D::create(), 12, 32, 4));
+         return createAutoreleased<AtlasNode>(
+             [](AtlasNode* node) { return node->initFromTexture(Texture2D::create(), 12, 32, 4); });
      },
      nullptr},
     // No texture can be uploaded without a context, so no map has a cell.

@@ -207,6 +207,61 @@ TEST_F(BMFontConfigurationTest, UnreadableOrUnusableDescriptionsAreRefusedWithAL
     EXPECT_EQ(BMFontConfiguration::cachedConfigurationCount(), 0u);
 }
 
+TEST_F(BMFontConfigurationTest, ValuesOutsideWhatTheFormatHoldsAreRefused)
+{
+    const std::string common = "common lineHeight=20\npage id=0 file=\"p.png\"\n";
+    const std::string glyph = "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=4\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"line height 2^31", "common lineHeight=2147483648\npage id=0 file=\"p.png\"\n", "line height"},
+        {"line height -2^31", "common lineHeight=-2147483648\npage id=0 file=\"p.png\"\n", "line height"},
+        {"negative line height", "common lineHeight=-1\npage id=0 file=\"p.png\"\n", "line height"},
+        {"line height past 16 bits", "common lineHeight=65536\npage id=0 file=\"p.png\"\n", "line height"},
+        {"kerning 2^31 - 1", common + "kerning first=65 second=86 amount=2147483647\n", "kerning"},
+        {"kerning below 16 bits", common + "kerning first=65 second=86 amount=-32769\n", "kerning"},
+        {"advance past 16 bits", common + "char id=65 x=0 y=0 width=4 height=4 xadvance=70000\n", "char"},
+        {"offset below 16 bits", common + "char id=65 x=0 y=0 width=4 height=4 yoffset=-40000\n", "char"},
+        {"glyph x not a number", common + "char id=65 x=nan y=0 width=4 height=4\n", "char"},
+        {"infinite glyph width", common + "char id=65 x=0 y=0 width=inf height=4\n", "char"},
+        {"negative glyph height", common + "char id=65 x=0 y=0 width=4 height=-4\n", "char"},
+        {"padding beyond int", "info face=\"x\" padding=99999999999,0,0,0\n" + common + glyph, "padding"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "bad" + std::to_string(n++) + ".fnt";
+        dir.write(file, c.text);
+        ScopedLogCapture log;
+        EXPECT_EQ(BMFontConfiguration::configForFile(file), nullptr);
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_NE(log.lines().front().find("BMFontConfiguration: '"), std::string::npos)
+            << log.lines().front();
+        EXPECT_NE(log.lines().front().find(c.logged), std::string::npos) << log.lines().front();
+    }
+    // The edges of the ranges are fine, in both forms.
+    dir.write("edges.fnt",
+              "common lineHeight=65535\npage id=0 file=\"p.png\"\n"
+              "char id=65 x=0 y=0 width=65535 height=0 xoffset=-32768 yoffset=32767 xadvance=32767\n"
+              "kerning first=65 second=65 amount=-32768\n");
+    BMFontConfiguration* edges = BMFontConfiguration::create("edges.fnt");
+    ASSERT_NE(edges, nullptr);
+    EXPECT_EQ(edges->commonHeight(), 65535);
+    EXPECT_EQ(edges->kerningAmount(65, 65), -32768);
+    std::vector<uint8_t> binary = binaryFont("p.png");
+    constexpr std::size_t lineHeightAt = 38; // header 4, the info block 5 + 24, the common block's header 5
+    ASSERT_EQ(binary[lineHeightAt], 18);
+    binary[lineHeightAt] = 0xFF;
+    binary[lineHeightAt + 1] = 0xFF;
+    dir.write("tall.fnt", binary);
+    BMFontConfiguration* tall = BMFontConfiguration::create("tall.fnt");
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->commonHeight(), 65535);
+}
+
 TEST_F(BMFontConfigurationTest, TheCacheKeepsOneConfigurationPerNameUntilPurged)
 {
     dir.write("fonts/a.fnt", textFont("a.png"));

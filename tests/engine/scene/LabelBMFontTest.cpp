@@ -38,7 +38,7 @@ const char* const textFont =
     "kernings count=1\n"
     "kerning first=65 second=86 amount=-2\n";
 
-std::vector<uint8_t> binaryFont()
+std::vector<uint8_t> binaryFont(uint16_t lineHeight = 32)
 {
     std::vector<uint8_t> out = {'B', 'M', 'F', 3};
     auto block = [&out](uint8_t type, const std::vector<uint8_t>& data) {
@@ -47,7 +47,7 @@ std::vector<uint8_t> binaryFont()
         out.insert(out.end(), data.begin(), data.end());
     };
     std::vector<uint8_t> common;
-    putU16(common, 32);
+    putU16(common, lineHeight);
     for (int i = 0; i < 13; ++i)
         putU8(common, 0);
     block(2, common);
@@ -87,6 +87,7 @@ protected:
         dir_.write("fonts/page.png", std::string(reinterpret_cast<const char*>(statsDigitsPng), statsDigitsPngLength));
         dir_.write("fonts/text.fnt", textFont);
         dir_.write("fonts/binary.fnt", binaryFont());
+        dir_.write("fonts/tall.fnt", binaryFont(65535));
     }
 
     static LabelBMFont* make(const std::string& text, float width = LabelBMFont::automaticWidth,
@@ -213,6 +214,54 @@ TEST_F(LabelBMFontTest, AlignsEachLineWithinTheContentWidth)
     EXPECT_EQ(glyphAt(label, 5)->positionX(), 6.0f);
 }
 
+TEST_F(LabelBMFontTest, WrappingTrimsTheSpacesBeforeALineFeed)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        TextHAlignment alignment;
+        const char* shown;
+        float firstX; // the first A: 6 plus the shift of its 24-point line in a 48-point label
+    };
+    const Case cases[] = {
+        {"centred", "AA   \nAAAA", TextHAlignment::CENTER, "AA\nAAAA", 18.0f},
+        {"right-aligned", "AA  \nAAAA", TextHAlignment::RIGHT, "AA\nAAAA", 30.0f},
+        {"a line wrapped before the spaces", "AAAA AAAA   \nAA", TextHAlignment::CENTER, "AAAA AAAA\nAA",
+         6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelBMFont* label = make(c.text, 110, c.alignment);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(shown(label), c.shown);
+        EXPECT_EQ(glyphAt(label, 0)->positionX(), c.firstX);
+    }
+}
+
+TEST_F(LabelBMFontTest, TheWrapWidthIsInTheLabelsOwnPoints)
+{
+    for (float scale : {1.0f, 2.0f, 0.5f, -1.0f}) {
+        SCOPED_TRACE(scale);
+        LabelBMFont* label = make("AAAA AAAA AAAA", 110);
+        ASSERT_NE(label, nullptr);
+        label->setScale(scale);
+        EXPECT_EQ(shown(label), "AAAA AAAA\nAAAA");
+        label->setScaleX(3.0f);
+        EXPECT_EQ(shown(label), "AAAA AAAA\nAAAA");
+    }
+}
+
+TEST_F(LabelBMFontTest, TallLinesAreLaidOutWithoutOverflow)
+{
+    // 40,001 lines of the largest line height the binary form holds: 2.6e9 points.
+    const std::string text = "A" + std::string(40000, '\n') + "A";
+    LabelBMFont* label = make(text, LabelBMFont::automaticWidth, TextHAlignment::LEFT, "fonts/tall.fnt");
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->contentSize().height, 65535.0f * 40001.0f);
+    EXPECT_FLOAT_EQ(glyphAt(label, 0)->positionY(), 65535.0f * 40001.0f - 16.0f);
+    EXPECT_FLOAT_EQ(glyphAt(label, 40001)->positionY(), 65535.0f - 16.0f);
+}
+
 TEST_F(LabelBMFontTest, CharacterSpritesAreReusedAcrossTexts)
 {
     LabelBMFont* label = make("AAAA");
@@ -227,9 +276,43 @@ TEST_F(LabelBMFontTest, CharacterSpritesAreReusedAcrossTexts)
     EXPECT_FALSE(glyphAt(label, 3)->isVisible());
     label->setString("AAAAA");
     EXPECT_EQ(label->childCount(), 5u);
+    // A glyph sprite taken away (or given another tag) is made again, not used from afar.
+    label->removeChild(glyphAt(label, 1), true);
+    glyphAt(label, 2)->setTag(99);
+    label->setString("AVA");
+    ASSERT_NE(glyphAt(label, 1), nullptr);
+    EXPECT_TRUE(glyphAt(label, 1)->isVisible());
+    EXPECT_EQ(glyphAt(label, 1)->textureRect(), Rect(36, 0, 12, 32));
+    ASSERT_NE(glyphAt(label, 2), nullptr);
+    EXPECT_EQ(glyphAt(label, 2)->parent(), label);
+    EXPECT_EQ(label->childCount(), 6u); // four kept, one made again for each
+    label->removeAllChildren();
+    label->setString("AV");
+    EXPECT_EQ(label->childCount(), 2u);
     label->setString("");
     EXPECT_EQ(label->contentSize(), Size::zero);
     EXPECT_EQ(label->describe(), "<LabelBMFont | Tag = -1, Label = ''>");
+}
+
+TEST_F(LabelBMFontTest, GlyphsTakeTheLabelsColourAndOpacityWhenMadeAndAfter)
+{
+    LabelBMFont* label = make("AV");
+    ASSERT_NE(label, nullptr);
+    Node* parent = Node::create();
+    parent->setColorCascaded(true);
+    parent->setOpacityCascaded(true);
+    parent->setColor(ColorRGB{255, 128, 0});
+    parent->setOpacity(128);
+    parent->addChild(label);
+    label->setColor(ColorRGB{128, 255, 255});
+    label->setString("AVAV"); // two glyph sprites reused, two made
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(glyphAt(label, i)->displayedColor(), (ColorRGB{128, 128, 0}));
+        EXPECT_EQ(glyphAt(label, i)->displayedOpacity(), 128);
+    }
+    label->setOpacity(0);
+    EXPECT_EQ(glyphAt(label, 3)->displayedOpacity(), 0);
 }
 
 TEST_F(LabelBMFontTest, DrawsItsGlyphsFromThePageInOneCall)

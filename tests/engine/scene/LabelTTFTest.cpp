@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/desktop/BitmapDC.h"
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Log.h"
+#include "engine/scene/LayerColor.h"
 #include "tests/engine/scene/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
 
@@ -65,16 +67,15 @@ TEST_F(LabelTTFTest, AOneLineLabelIsTheMeasuredTextAndShowsItsCoverage)
     EXPECT_EQ(extent.height, lineHeight("Arial", 24));  // one line
     EXPECT_EQ(label->contentSize(), Size(float(extent.width), float(extent.height)));
     EXPECT_EQ(label->texture()->pixelsWide(), extent.width);
-    EXPECT_FALSE(label->texture()->hasPremultipliedAlpha());
-    EXPECT_EQ(label->blendFunc(), BlendFactors::alphaNonPremultiplied);
+    EXPECT_TRUE(label->texture()->hasPremultipliedAlpha());
+    EXPECT_EQ(label->blendFunc(), BlendFactors::alphaPremultiplied);
 
     TextBitmap reference;
     ASSERT_TRUE(BitmapDC::instance()->renderText("Vennora", 0, 0, 0x13, "Arial", 24, reference));
     const vntest::FrameImage frame = drawWith(label);
     ASSERT_FALSE(frame.empty());
 
-    // Touched pixels are opaque with their coverage as colour, so over black each shows
-    // exactly its coverage; untouched ones leave the black.
+    // Over black each pixel shows exactly its coverage; untouched ones leave the black.
     int mismatches = 0;
     for (int row = 0; row < reference.height; ++row) {
         for (int x = 0; x < reference.width; ++x) {
@@ -92,6 +93,62 @@ TEST_F(LabelTTFTest, AOneLineLabelIsTheMeasuredTextAndShowsItsCoverage)
     EXPECT_GE(ink.bottom, 200);
     EXPECT_LT(ink.top, 200 + extent.height);
     EXPECT_GT(ink.width(), extent.width * 3 / 4);  // the whole word, not a part of it
+}
+
+TEST_F(LabelTTFTest, AntialiasedEdgesBlendWithWhatLiesBelow)
+{
+    TextBitmap reference;
+    ASSERT_TRUE(BitmapDC::instance()->renderText("Vennora", 0, 0, 0x13, "Arial", 24, reference));
+    struct Case {
+        const char* name;
+        ColorRGB text;
+        uint8_t opacity;
+        ColorRGB below;
+    };
+    const Case cases[] = {
+        {"white over white", ColorRGB::white, 255, ColorRGB::white},
+        {"red over blue", ColorRGB::red, 255, ColorRGB::blue},
+        {"half-transparent white over black", ColorRGB::white, 128, ColorRGB::black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerColor* background = LayerColor::create(ColorRGBA(c.below.r, c.below.g, c.below.b, 255));
+        ASSERT_NE(background, nullptr);
+        scene()->addChild(background);
+        LabelTTF* label = placed(LabelTTF::create("Vennora", "Arial", 24), 100, 200);
+        label->setColor(c.text);
+        label->setOpacity(c.opacity);
+        const vntest::FrameImage frame = drawWith(label);
+        ASSERT_FALSE(frame.empty());
+
+        // Each pixel mixes the text colour into what lies below by its coverage (and the
+        // label's opacity): edges are neither dark nor opaque.
+        int mismatches = 0;
+        std::string first;
+        for (int row = 0; row < reference.height; ++row) {
+            for (int x = 0; x < reference.width; ++x) {
+                const float a =
+                    reference.pixels.bytes()[(row * reference.width + x) * 4] / 255.0f * (c.opacity / 255.0f);
+                auto mix = [a](uint8_t top, uint8_t bottom) {
+                    return int(bottom + (top - bottom) * a + 0.5f);
+                };
+                const ColorRGBA want(mix(c.text.r, c.below.r), mix(c.text.g, c.below.g),
+                                     mix(c.text.b, c.below.b), 255);
+                const ColorRGBA shown = frame.pixel(100 + x, 200 + reference.height - 1 - row);
+                if (std::abs(shown.r - want.r) > 3 || std::abs(shown.g - want.g) > 3 ||
+                    std::abs(shown.b - want.b) > 3) {
+                    if (mismatches++ == 0)
+                        first = "at (" + std::to_string(x) + ", " + std::to_string(row) + ") red " +
+                                std::to_string(shown.r) + " green " + std::to_string(shown.g) + " blue " +
+                                std::to_string(shown.b) + " instead of " + std::to_string(want.r) + ", " +
+                                std::to_string(want.g) + ", " + std::to_string(want.b);
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "first " << first;
+        scene()->removeChild(label, true);
+        scene()->removeChild(background, true);
+    }
 }
 
 TEST_F(LabelTTFTest, WrapsInABoxOfAGivenWidthAndAlignsEachLine)
@@ -229,6 +286,35 @@ TEST_F(LabelTTFTest, AnUnknownFontIsLoggedAndTheTextStillDrawn)
         EXPECT_EQ(label->contentSize().height, float(lineHeight("", 24)));  // the stock face's line
         const vntest::FrameImage frame = drawWith(placed(label, 100, 300));
         EXPECT_FALSE(inkBox(frame, 100, 300, 400, 400).empty());
+        scene()->removeChild(label, true);
+    }
+}
+
+TEST_F(LabelTTFTest, SizesBeyondAnyFontOrBitmapLeaveAUsableLabel)
+{
+    // Under the sanitizers this also shows that no size is cast beyond the integer range.
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        float fontSize;
+        Size box;
+    };
+    const Case cases[] = {
+        {"no-number font size", nan, Size::zero},          {"huge font size", 1e10f, Size::zero},
+        {"hugely negative font size", -1e10f, Size::zero}, {"no-number box", 24.0f, Size(nan, nan)},
+        {"huge box", 24.0f, Size(1e10f, 1e10f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        LabelTTF* label = LabelTTF::create("Vennora", "Arial", c.fontSize, c.box, TextHAlignment::CENTER,
+                                           TextVAlignment::TOP);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(drawWith(placed(label, 100, 100)).empty());
+        label->setFontSize(24); // back to a usable size, the text shows
+        label->setDimensions(Size::zero);
+        EXPECT_EQ(label->contentSize(),
+                  Size(float(measure("Vennora", "Arial", 24).width), float(lineHeight("Arial", 24))));
         scene()->removeChild(label, true);
     }
 }

@@ -199,6 +199,26 @@ TEST_F(SpriteBatchNodeTest, ChildrenGivenBeforeJoiningAreDrawnInZOrder)
     EXPECT_EQ(frame.pixel(90, 100), ColorRGBA::blue);
 }
 
+TEST_F(SpriteBatchNodeTest, ChildrenThatAreNoSpritesTakeNoPlaceInTheAtlas)
+{
+    // A sprite given a plain node (which cannot be batched) before it joins: the node is
+    // still its child but holds no quad; the sprites around it keep their places.
+    Sprite* parentSprite = sprite(1);
+    Node* plain = Node::create();
+    plain->setTag(5);
+    parentSprite->addChild(plain, -1);
+    parentSprite->addChild(sprite(10, 0), -2);
+    parentSprite->addChild(sprite(11, 0), 1);
+
+    SpriteBatchNode* batch = SpriteBatchNode::create(texture, 10);
+    scene()->addChild(batch);
+    batch->addChild(parentSprite);
+    batch->addChild(sprite(2), 1);
+    renderFrames(1);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{10, 1, 11, 2}));
+    EXPECT_EQ(plain->parent(), parentSprite);
+}
+
 TEST_F(SpriteBatchNodeTest, ManySpritesInOneDrawCallAtTheirPlaces)
 {
     SpriteBatchNode* batch = SpriteBatchNode::create(texture, 0);

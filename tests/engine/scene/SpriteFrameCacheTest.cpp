@@ -24,7 +24,11 @@ TEST(SpriteFrameStrings, ReadsWellFormedTextsAndGivesZeroForOthers)
     EXPECT_EQ(sizeFromString("{30,20}"), Size(30, 20));
     EXPECT_EQ(rectFromString("{{2,4},{30,20}}"), Rect(2, 4, 30, 20));
     EXPECT_EQ(rectFromString("{ {2,4}, {30,20} }"), Rect(2, 4, 30, 20));
-    for (const char* bad : {"", "1,2", "{1}", "{1,2,3}", "{,2}", "{1,}", "{{1,2}", "}1,2{"})
+    EXPECT_EQ(pointFromString("{+1e1,.5}"), Point(10, 0.5f));
+    for (const char* bad : {"", "1,2", "{1}", "{1,2,3}", "{,2}", "{1,}", "{{1,2}", "}1,2{",
+                            // Only decimal numbers, whole: no hex, no words, no units, no overflow.
+                            "{0x10,2}", "{1,0x1p4}", "{nan,2}", "{1,inf}", "{-INFINITY,2}", "{1px,2}",
+                            "{1,2 3}", "{1e39,2}", "{1,-1e999}", "{.,2}", "{1e,2}"})
         EXPECT_EQ(pointFromString(bad), Point::zero) << bad;
     for (const char* bad : {"", "{2,4},{30,20}", "{{2,4}{30,20}}", "{{2,4},{30}}", "{{2,4,5},{30,20}}", "{{2,4}}"})
         EXPECT_EQ(rectFromString(bad), Rect::zero) << bad;
@@ -168,6 +172,101 @@ TEST_F(SpriteFrameCacheTest, SheetsWithoutTextureOrListAddNothing)
         text("f9.plist", plist(entry("y.png", ""), key("format", "integer", "9") +
                                                        key("textureFileName", "string", "f9.png"))));
     EXPECT_EQ(cache()->frameByName("y.png"), nullptr);
+}
+
+TEST_F(SpriteFrameCacheTest, FramesWithUnusableGeometryAreRefusedOneByOne)
+{
+    png("geo.png", Picture(64, 64));
+    const std::string format0 = key("x", "real", "1") + key("y", "real", "2") + key("offsetX", "real", "0") +
+                                key("offsetY", "real", "0") + key("originalWidth", "integer", "8") +
+                                key("originalHeight", "integer", "8");
+    const std::string format1 = key("offset", "string", "{0,0}") + key("sourceSize", "string", "{8,8}");
+    const std::string format3 = key("spriteOffset", "string", "{0,0}") +
+                                key("spriteSourceSize", "string", "{8,8}") +
+                                key("textureRect", "string", "{{0,0},{8,8}}");
+    struct Case {
+        const char* name;
+        int format;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"NaN x", 0,
+         format0 + key("width", "real", "8") + key("height", "real", "8") + key("x", "real", "nan")},
+        {"infinite width", 0, key("width", "real", "inf") + key("height", "real", "8") + format0},
+        {"negative height", 0, key("width", "real", "8") + key("height", "real", "-4") + format0},
+        {"a real too large for a float", 0,
+         key("width", "real", "1e300") + key("height", "real", "8") + format0},
+        {"an original size beyond int", 0,
+         key("width", "real", "8") + key("height", "real", "8") + format0 +
+             key("originalWidth", "real", "1e300")},
+        {"an original size that is not a number", 0,
+         key("width", "real", "8") + key("height", "real", "8") + format0 +
+             key("originalHeight", "real", "nan")},
+        {"hex in the rectangle", 1, key("frame", "string", "{{0x10,0},{8,8}}") + format1},
+        {"trailing text in the rectangle", 1, key("frame", "string", "{{0,0},{8,8px}}") + format1},
+        {"NaN in the rectangle", 1, key("frame", "string", "{{nan,0},{8,8}}") + format1},
+        {"negative rectangle size", 2, key("frame", "string", "{{0,0},{-8,8}}") + format1},
+        {"infinite offset", 2,
+         key("frame", "string", "{{0,0},{8,8}}") + key("offset", "string", "{inf,0}") +
+             key("sourceSize", "string", "{8,8}")},
+        {"negative source size", 1,
+         key("frame", "string", "{{0,0},{8,8}}") + key("offset", "string", "{0,0}") +
+             key("sourceSize", "string", "{8,-1}")},
+        {"malformed source size", 1,
+         key("frame", "string", "{{0,0},{8,8}}") + key("offset", "string", "{0,0}") +
+             key("sourceSize", "string", "8x8")},
+        {"hex sprite size", 3, key("spriteSize", "string", "{0x8,8}") + format3},
+        {"negative sprite size", 3, key("spriteSize", "string", "{8,-8}") + format3},
+        {"infinite texture origin", 3,
+         key("spriteSize", "string", "{8,8}") + key("spriteOffset", "string", "{0,0}") +
+             key("spriteSourceSize", "string", "{8,8}") + key("textureRect", "string", "{{1e40,0},{8,8}}")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string good = c.format == 0
+                                     ? key("width", "real", "8") + key("height", "real", "8") + format0
+                                 : c.format == 3 ? key("spriteSize", "string", "{8,8}") + format3
+                                                 : key("frame", "string", "{{0,0},{8,8}}") + format1;
+        const std::string sheet = text("geo" + std::to_string(n++) + ".plist",
+                                       plist(entry("bad.png", c.body) + entry("good.png", good),
+                                             key("format", "integer", std::to_string(c.format)) +
+                                                 key("textureFileName", "string", "geo.png")));
+        ScopedLogCapture log;
+        cache()->removeAllFrames();
+        cache()->addFramesFromFile(sheet);
+        EXPECT_EQ(cache()->frameByName("bad.png"), nullptr);
+        EXPECT_NE(cache()->frameByName("good.png"), nullptr) << "only the bad frame is refused";
+        EXPECT_TRUE(log.contains("SpriteFrameCache: the frame \"bad.png\" is refused")) << c.name;
+    }
+}
+
+TEST_F(SpriteFrameCacheTest, SheetFormatsThatAreNoSmallNumberAreRefused)
+{
+    png("fmt.png", Picture(16, 16));
+    const std::string frames =
+        entry("f.png", key("frame", "string", "{{0,0},{4,4}}") + key("offset", "string", "{0,0}") +
+                           key("sourceSize", "string", "{4,4}"));
+    struct Case {
+        const char* type;
+        const char* value;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"real", "1e300", false}, {"real", "-1e300", false}, {"real", "nan", false}, {"real", "inf", false},
+        {"real", "1.0", true},    {"real", "2.9", true},     {"integer", "1", true}, {"string", "1", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        cache()->removeAllFrames();
+        ScopedLogCapture log;
+        cache()->addFramesFromFile(text(
+            "fmt" + std::to_string(n++) + ".plist",
+            plist(frames, key("format", c.type, c.value) + key("textureFileName", "string", "fmt.png"))));
+        EXPECT_EQ(cache()->frameByName("f.png") != nullptr, c.loaded);
+        EXPECT_EQ(log.contains("SpriteFrameCache: sheet format"), !c.loaded);
+    }
 }
 
 TEST_F(SpriteFrameCacheTest, RotatedFrameIsDrawnUpright)

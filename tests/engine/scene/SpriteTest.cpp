@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/EventListenerCustom.h"
 #include "engine/runtime/Log.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/SpriteFrame.h"
 #include "tests/engine/scene/SpriteTestSupport.h"
 
@@ -124,6 +129,70 @@ TEST_F(SpriteTest, DrawnAtItsPlaceUprightWithTintAndOpacity)
     EXPECT_TRUE(near(mixed, ColorRGBA(128, 64, 0, 255))) << show(mixed);
 }
 
+// A node whose draw runs a hook once.
+class DrawHookNode : public Node {
+public:
+    static DrawHookNode* create()
+    {
+        return createAutoreleased<DrawHookNode>([](DrawHookNode* n) { return n->init(); });
+    }
+    void draw(Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
+    {
+        Node::draw(renderer, transform, transformUpdated);
+        if (hook) {
+            auto once = std::move(hook);
+            hook = nullptr;
+            once();
+        }
+    }
+    std::function<void()> hook;
+};
+
+// A sprite taken out of the tree after its visit queued its command, while the frame is
+// still being made: the renderer draws that command from a sprite that is still alive, so
+// the frame shows it; the next frame does not.
+TEST_F(SpriteTest, ASpriteRemovedAfterItsCommandWasQueuedIsDrawnFromLiveMemory)
+{
+    struct Case {
+        const char* name;
+        bool removeLayer; // the sprite's parent leaves instead of the sprite
+        bool afterVisit;  // by a listener of the director's after-visit event, not a later draw
+    };
+    const Case cases[] = {
+        {"a later sibling's draw removes the sprite", false, false},
+        {"a later node's draw removes the sprite's parent", true, false},
+        {"an after-visit listener removes the sprite", false, true},
+    };
+    const std::string file = png("red.png", Picture(10, 10, ColorRGBA::red));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* layer = Node::create();
+        Sprite* sprite = Sprite::create(file);
+        ASSERT_NE(sprite, nullptr);
+        sprite->setPosition(Point(100, 100));
+        layer->addChild(sprite);
+        scene()->addChild(layer, 0);
+        DrawHookNode* later = DrawHookNode::create();
+        scene()->addChild(later, 1);
+        renderFrames(1); // the pool is drained: the tree holds the only references
+
+        Node* leaving = c.removeLayer ? layer : static_cast<Node*>(sprite);
+        EventDispatcher* dispatcher = director()->eventDispatcher();
+        EventListenerCustom* listener = nullptr;
+        if (c.afterVisit) {
+            listener = dispatcher->addCustomListener("director_after_visit", [&](EventCustom*) {
+                leaving->removeFromParent();
+                dispatcher->removeListener(listener);
+            });
+        } else {
+            later->hook = [leaving] { leaving->removeFromParent(); };
+        }
+        EXPECT_EQ(renderFrames(1).pixel(100, 100), ColorRGBA::red);
+        EXPECT_EQ(renderFrames(1).pixel(100, 100), ColorRGBA::black);
+        scene()->removeAllChildren();
+    }
+}
+
 TEST_F(SpriteTest, FlipsMirrorThePicture)
 {
     Picture picture(20, 20, ColorRGBA::blue);
@@ -210,6 +279,30 @@ TEST_F(SpriteTest, SpriteFrameDescribesWhatIsShown)
     EXPECT_NE(copy, frame);
     EXPECT_EQ(copy->texture(), texture);
     EXPECT_EQ(copy->rect(), frame->rect());
+}
+
+TEST_F(SpriteTest, ShowsAFrameOfANamedAnimation)
+{
+    Texture2D* texture = director()->textureCache()->addImage(png("steps.png", Picture(64, 16)));
+    ASSERT_NE(texture, nullptr);
+    SpriteFrame* first = SpriteFrame::create(texture, Rect(0, 0, 16, 16));
+    SpriteFrame* second = SpriteFrame::create(texture, Rect(16, 0, 32, 16));
+    AnimationCache::instance()->addAnimation("steps", {first, second});
+    Sprite* sprite = Sprite::createWithSpriteFrame(first);
+    ASSERT_NE(sprite, nullptr);
+
+    sprite->setFrameFromAnimation("steps", 1);
+    EXPECT_TRUE(sprite->isFrameDisplayed(second));
+    EXPECT_EQ(sprite->contentSize(), Size(32, 16));
+
+    ScopedLogCapture log;
+    sprite->setFrameFromAnimation("steps", 2);
+    sprite->setFrameFromAnimation("steps", -1);
+    sprite->setFrameFromAnimation("jumps", 0);
+    EXPECT_TRUE(sprite->isFrameDisplayed(second)) << "a frame that is not there changes nothing";
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(log.contains("Sprite: no frame 2 in the animation \"steps\""));
+    AnimationCache::instance()->removeAnimation("steps");
 }
 
 TEST_F(SpriteTest, StandaloneSpritesOfOneTextureShareADrawCall)

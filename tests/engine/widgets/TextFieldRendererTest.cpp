@@ -115,6 +115,10 @@ TEST_F(TextFieldRendererTest, TheLimitTakesOnlyWholeCharactersThatStillFit)
         {"a limit of 0 takes nothing", 0, "", "7", ""},
         {"a text longer than the room", 4, "12", "3456", "1234"},
         {"the newline still detaches", 3, "", "12345\n", "123"},
+        {"bytes that are not UTF-8 take no room", 2, "",
+         "a\xFF"
+         "b",
+         "ab"},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -133,6 +133,24 @@ TEST_F(TextFieldTest, AClickAttachesAndEventsFollowOnTheNextFrameOncePerKind)
     EXPECT_EQ(field->text(), "47");
 }
 
+TEST_F(TextFieldTest, EnterOrKeypadEnterEndsTheInput)
+{
+    TextField* field = fieldAt(450, 320);
+    for (int key : {GLFW_KEY_ENTER, GLFW_KEY_KP_ENTER}) {
+        SCOPED_TRACE(key);
+        pointer->click(450, 320);
+        type(U"5");
+        EXPECT_EQ(nextFrame(), (std::vector<int32_t>{TextField::eventAttach, TextField::eventInsertText}));
+        view().onKey(key, 0, GLFW_PRESS, 0);
+        view().onKey(key, 0, GLFW_RELEASE, 0);
+        EXPECT_EQ(dispatcher().attached(), nullptr);
+        EXPECT_EQ(nextFrame(), std::vector<int32_t>{TextField::eventDetach});
+        type(U"9");
+        EXPECT_EQ(nextFrame(), std::vector<int32_t>{}) << "typing after Enter goes nowhere";
+    }
+    EXPECT_EQ(field->text(), "55");
+}
+
 TEST_F(TextFieldTest, ASecondClickOnTheAttachedFieldReportsAttachThenDetachAndItStaysAttached)
 {
     TextField* field = fieldAt(450, 320);
@@ -177,11 +195,49 @@ TEST_F(TextFieldTest, ACharacterPastTheMaxLengthIsDroppedButStillReported)
     EXPECT_EQ(nextFrame(), std::vector<int32_t>{TextField::eventInsertText});
     EXPECT_EQ(field->text(), "123");
 
-    field->setText("98\u00E9"); // the limit counts bytes here: the cut falls inside the e acute
-    EXPECT_EQ(field->text(), "98");
+    field->setText("98\u00E9\u00E9"); // whole characters, as typing counts them
+    EXPECT_EQ(field->text(), "98\u00E9");
     field->setMaxLength(0);
     type(U"5");
-    EXPECT_EQ(field->text(), "98") << "a limit of 0 takes nothing";
+    EXPECT_EQ(field->text(), "98\u00E9") << "a limit of 0 takes nothing";
+}
+
+TEST_F(TextFieldTest, SetTextKeepsAsManyCharactersAsTypingWould)
+{
+    struct Case {
+        const char* name;
+        std::u32string typed; // into the field, within the limit of 3
+        std::string held;     // what the field then holds
+        std::string setBack;  // set as its text
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"two-byte characters set back shortened", U"\u00E9\u00E9\u00E9", "\u00E9\u00E9\u00E9",
+         "\u00E9\u00E9", "\u00E9\u00E9"},
+        {"three-byte characters set back whole", U"\u20AC\u20AC\u20AC", "\u20AC\u20AC\u20AC",
+         "\u20AC\u20AC\u20AC", "\u20AC\u20AC\u20AC"},
+        {"a four-byte character among others", U"a\U0001D11Eb", "a\U0001D11Eb", "a\U0001D11Ebc",
+         "a\U0001D11Eb"},
+        {"bytes that are not UTF-8 take no room", U"", "",
+         "1\xFF"
+         "23",
+         "123"},
+    };
+    for (const bool password : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (password ? ", password style" : ""));
+            TextField* field = fieldAt(450, 320);
+            field->setMaxLengthEnabled(true);
+            field->setMaxLength(3);
+            field->setPasswordEnabled(password);
+            ASSERT_TRUE(field->renderer()->attachInput());
+            type(c.typed);
+            EXPECT_EQ(field->text(), c.held);
+            field->setText(c.setBack);
+            EXPECT_EQ(field->text(), c.kept);
+            field->removeFromParent();
+        }
+    }
 }
 
 TEST_F(TextFieldTest, ThePasswordStyleShowsOneMaskPerByteWhileTheTextStaysTyped)
@@ -264,6 +320,28 @@ TEST_F(TextFieldTest, AClonedFieldHasTheModelsTextSettingsAndMask)
     EXPECT_EQ(copy->maxLength(), 4);
     EXPECT_EQ(copy->passwordStyleText(), "#");
     EXPECT_EQ(copy->renderer()->isInsertPending(), model->renderer()->isInsertPending());
+}
+
+TEST_F(TextFieldTest, ACloneShowsTheModelsMaskWithoutALogLine)
+{
+    ScopedLogCapture log;
+    TextField* plain = fieldAt(450, 320);
+    auto* plainCopy = dynamic_cast<TextField*>(plain->clone());
+    ASSERT_NE(plainCopy, nullptr);
+    EXPECT_EQ(plainCopy->renderer()->passwordStyleText(), "*");
+    EXPECT_FALSE(log.contains("TextFieldRenderer:")) << "nothing was refused";
+
+    // A style refused after another was taken: the model shows the one taken.
+    TextField* model = fieldAt(450, 200);
+    model->setPasswordEnabled(true);
+    model->setPasswordStyleText("#");
+    model->setPasswordStyleText("ab");
+    model->setText("12");
+    ASSERT_EQ(shown(model), "##");
+    auto* copy = dynamic_cast<TextField*>(model->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(shown(copy), "##");
+    EXPECT_EQ(copy->passwordStyleText(), "ab") << "the widget's own style text as the model's";
 }
 
 } // namespace

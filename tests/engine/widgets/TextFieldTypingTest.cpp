@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/app/ChildProcess.h"
-#include "tests/app/X11Windows.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/X11Windows.h"
+#include "tests/support/PrivateXServer.h"
 
 extern char** environ;
 
@@ -96,8 +97,11 @@ ChildProcess::EnvChanges programEnvironment(const std::string& statePath)
 
 TEST(TextFieldTyping, ClickedAndTypedThroughTheXServerTheFieldHoldsTheText)
 {
+    // Its own server: a window of a test running beside it would take the keyboard focus.
+    vntest::PrivateXServer server;
+    ASSERT_TRUE(server.started()) << server.failureReason();
     X11Windows x11;
-    ASSERT_TRUE(x11.connected()) << "no X display: this test runs under Xvfb (DISPLAY)";
+    ASSERT_TRUE(x11.connected()) << "cannot connect to the private X server " << server.display();
     char pattern[] = "/tmp/vn-typing-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string directory = pattern;
@@ -128,10 +132,26 @@ TEST(TextFieldTyping, ClickedAndTypedThroughTheXServerTheFieldHoldsTheText)
     state = awaitState(statePath, program, [](const FieldState& s) { return s.text == "42"; });
     EXPECT_EQ(state.text, "42");
 
+    // Enter ends the input (GLFW has no character for it; the view types a newline), and so
+    // does the keypad's Enter after a second click.
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    state = awaitState(statePath, program, [](const FieldState& s) { return !s.attached; });
+    EXPECT_FALSE(state.attached) << "Enter did not detach the field";
+    EXPECT_EQ(state.text, "42") << "the newline is not inserted";
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    state = awaitState(statePath, program, [](const FieldState& s) { return s.attached; });
+    ASSERT_TRUE(state.attached) << "the second click did not attach the field";
+    ASSERT_EQ(xdotool({"type", "7"}), 0);
+    ASSERT_EQ(xdotool({"key", "KP_Enter"}), 0);
+    state =
+        awaitState(statePath, program, [](const FieldState& s) { return !s.attached && s.text == "427"; });
+    EXPECT_FALSE(state.attached) << "keypad Enter did not detach the field";
+    EXPECT_EQ(state.text, "427");
+
     EXPECT_TRUE(x11.sendDeleteWindow(window->id));
     EXPECT_EQ(program.waitForExit(exitSeconds), 1) << program.standardError();
     ASSERT_TRUE(readState(statePath, state));
-    EXPECT_EQ(state.text, "42") << "as the field held it at the end";
+    EXPECT_EQ(state.text, "427") << "as the field held it at the end";
 
     std::remove(statePath.c_str());
     rmdir(directory.c_str());

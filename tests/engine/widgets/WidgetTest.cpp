@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,7 @@ TEST_F(WidgetTest, IgnoringTheSizeKeepsTheContentSizeAndRemembersTheAskedOne)
     EXPECT_FLOAT_EQ(w->topInParent(), 20.0f);
 }
 
-TEST_F(WidgetTest, NegativeSizesAreRefusedWithALogLine)
+TEST_F(WidgetTest, NegativeAndNonFiniteSizesAreRefusedWithALogLine)
 {
     struct Case {
         const char* name;
@@ -169,6 +170,8 @@ TEST_F(WidgetTest, NegativeSizesAreRefusedWithALogLine)
     const Case cases[] = {
         {"negative width", Size(-1, 10), Point(-0.5f, 0.5f)},
         {"negative height", Size(10, -1), Point(0.5f, -0.01f)},
+        {"no-number width", Size(std::nanf(""), 10), Point(std::nanf(""), 0.5f)},
+        {"endless height", Size(10, INFINITY), Point(0.5f, INFINITY)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +184,8 @@ TEST_F(WidgetTest, NegativeSizesAreRefusedWithALogLine)
         EXPECT_EQ(w->customSize(), Size(30, 20));
         EXPECT_EQ(w->sizePercent(), Point(0.5f, 0.5f));
         ASSERT_EQ(log.lines().size(), 2u);
-        EXPECT_TRUE(log.contains("Widget: setSize refused a negative size"));
-        EXPECT_TRUE(log.contains("Widget: setSizePercent refused negative fractions"));
+        EXPECT_TRUE(log.contains("Widget: setSize refused a negative or non-finite size"));
+        EXPECT_TRUE(log.contains("Widget: setSizePercent refused negative or non-finite fractions"));
     }
 }
 
@@ -207,19 +210,22 @@ TEST_F(WidgetTest, WidgetChildrenAreKeptApartFromRendererNodes)
     EXPECT_EQ(panel->childByName("a"), a);
     EXPECT_EQ(panel->childByName("b"), nullptr);
     EXPECT_EQ(panel->Node::children().size(), 3u);
+    panel->removeRendererNode(plain); // not a renderer node: nothing
+    EXPECT_EQ(plain->parent(), panel);
 
-    // Removing every child takes the widget children; the renderer nodes still draw.
+    // Removing every child takes the widget children and plain nodes added as children;
+    // the renderer nodes still draw.
     panel->removeAllChildren();
     EXPECT_EQ(panel->childCount(), 0u);
     EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(plain->parent(), nullptr);
     EXPECT_EQ(picture->parent(), panel);
     ASSERT_EQ(panel->rendererNodesOf().size(), 1u);
+    EXPECT_EQ(panel->Node::children().size(), 1u);
 
     panel->removeRendererNodeByTag(5);
     EXPECT_EQ(picture->parent(), nullptr);
     EXPECT_TRUE(panel->rendererNodesOf().empty());
-    panel->removeRendererNode(plain); // not a renderer node: nothing
-    EXPECT_EQ(plain->parent(), panel);
 
     Widget* b = Widget::create();
     panel->addChild(b);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,10 +27,13 @@ public:
         codes.push_back(code);
         if (removeOnBegan && code == Widget::touchBegan)
             sender->removeFromParent();
+        if (onBegan && code == Widget::touchBegan)
+            onBegan(sender);
     }
     std::vector<Widget*> senders;
     std::vector<int32_t> codes;
     bool removeOnBegan = false;
+    std::function<void(Widget*)> onBegan;
 };
 
 // A container that clips: what the layout containers answer when clipping is on.
@@ -233,6 +237,54 @@ TEST_F(WidgetTouch, DisabledHiddenAndUntouchableWidgetsIgnoreTouches)
     panel->release();
     mouse().click(300, 300);
     EXPECT_EQ(receiver->senders.size(), 3u);
+}
+
+TEST_F(WidgetTouch, ATouchTakenAwayMidwayLeavesNoPressedLookAndNoRelease)
+{
+    Widget* button = touchable(scene(), 200, 200, 100, 60);
+    button->retain(); // taken off the scene by one of the steps
+    run();
+    struct Step {
+        const char* name;
+        void (*apply)(Widget*);
+        void (*undo)(Widget*, Node* scene);
+        std::vector<int32_t> codes; // for a press and a release over the widget
+    };
+    const Step steps[] = {
+        {"touch switched off",
+         [](Widget* w) { w->setTouchable(false); },
+         [](Widget* w, Node*) { w->setTouchable(true); },
+         {0}},
+        {"taken off the scene",
+         [](Widget* w) { w->removeFromParent(); },
+         [](Widget* w, Node* scene) { scene->addChild(w); },
+         {0}},
+        {"disabled",
+         [](Widget* w) { w->setEnabled(false); },
+         [](Widget* w, Node*) { w->setEnabled(true); },
+         {0, 3}},
+        {"hidden",
+         [](Widget* w) { w->setVisible(false); },
+         [](Widget* w, Node*) { w->setVisible(true); },
+         {0, 3}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        receiver->codes.clear();
+        receiver->onBegan = step.apply;
+        mouse().click(200, 200);
+        receiver->onBegan = nullptr;
+        EXPECT_EQ(receiver->codes, step.codes) << "no release over a widget that cannot be touched";
+        EXPECT_FALSE(button->isFocused());
+        EXPECT_EQ(button->brightStyle(), Widget::brightNormal);
+
+        step.undo(button, scene());
+        run();
+        receiver->codes.clear();
+        mouse().click(200, 200);
+        EXPECT_EQ(receiver->codes, (std::vector<int32_t>{0, 2}));
+    }
+    button->release();
 }
 
 TEST_F(WidgetTouch, MissingReceiversAreNotCalledAndAReceiverMayRemoveTheWidget)
