@@ -8,25 +8,11 @@
 
 namespace vn {
 
-void QuadCommand::setMaterial(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader,
-                              const BlendFactors& blend)
+int32_t QuadCommand::refusedQuadCount(const TexturedQuad* quads, int32_t quadCount)
 {
-    viewport_ = viewport;
-    depth_ = depth;
-    textureId_ = textureId;
-    shader_ = shader;
-    blend_ = blend;
-    holder_ = nullptr;
-}
-
-int32_t QuadCommand::checkedQuadCount(const TexturedQuad* quads, int32_t quadCount)
-{
-    if (quadCount < 0 || (quadCount > 0 && !quads)) {
-        engineLog("QuadCommand: init with %d quads%s; the command draws nothing", quadCount,
-                  quads ? "" : " and no quad data");
-        return 0;
-    }
-    return quadCount;
+    engineLog("QuadCommand: init with %d quads%s; the command draws nothing", quadCount,
+              quads ? "" : " and no quad data");
+    return 0;
 }
 
 void QuadCommand::init(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader,

@@ -62,10 +62,21 @@ private:
 
     // Stores what a quad command draws with, without quads: init and the renderer's
     // addQuadCommand both start here.
-    void setMaterial(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader,
-                     const BlendFactors& blend);
+    void setMaterial(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader, const BlendFactors& blend)
+    {
+        viewport_ = viewport;
+        depth_ = depth;
+        textureId_ = textureId;
+        shader_ = shader;
+        blend_ = blend;
+        holder_ = nullptr;
+    }
     // A negative count, or quads missing for a positive one: logged, and 0.
-    static int32_t checkedQuadCount(const TexturedQuad* quads, int32_t quadCount);
+    static int32_t checkedQuadCount(const TexturedQuad* quads, int32_t quadCount)
+    {
+        return quadCount == 0 || (quadCount > 0 && quads) ? quadCount : refusedQuadCount(quads, quadCount);
+    }
+    static int32_t refusedQuadCount(const TexturedQuad* quads, int32_t quadCount);
 
     uint32_t materialId_ = 0;
     GLuint textureId_ = 0;

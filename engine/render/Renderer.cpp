@@ -22,6 +22,13 @@ constexpr GLsizei vertexStride = sizeof(TexturedVertex);
 constexpr std::size_t quadBytes = sizeof(TexturedQuad);
 constexpr std::size_t indexBytesPerQuad = Renderer::indicesPerQuad * sizeof(GLuint);
 
+// Looked up once: every queued quad command reads its top.
+MatrixStack& projectionStack()
+{
+    static MatrixStack& stack = MatrixStack::get(MatrixMode::projection);
+    return stack;
+}
+
 // The index buffer's contents for `quads` quads: for quad i, 4i, 4i+1, 4i+2, 4i+3, 4i+2, 4i+1.
 std::vector<GLuint> quadIndices(int quads)
 {
@@ -121,11 +128,10 @@ void Renderer::addQuadCommand(QuadCommand* command, int32_t viewport, int32_t de
                               GLProgram* shader, const BlendFactors& blend, const TexturedQuad* quads,
                               int32_t quadCount, const Matrix4& modelView)
 {
-    Matrix4 mvp;
     TexturedQuad* out = reserveQuadCommand(command, viewport, depth, textureId, shader, blend,
-                                           QuadCommand::checkedQuadCount(quads, quadCount), modelView, &mvp);
+                                           QuadCommand::checkedQuadCount(quads, quadCount), modelView, &projected_);
     if (out)
-        VertexTransform::transformQuads(mvp, quads, out, command->quadCount());
+        VertexTransform::transformQuads(projected_, quads, out, command->quadCount());
 }
 
 TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
@@ -142,7 +148,7 @@ TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewpor
     const auto count = static_cast<std::size_t>(quadCount);
     if (frameQuads_.size() - frameQuadCount_ < count)
         frameQuads_.resize(std::max(frameQuadCount_ + count, frameQuads_.size() * 2));
-    VertexTransform::multiply(MatrixStack::get(MatrixMode::projection).top(), modelView, false, *projected);
+    VertexTransform::multiply(projectionStack().top(), modelView, false, *projected);
     const std::size_t offset = frameQuadCount_;
     command->quadCount_ = quadCount;
     command->holder_ = this;

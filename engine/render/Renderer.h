@@ -159,6 +159,7 @@ private:
     std::vector<BatchSegment> batchSegments_;
     GLuint buffers_[2] = {0, 0};  // vertex, index
     int bufferQuads_ = 0;         // room in both GL buffers, in quads
+    Matrix4 projected_;           // scratch of addQuadCommand
     int batchedQuadCount_ = 0;
     bool buffersReady_ = false;
 };

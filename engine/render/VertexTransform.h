@@ -137,18 +137,24 @@ private:
 };
 
 // What transformQuads does to each quad, for a caller that has its quads one at a time:
-// the matrix is looked at once, each quad then costs only its own arithmetic.
+// the matrix is looked at once, each quad then costs only its own arithmetic. Refers to the
+// matrix, which must outlive it.
 class VertexTransform::QuadMover {
 public:
-    explicit QuadMover(const Matrix4& m) : matrix_(m), columns_(m)
+    explicit QuadMover(const Matrix4& m) : matrix_(m)
     {
         const float* e = m.m;
-        if (!keepsW(m))
+        if (!keepsW(m)) {
             kind_ = Kind::projective;
-        else if (e[1] == 0.0f && e[2] == 0.0f && e[4] == 0.0f && e[6] == 0.0f && e[8] == 0.0f && e[9] == 0.0f)
+        } else if (e[1] == 0.0f && e[2] == 0.0f && e[4] == 0.0f && e[6] == 0.0f && e[8] == 0.0f && e[9] == 0.0f) {
             kind_ = Kind::scaleAndTranslate;
-        else
+#if defined(__SSE2__)
+            scale_ = _mm_setr_ps(e[0], e[5], e[10], 0.0f);
+            offset_ = _mm_setr_ps(e[12], e[13], e[14], 0.0f);
+#endif
+        } else {
             kind_ = Kind::affine;
+        }
     }
 
     void operator()(const TexturedQuad& in, TexturedQuad& out) const
@@ -161,13 +167,15 @@ public:
             scaleAndTranslate(in.tr, out.tr);
             scaleAndTranslate(in.br, out.br);
             return;
-        case Kind::affine:
+        case Kind::affine: {
             // w stays exactly 1, so the division would change nothing.
-            columns_.apply(in.tl, out.tl);
-            columns_.apply(in.bl, out.bl);
-            columns_.apply(in.tr, out.tr);
-            columns_.apply(in.br, out.br);
+            const AffineColumns columns(matrix_);
+            columns.apply(in.tl, out.tl);
+            columns.apply(in.bl, out.bl);
+            columns.apply(in.tr, out.tr);
+            columns.apply(in.br, out.br);
             return;
+        }
         case Kind::projective:
             transformQuadsDividingByW(matrix_, &in, &out, 1);
             return;
@@ -196,12 +204,11 @@ private:
         out.texCoords = texCoords;
     }
 
-    Matrix4 matrix_;
+    const Matrix4& matrix_;
     Kind kind_;
-    AffineColumns columns_;
 #if defined(__SSE2__)
-    __m128 scale_ = _mm_setr_ps(matrix_.m[0], matrix_.m[5], matrix_.m[10], 0.0f);
-    __m128 offset_ = _mm_setr_ps(matrix_.m[12], matrix_.m[13], matrix_.m[14], 0.0f);
+    __m128 scale_ = _mm_setzero_ps();
+    __m128 offset_ = _mm_setzero_ps();
 #endif
 };
 
