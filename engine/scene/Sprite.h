@@ -204,7 +204,7 @@ private:
     // Batched: the texture coordinates changed since the atlas last took the whole quad. Until
     // then the sync writes only the positions into the atlas, and colours go there directly.
     bool atlasQuadStale_ = false;
-    alignas(64) TexturedQuad quad_{};
+    TexturedQuad quad_{};
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
     Texture2D* texture_ = nullptr;           // retained
     QuadCommand command_;
