@@ -13,6 +13,7 @@
 #include "engine/desktop/EGLView.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/FileUtilsLinux.h"
+#include "engine/runtime/Log.h"
 
 namespace {
 constexpr char windowTitle[] = "Vennora";
@@ -52,6 +53,9 @@ void installFrameLimit(vn::EGLView& view)
 
 int main(int, char**)
 {
+    // Standard error is for what the user must read (the "vennora: " lines); the engine's log
+    // stays on standard output.
+    vn::setLogStream(stdout);
     // Before anything reads a file: the file utilities take the working directory as their root.
     const ResourceFolders folders = ResourceFolders::forProgramIn(vn::FileUtilsLinux::programDirectory());
     if (!folders.enter())
