@@ -6,12 +6,14 @@
 
 #include "app/AgentLayout.h"
 #include "app/EmotionModelStatus.h"
+#include "app/EventLog.h"
 #include "app/PhysicsWorld.h"
 #include "app/ProblemLine.h"
 #include "app/emotion/AppraisalResult.h"
 #include "app/emotion/Datapool.h"
 #include "app/emotion/EmotionColors.h"
 #include "app/emotion/EmotionError.h"
+#include "app/emotion/EmotionJson.h"
 #include "app/emotion/EmotionLoader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Director.h"
@@ -181,6 +183,7 @@ void HelloWorld::createAgents()
 
 void HelloWorld::update(float)
 {
+    ++worldFrames_;
     if (eventPending) {
         handleEvent();
         if (result) {
@@ -200,23 +203,52 @@ void HelloWorld::handleEvent()
                                     [](const Agent& agent) { return agent.body.shape == eventShape; });
     if (eventShape && found != agents.end()) {
         // The evaluation needs a result whose mood gives a colour; otherwise it is skipped.
+        const AgentInfo info = found->info;
+        bool evaluated = false, answered = false;
+        std::string error;
         if (result && moodTargetColor(*result)) {
-            const Situation situation{situationText, found->info.actor, found->info.object};
+            const Situation situation{situationText, info.actor, info.object};
+            evaluated = true;
             try {
-                result->evaluateSituation(situation);
+                answered = result->evaluateSituation(situation);
                 ++evaluationCount_;
-            } catch (const std::exception& error) {
-                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s",
-                              found->info.actor->name.c_str(), found->info.object->name.c_str(),
-                              describeEmotionFailure(error).c_str());
+            } catch (const std::exception& failure) {
+                error = describeEmotionFailure(failure);
+                vn::engineLog("HelloWorld: the evaluation of %s with %s failed: %s", info.actor->name.c_str(),
+                              info.object->name.c_str(), error.c_str());
             }
         }
         if (found->body.sprite)
             if (vn::SpriteBatchNode* batch = eventBatchNode())
                 batch->removeChild(found->body.sprite, true);
         agents.erase(found);
+        if (evaluated)
+            logEvaluation(info, answered, error);
     }
     discardEventShape(space);
+}
+
+void HelloWorld::logEvaluation(const AgentInfo& info, bool answered, const std::string& error)
+{
+    EventLog* log = EventLog::shared();
+    if (!log)
+        return;
+    EmotionJson json;
+    // The frame this update belongs to is presented as number totalFrames() + 1, as the
+    // frame capture numbers its files.
+    json.key("frame").integer(static_cast<int64_t>(vn::Director::instance()->totalFrames()) + 1);
+    json.key("seconds").decimal(EventLog::secondsSinceStart(), 3);
+    json.key("world_frame").integer(worldFrames_);
+    json.key("actor").integer(info.actorIndex).key("object").integer(info.objectIndex);
+    if (!error.empty()) {
+        json.key("ok").boolean(false).key("error").string(error);
+    } else {
+        json.key("ok").boolean(answered);
+        json.resultFields(result, false);
+        json.key("tint").color(agentTint(*result, info.actor, info.object));
+    }
+    json.key("agents").integer(static_cast<int64_t>(agents.size()));
+    log->append(json.finish());
 }
 
 uint8_t HelloWorld::stepMoodChannel(uint8_t current, uint8_t target)

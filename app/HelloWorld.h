@@ -68,7 +68,8 @@ public:
     virtual bool initPhysics();
 
     // The agent whose shape reached the event area is evaluated (when there is a result
-    // with a mood) and removed; the recorded shape leaves the space either way.
+    // with a mood; with an event log open, the evaluation is logged) and removed; the
+    // recorded shape leaves the space either way.
     void handleEvent();
     // EmotionModelStatus::load of "vnr.svc" and "vnr_pattern.svp" (in the working
     // directory) into datacenter, patternId and result. A std::exception is reported and
@@ -81,6 +82,8 @@ public:
 
     // Evaluations run since init (for diagnostics and tests).
     uint32_t evaluationCount() const { return evaluationCount_; }
+    // Updates run since init; the one running counts itself.
+    uint32_t worldFrames() const { return worldFrames_; }
     vn::SpriteBatchNode* eventBatchNode() const;
     vn::Sprite* moodImage() const;
     // The red line that says why the world runs without evaluations, or null.
@@ -104,6 +107,11 @@ private:
     void showEmotionProblem(float closeButtonHeight);
     void walkMoodColor();
     void menuCloseCallback();
+    // One line of the event log (when there is one) for the evaluation of the agent just
+    // removed: its indices, what the evaluation answered (or the error it raised), the
+    // result's state and the agents left.
+    void logEvaluation(const AgentInfo& info, bool answered, const std::string& error);
 
     uint32_t evaluationCount_ = 0;
+    uint32_t worldFrames_ = 0;
 };

@@ -4,15 +4,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "app/Agent.h"
 #include "app/EmotionModelStatus.h"
 #include "app/HelloWorld.h"
 #include "app/ProblemLine.h"
+#include "app/RunSettings.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/EventListenerKeyboard.h"
@@ -25,6 +22,7 @@
 #include "engine/uifiles/GUIReader.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/TextField.h"
+#include "engine/widgets/TextFieldRenderer.h"
 #include "engine/widgets/Utf8Text.h"
 
 namespace {
@@ -53,20 +51,6 @@ int32_t countOf(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-// What keeps the text from being the form at all: "" when it is JSON with an object at its
-// top (whatever the reader then makes of it).
-std::string jsonProblem(const std::string& text)
-{
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError())
-        return vn::formatString("is not JSON: %s (at byte %zu)",
-                                rapidjson::GetParseError_En(document.GetParseError()),
-                                document.GetErrorOffset());
-    if (!document.IsObject())
-        return "is not a UI file (no JSON object at its top)";
-    return {};
-}
 } // namespace
 
 zoMenu* zoMenu::create()
@@ -91,6 +75,8 @@ zoMenu::~zoMenu()
         textField->setEventReceiver(nullptr, nullptr);
     if (startButton_)
         startButton_->setTouchReceiver(nullptr, nullptr);
+    if (countBox_)
+        countBox_->setTouchReceiver(nullptr, nullptr);
 }
 
 bool zoMenu::init()
@@ -140,9 +126,7 @@ bool zoMenu::init()
     countValid = false;
     if (textField && textField->brightStyle() != vn::gui::Widget::brightHighlight)
         textField->setBrightStyle(vn::gui::Widget::brightHighlight);
-    // The start button looks disabled for as long as it does nothing.
-    if (startButton_)
-        startButton_->setBright(false);
+    showStartUsable(false);
     if (const std::string& problem = EmotionModelStatus::problem(); !problem.empty())
         if (vn::LabelTTF* line = ProblemLine::createAboveCloseButton(problem, closeHeight))
             addChild(line, problemZ, emotionProblemTag);
@@ -153,21 +137,11 @@ void zoMenu::loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigi
 {
     const std::string name = withForwardSlashes(formFile);
     vn::FileUtils* files = vn::FileUtils::instance();
-    const std::string path = files ? files->fullPathFor(name) : name;
-    if (!files || !files->fileExists(path)) {
-        reportFormProblem(name + ": the title menu's form cannot be found.");
-        return;
-    }
-    const std::string text = files->readText(path);
-    if (const std::string problem = jsonProblem(text); !problem.empty()) {
-        reportFormProblem(path + ": the title menu's form " + problem + ".");
-        return;
-    }
-
-    // The text read once, for the check above and the reader.
-    vn::gui::Widget* form = uieditor::GUIReader::instance()->widgetFromJsonText(text, formFile);
+    const std::string path = files ? files->fullPathFor(name) : name; // the name itself when missing
+    uieditor::GUIReader* reader = uieditor::GUIReader::instance();
+    vn::gui::Widget* form = reader->widgetFromJsonFile(formFile);
     if (!form) {
-        reportFormProblem(path + ": the title menu's form has no widget the UI reader knows at its root.");
+        reportFormProblem(path + ": the title menu's form " + reader->lastProblem() + ".");
         return;
     }
     vn::gui::Widget* entry = dynamic_cast<vn::gui::Widget*>(form->childByTag(entryTag));
@@ -195,6 +169,13 @@ void zoMenu::loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigi
     textField->setEventReceiver(this, &zoMenu::onTextFieldEvent);
     startButton_ = start;
     startButton_->setTouchReceiver(this, &zoMenu::onStartTouched);
+    // The field takes only the touches on its text, which is far narrower than the box drawn
+    // for it, and shorter still once a number is typed: the box takes the rest.
+    if (auto* box = dynamic_cast<vn::gui::Widget*>(entry->childByTag(countBoxTag))) {
+        countBox_ = box;
+        countBox_->setTouchable(true);
+        countBox_->setTouchReceiver(this, &zoMenu::onCountBoxTouched);
+    }
     addChild(form, formZ, formTag);
 }
 
@@ -203,6 +184,12 @@ void zoMenu::onTextFieldEvent(vn::gui::TextField*, int32_t eventType)
     if (eventType != vn::gui::TextField::eventInsertText)
         return;
     parseCount();
+}
+
+void zoMenu::onCountBoxTouched(vn::gui::Widget*, int32_t eventType)
+{
+    if (eventType == vn::gui::Widget::touchBegan && textField && textField->renderer())
+        textField->renderer()->attachInput();
 }
 
 void zoMenu::handleKeyUp(vn::EventKeyboard::KeyCode keyCode, vn::Event*)
@@ -227,7 +214,7 @@ void zoMenu::onStartTouched(vn::gui::Widget*, int32_t eventType)
         return;
     }
     vn::engineLog("zoMenu: starting the simulation with %d agents", count);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(RunSettings::startSeed()); // the time, unless VENNORA_SEED asks for a seed
     agentCount = static_cast<uint32_t>(count);
     vn::Scene* scene = vn::Scene::create();
     HelloWorld* world = scene ? HelloWorld::create() : nullptr;
@@ -257,8 +244,15 @@ void zoMenu::parseCount()
     countValid = count > 0;
     vn::engineLog("zoMenu: \"%s\" gives the count %d (%s)", text.c_str(), count,
                   countValid ? "start can be pressed" : "start does nothing");
-    if (startButton_)
-        startButton_->setBright(countValid);
+    showStartUsable(countValid);
+}
+
+void zoMenu::showStartUsable(bool usable)
+{
+    // The start button looks disabled for as long as it does nothing, if the form gives it
+    // that look: without a disabled image it would not be drawn at all.
+    if (startButton_ && (usable || startButton_->isDisabledImageLoaded()))
+        startButton_->setBright(usable);
 }
 
 void zoMenu::reportFormProblem(const std::string& problem)

@@ -38,6 +38,7 @@ public:
     static constexpr int32_t entryTag = 99; // the form's child holding the two below
     static constexpr int32_t countFieldTag = 97;
     static constexpr int32_t startButtonTag = 98;
+    static constexpr int32_t countBoxTag = 96; // the box drawn behind the text field, if any
     static constexpr int32_t problemZ = 2; // over the form
     static constexpr int32_t formProblemTag = 1001;
     static constexpr int32_t emotionProblemTag = 1002;
@@ -57,8 +58,11 @@ public:
     void loadForm(const vn::Size& visibleSize, const vn::Point& visibleOrigin);
     // Insert events (2) parse the count from the text; the other events change nothing.
     void onTextFieldEvent(vn::gui::TextField* sender, int32_t eventType);
+    // A touch on the text field's box (began, 0) sends the typing to the field, as a touch
+    // on its text does.
+    void onCountBoxTouched(vn::gui::Widget* sender, int32_t eventType);
     // Touch ended (2) on the start button while the count is valid: seeds rand() with the
-    // time and replaces the scene with the simulation of count agents.
+    // time (or VENNORA_SEED) and replaces the scene with the simulation of count agents.
     void onStartTouched(vn::gui::Widget* sender, int32_t eventType);
     // Backspace takes the last character off the text field and parses the count again.
     void handleKeyUp(vn::EventKeyboard::KeyCode keyCode, vn::Event* event) override;
@@ -79,10 +83,12 @@ protected:
 
 private:
     void parseCount();
+    void showStartUsable(bool usable);
     void reportFormProblem(const std::string& problem);
     void menuCloseCallback();
 
     vn::gui::Button* startButton_ = nullptr; // the form's, not retained
+    vn::gui::Widget* countBox_ = nullptr;    // the form's, not retained
     std::string formProblem_;
     bool started_ = false; // the simulation is on its way: later touches do nothing
 };

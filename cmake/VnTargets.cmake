@@ -22,6 +22,13 @@ function(vn_target_defaults target)
   endif()
 endfunction()
 
+# The sanitizer build's runtime defaults for an executable (tools/SanitizerDefaults.cpp).
+function(vn_link_sanitizer_defaults target)
+  if(TARGET vn_sanitizer_defaults)
+    target_link_libraries(${target} PRIVATE vn_sanitizer_defaults)
+  endif()
+endfunction()
+
 # vn_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS label ...])
 # One GoogleTest executable, its cases registered with CTest. Tests that need an X display
 # carry the label "display" so they can be run alone (ctest -L display).
@@ -30,6 +37,7 @@ function(vn_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   vn_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vn_link_sanitizer_defaults(${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE VN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                VN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # PRE_TEST: listing the cases at build time would need a display for GL suites.

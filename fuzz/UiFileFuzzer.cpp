@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the UI file reader as a whole UI file: parsing, both property
 // readers with every class setter, the sprite sheets and images it names, and its animation
-// section, whose timelines are then sought, played for a few steps and stopped. Any answer
+// section, whose timelines are then sought, played for a few steps and stopped, and used
+// the same way again once the widget tree is freed (they outlive it). Any answer
 // is fine; crashes, hangs, leaks and stack overflows are not. No GL context: textures are
 // refused, everything before them runs. The file lies in a directory that does not exist,
 // so the names it gives cannot reach files elsewhere.
@@ -59,10 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string text(reinterpret_cast<const char*>(data), size);
         vn::RefPtr<vn::gui::Widget> root =
             uieditor::GUIReader::instance()->widgetFromJsonText(text, fileName);
-        if (root)
-            exerciseAnimations(director->actionManager());
-        uieditor::ActionManagerEx::destroyInstance();
+        if (!root) {
+            uieditor::ActionManagerEx::destroyInstance();
+            vn::AutoreleasePoolStack::instance().pop();
+            return 0;
+        }
+        exerciseAnimations(director->actionManager());
     }
+    vn::AutoreleasePoolStack::instance().pop(); // the tree is freed here
+    exerciseAnimations(director->actionManager());
+    uieditor::ActionManagerEx::destroyInstance();
     vn::AutoreleasePoolStack::instance().pop();
     return 0;
 }

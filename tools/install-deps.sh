@@ -2,6 +2,9 @@
 # Installs the Debian packages that building, testing and running Vennora need,
 # and only those that are missing, so a second run takes a moment.
 # Runs as root, or through sudo when started by another user.
+#
+#   tools/install-deps.sh          what every build needs
+#   tools/install-deps.sh --plot   that and matplotlib, for tools/plot-mood.py and bench/plot-soak.py
 set -euo pipefail
 
 packages=(
@@ -20,6 +23,12 @@ packages=(
   # text
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
 )
+for arg in "$@"; do
+  case "$arg" in
+    --plot) packages+=(python3-matplotlib) ;;
+    *) echo "usage: tools/install-deps.sh [--plot]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -143,7 +143,7 @@ bool Director::init()
     projectionChangedEvent_ = makeEvent("director_projection_changed");
     afterDrawEvent_ = makeEvent("director_after_draw");
     afterVisitEvent_ = makeEvent("director_after_visit");
-    afterUpdateEvent_ = makeEvent("director_after_udpate");
+    afterUpdateEvent_ = makeEvent(afterUpdateEventName);
 
     createTextureCache();
     createRenderer();

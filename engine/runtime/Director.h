@@ -49,6 +49,8 @@ class Director : public Object {
 public:
     static constexpr std::size_t reservedScenes = 15;
     static constexpr float statsRefreshSeconds = 0.1f;  // the labels change at most this often
+    // The custom event dispatched after each frame's scheduler update (the name as it stands).
+    static constexpr char afterUpdateEventName[] = "director_after_udpate";
 
     // The director, created and initialised on first call.
     static Director* instance();

@@ -20,6 +20,27 @@ Object::~Object()
     // Still in a pool: drop the entries so the drain never touches a dead object.
     if (autoreleaseCount_ != 0)
         AutoreleasePoolStack::instance().removeObject(this);
+    if (life_) {
+        life_->object = nullptr;
+        if (life_->links == 0)
+            delete life_;
+    }
+}
+
+ObjectLife* Object::life()
+{
+    if (!life_) {
+        life_ = new ObjectLife();
+        life_->object = this;
+    }
+    return life_;
+}
+
+void Object::dropLifeLink(ObjectLife* life)
+{
+    // The object frees its record itself while it lives.
+    if (life && --life->links == 0 && !life->object)
+        delete life;
 }
 
 void Object::refuseRelease() const

@@ -16,6 +16,13 @@ namespace vn {
 
 class Object;
 
+// Whether an object still lives, shared by the object and the weak links to it (WeakLink.h):
+// made for the first link, cleared when the object dies, freed once neither needs it.
+struct ObjectLife {
+    Object* object = nullptr; // null once the object is destroyed
+    uint32_t links = 0;
+};
+
 // Visitor for acceptVisitor; the plain-object case is the only one the runtime needs.
 class ObjectVisitor {
 public:
@@ -54,6 +61,11 @@ public:
     // Hands the caller's reference to the current autorelease pool; answers this.
     Object* autorelease();
 
+    // The record that weak links to this object share, made on first use. Main thread only.
+    ObjectLife* life();
+    // Drops one weak link's share of the record (null does nothing).
+    static void dropLifeLink(ObjectLife* life);
+
     uint32_t objectId() const { return objectId_; }
     uint32_t referenceCount() const { return referenceCount_; }
     uint32_t autoreleaseCount() const { return autoreleaseCount_; }
@@ -80,6 +92,7 @@ private:
     uint32_t objectId_;
     uint32_t referenceCount_ = 1;
     uint32_t autoreleaseCount_ = 0;
+    ObjectLife* life_ = nullptr; // only for objects that something links to weakly
 };
 
 // The body of every create() factory: makes a T, runs init(T*) on it and answers it

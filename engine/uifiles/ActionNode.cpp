@@ -125,11 +125,11 @@ void ActionNode::readFrames(const rapidjson::Value& object, vn::Node* root)
 
 void ActionNode::bindTarget(vn::Node* root)
 {
-    vn::Object* previous = target_;
-    target_ = nullptr;
+    vn::Object* previous = target_.get();
+    target_.reset();
     findTarget(root);
     // The action last started belongs to the old target, which may be gone.
-    if (target_ != previous)
+    if (target_.get() != previous)
         runningAction_.reset();
 }
 
@@ -144,7 +144,7 @@ void ActionNode::findTarget(vn::Node* root)
         vn::gui::Widget* widget = pending.back();
         pending.pop_back();
         if (widget->actionTag() == actionTag_) {
-            target_ = widget;
+            target_.reset(widget);
             return;
         }
         const std::vector<vn::Node*>& children = widget->children();
@@ -156,13 +156,13 @@ void ActionNode::findTarget(vn::Node* root)
 
 vn::Node* ActionNode::targetNode() const
 {
-    return dynamic_cast<vn::Node*>(target_);
+    return dynamic_cast<vn::Node*>(target_.get());
 }
 
 vn::ActionInterval* ActionNode::buildAction()
 {
     builtAction_.reset();
-    if (!target_)
+    if (!target_.get())
         return nullptr;
     bool backwards = false;
     std::vector<vn::FiniteTimeAction*> sequences;
@@ -197,7 +197,7 @@ vn::ActionInterval* ActionNode::buildAction()
 
 void ActionNode::play()
 {
-    if (!target_ || !builtAction_)
+    if (!target_.get() || !builtAction_)
         return;
     // The running sequence shares builtAction, which must not run twice at once.
     if (vn::Node* node = targetNode(); node && runningAction_)
@@ -214,6 +214,9 @@ void ActionNode::stop()
 
 bool ActionNode::isDone() const
 {
+    // A widget that is gone runs nothing: the action manager keeps alive what it runs on.
+    if (!target_.get())
+        return true;
     return runningAction_ ? runningAction_->isDone() : true;
 }
 

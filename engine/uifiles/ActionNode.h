@@ -4,8 +4,8 @@
 // Read from a UI file by uieditor::ActionObject, which retains it for the process's life.
 // Main thread only.
 //
-// WARNING: the target is a plain pointer into the widget tree that was read (not retained):
-// play(), stop() and seekToTime() must not be used once that tree is gone.
+// The target is a weak link into the widget tree that was read: the node outlives that tree,
+// and once the widget is destroyed play(), stop() and seekToTime() do nothing.
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include <rapidjson/document.h>
 
 #include "engine/runtime/Object.h"
+#include "engine/runtime/WeakLink.h"
 
 namespace vn {
 class Action;
@@ -56,7 +57,7 @@ public:
     virtual void stop();
     // The action tag and the frames of `object` (a node of a UI file), then the binding.
     virtual void readFrames(const rapidjson::Value& object, vn::Node* root);
-    // The action last started is done; true when none was started.
+    // The action last started is done; true when none was started or the target is gone.
     virtual bool isDone() const;
     // The target when it is a node.
     virtual vn::Node* targetNode() const;
@@ -77,8 +78,9 @@ public:
     void setActionTag(int32_t tag) { actionTag_ = tag; }
     vn::ActionInterval* builtAction() const { return builtAction_.get(); }
     vn::Action* runningAction() const { return runningAction_.get(); }
-    vn::Object* target() const { return target_; }
-    void setTarget(vn::Object* target) { target_ = target; }
+    // The bound widget, or null once it is destroyed.
+    vn::Object* target() const { return target_.get(); }
+    void setTarget(vn::Object* target) { target_.reset(target); }
 
     // Frames of a track in file order; an unknown track number reads as an empty track.
     const std::vector<vn::RefPtr<ActionFrame>>& track(std::size_t index) const;
@@ -93,7 +95,7 @@ private:
     int32_t actionTag_ = 0;
     vn::RefPtr<vn::ActionInterval> builtAction_;
     vn::RefPtr<vn::Action> runningAction_;
-    vn::Object* target_ = nullptr; // not retained
+    vn::WeakLink<vn::Object> target_; // not retained
     std::array<std::vector<vn::RefPtr<ActionFrame>>, trackCount> tracks_;
 };
 

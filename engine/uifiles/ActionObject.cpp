@@ -97,6 +97,14 @@ void ActionObject::update(float dt)
         cancelLoop();
         return;
     }
+    bool anyTarget = false;
+    for (const auto& node : nodes_)
+        anyTarget = anyTarget || node->target();
+    if (!anyTarget) {
+        // The widgets it animated are gone: nothing can play again.
+        cancelLoop();
+        return;
+    }
     if (isDone())
         for (const auto& node : nodes_)
             node->play();

@@ -1,8 +1,11 @@
 #include "engine/uifiles/GUIReader.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "engine/runtime/ByteBuffer.h"
 #include "engine/runtime/FileUtils.h"
 #include "engine/runtime/Log.h"
 #include "engine/uifiles/JsonAccess.h"
@@ -75,21 +78,28 @@ int32_t GUIReader::versionNumber(const std::string& version)
 vn::gui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName)
 {
     vn::FileUtils* files = vn::FileUtils::instance();
-    if (!files) {
-        vn::engineLog("GUIReader: cannot read '%s': no file utilities", fileName.c_str());
-        return nullptr;
-    }
+    if (!files)
+        return fail(fileName, "cannot be read: there are no file utilities");
     const std::string full = files->fullPathFor(withForwardSlashes(fileName));
-    const std::string text = files->readText(full);
-    if (text.empty()) {
-        vn::engineLog("GUIReader: cannot read '%s' (missing, unreadable or empty)", fileName.c_str());
-        return nullptr;
-    }
-    return widgetFromJsonText(text, fileName);
+    if (!files->fileExists(full))
+        return fail(fileName, "cannot be found");
+    std::size_t size = 0;
+    uint8_t* bytes = files->readFileBytes(full, "rb", &size);
+    vn::ByteBuffer data;
+    data.adopt(bytes, size);
+    // The file utilities answer null for an empty file too; that one is text, and the JSON
+    // parser says what is wrong with it.
+    std::error_code error;
+    const bool empty = std::filesystem::is_regular_file(full, error) && std::filesystem::file_size(full, error) == 0;
+    if (!data.bytes() && !empty)
+        return fail(fileName, "cannot be read");
+    return widgetFromJsonText(std::string(reinterpret_cast<const char*>(data.bytes()), data.size()),
+                              fileName);
 }
 
 vn::gui::Widget* GUIReader::widgetFromJsonText(const std::string& text, const std::string& fileName)
 {
+    lastProblem_.clear();
     const std::string name = withForwardSlashes(fileName);
     std::string full = name;
     if (vn::FileUtils* files = vn::FileUtils::instance())
@@ -100,15 +110,11 @@ vn::gui::Widget* GUIReader::widgetFromJsonText(const std::string& text, const st
     JsonFileScope scope(fileName);
     JsonDocument parsed;
     std::string error;
-    if (!parsed.parse(text, &error)) {
-        vn::engineLog("GUIReader: '%s' cannot be parsed as JSON: %s", fileName.c_str(), error.c_str());
-        return nullptr;
-    }
+    if (!parsed.parse(text, &error))
+        return fail(fileName, "cannot be parsed as JSON: " + error);
     const rapidjson::Value& document = parsed.root();
-    if (!document.IsObject()) {
-        vn::engineLog("GUIReader: '%s' does not hold a JSON object at its top", fileName.c_str());
-        return nullptr;
-    }
+    if (!document.IsObject())
+        return fail(fileName, "does not hold a JSON object at its top");
 
     const std::string version = jsonText(document, "version");
     vn::RefPtr<WidgetPropertiesReader> reader;
@@ -116,11 +122,20 @@ vn::gui::Widget* GUIReader::widgetFromJsonText(const std::string& text, const st
         reader = WidgetPropertiesReader0300::create();
     else
         reader = WidgetPropertiesReader0250::create();
-    if (!reader) {
-        vn::engineLog("GUIReader: no property reader for '%s'", fileName.c_str());
-        return nullptr;
-    }
-    return reader->createWidget(document, fileDirectory_, fileName);
+    if (!reader)
+        return fail(fileName, "cannot be read: no property reader could be made");
+    vn::gui::Widget* root = reader->createWidget(document, fileDirectory_, fileName);
+    // The property reader has logged why.
+    if (!root)
+        lastProblem_ = "has no root widget (\"widgetTree\" is missing or of an unknown class)";
+    return root;
+}
+
+vn::gui::Widget* GUIReader::fail(const std::string& fileName, const std::string& problem)
+{
+    lastProblem_ = problem;
+    vn::engineLog("GUIReader: '%s' %s", fileName.c_str(), problem.c_str());
+    return nullptr;
 }
 
 void GUIReader::storeFileDesignSize(const std::string& fileName, const vn::Size& size)

@@ -35,12 +35,15 @@ public:
     static int32_t versionNumber(const std::string& version);
 
     // The root widget of the file (autoreleased), or null with a log line when the file
-    // cannot be read, is not JSON, or has no root widget of a known class. Names with "\"
-    // are looked up with "/".
+    // cannot be found or read, is not JSON, or has no root widget of a known class (see
+    // lastProblem()). Names with "\" are looked up with "/".
     vn::gui::Widget* widgetFromJsonFile(const std::string& fileName);
     // The same for a file's text already in memory; fileName places the file (its
     // directory holds the images it names) and keys its animations.
     vn::gui::Widget* widgetFromJsonText(const std::string& text, const std::string& fileName);
+    // Why the last file read gave no widget, worded to follow the file's name ("cannot be
+    // found", "cannot be parsed as JSON: ..."); "" when it gave one.
+    const std::string& lastProblem() const { return lastProblem_; }
 
     void storeFileDesignSize(const std::string& fileName, const vn::Size& size);
     // The design size stored for the file; (0, 0) for a file never read.
@@ -54,7 +57,11 @@ public:
     ~GUIReader() override;
 
 private:
+    // Keeps the reason and logs it; answers null for the caller to return.
+    vn::gui::Widget* fail(const std::string& fileName, const std::string& problem);
+
     std::string fileDirectory_;
+    std::string lastProblem_;
     vn::VariantMap fileDesignSizes_;
 };
 

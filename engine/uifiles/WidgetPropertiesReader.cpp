@@ -62,7 +62,7 @@ vn::gui::Widget* WidgetPropertiesReader::createWidget(const rapidjson::Value& do
             break;
         }
         vn::SpriteFrameCache::instance()->addFramesFromFile(
-            fileDirectory_ + std::string(sheet.GetString(), sheet.GetStringLength()));
+            fileBesideFile(std::string(sheet.GetString(), sheet.GetStringLength())));
     }
 
     const float width = jsonFloat(document, "designWidth");
@@ -137,6 +137,17 @@ vn::gui::Widget* WidgetPropertiesReader::widgetFromObject(const rapidjson::Value
     }
     --depth_;
     return widget;
+}
+
+std::string WidgetPropertiesReader::fileBesideFile(const std::string& name) const
+{
+    if (name.empty())
+        return {};
+    std::string file = fileDirectory_ + name;
+    for (std::size_t at = fileDirectory_.size(); at < file.size(); ++at)
+        if (file[at] == '\\')
+            file[at] = '/';
+    return file;
 }
 
 void WidgetPropertiesReader::setColorProperties(vn::gui::Widget* widget, const rapidjson::Value& options)

@@ -106,6 +106,10 @@ protected:
     static void addAsPage(vn::gui::Widget* parent, vn::gui::Widget* child);
     static void addAsItem(vn::gui::Widget* parent, vn::gui::Widget* child);
 
+    // A file the UI file names, relative to its directory, with "/" for every "\" (files
+    // written on another system separate their folders so); "" for an empty name.
+    std::string fileBesideFile(const std::string& name) const;
+
     std::string fileDirectory_;
     std::string fileName_;
 

@@ -74,7 +74,7 @@ void WidgetPropertiesReader0250::imageOf(const rapidjson::Value& options, const 
         *name = value;
         *source = Widget::imageFrame;
     } else {
-        *name = value.empty() ? std::string() : fileDirectory_ + value;
+        *name = fileBesideFile(value);
         *source = Widget::imageFile;
     }
 }
@@ -187,7 +187,7 @@ void WidgetPropertiesReader0250::setLabelAtlasProperties(Widget* widget, const r
     if (complete) {
         // The character map is always a file, whatever "useMergedTexture" says.
         const std::string charMap = jsonText(options, "charMapFile");
-        applyLabelAtlas(widget, options, charMap.empty() ? std::string() : fileDirectory_ + charMap);
+        applyLabelAtlas(widget, options, fileBesideFile(charMap));
     }
     setColorProperties(widget, options);
 }

@@ -82,7 +82,7 @@ bool WidgetPropertiesReader0300::imageOf(const rapidjson::Value& options, const 
     const std::string path = jsonText(resource, "path");
     switch (type) {
     case Widget::imageFile:
-        *name = path.empty() ? std::string() : fileDirectory_ + path;
+        *name = fileBesideFile(path);
         *source = Widget::imageFile;
         return true;
     case Widget::imageFrame:

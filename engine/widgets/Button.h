@@ -64,6 +64,7 @@ public:
     Point normalScale() const { return Point(normalScaleX_, normalScaleY_); }
     Point pressedScale() const { return Point(pressedScaleX_, pressedScaleY_); }
     bool isPressedImageLoaded() const { return images_[pressed].loaded; }
+    bool isDisabledImageLoaded() const { return images_[disabled].loaded; }
 
     // --- overrides
     void setAnchor(const Point& anchor) override;

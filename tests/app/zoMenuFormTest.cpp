@@ -86,11 +86,13 @@ protected:
                                   std::filesystem::copy_options::recursive);
         vn::FileUtils::instance()->purgeCachedPaths();
     }
-    // Writes the form, or removes it for an empty text.
+    // Writes the form, or removes it for an empty text; "/" puts a directory in its place.
     static void useForm(const std::string& text)
     {
         std::filesystem::remove(formPath());
-        if (!text.empty())
+        if (text == "/")
+            std::filesystem::create_directory(formPath());
+        else if (!text.empty())
             std::ofstream(formPath(), std::ios::binary) << text;
         vn::FileUtils::instance()->purgeCachedPaths();
     }
@@ -117,11 +119,17 @@ TEST_F(TitleMenuForm, AFormThatCannotBeUsedIsNamedOnScreenAndLeftOut)
     };
     const Case cases[] = {
         {"missing", "", "zoUI/DemoLogin/DemoLogin.json: the title menu's form cannot be found."},
-        {"empty", " ", "the title menu's form is not JSON: The document is empty. (at byte 1)."},
-        {"not JSON", "{\"version\": \"1.0.0.0\", ", "the title menu's form is not JSON: "},
-        {"no object", "[1, 2]", "the title menu's form is not a UI file (no JSON object at its top)."},
+        {"a directory", "/", "the title menu's form cannot be read."},
+        {"empty", " ", "the title menu's form cannot be parsed as JSON: The document is empty. (at byte 1)."},
+        {"not JSON", "{\"version\": \"1.0.0.0\", ", "the title menu's form cannot be parsed as JSON: "},
+        // Valid JSON, but deeper than the reader takes: the reader's own reason is given.
+        {"nested too deep",
+         R"({"version": "1.0.0.0", "widgetTree": {"classname": "Panel", "options": {"x": )" +
+             std::string(600, '[') + std::string(600, ']') + "}}}",
+         "the title menu's form cannot be parsed as JSON: nested deeper than 512 levels."},
+        {"no object", "[1, 2]", "the title menu's form does not hold a JSON object at its top."},
         {"unknown root class", R"({"version": "1.0.0.0", "widgetTree": {"classname": "Gizmo"}})",
-         "the title menu's form has no widget the UI reader knows at its root."},
+         "the title menu's form has no root widget (\"widgetTree\" is missing or of an unknown class)."},
         {"no tag 99", formWithChildren(R"({"classname": "ImageView", "options": {"tag": 98}})"),
          "the title menu's form has no child with tag 99."},
         {"tag 97 not a text field", formWithChildren(entry + label97 + "," + button + "]}"),
@@ -169,6 +177,30 @@ TEST_F(TitleMenuForm, AFormThatCannotBeUsedIsNamedOnScreenAndLeftOut)
         ASSERT_EQ(director()->runningScene()->children().size(), 1u);
         EXPECT_EQ(director()->runningScene()->children()[0], menu);
     }
+}
+
+TEST_F(TitleMenuForm, AStartButtonWithoutADisabledImageStaysInSightWhileItIsInert)
+{
+    useShippedForm();
+    std::ifstream in(formPath());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t key = text.find("\"disabledData\"");
+    ASSERT_NE(key, std::string::npos);
+    text.replace(key, 14, "\"unusedData\"");
+    useForm(text);
+
+    zoMenu* menu = show();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->startButton(), nullptr);
+    EXPECT_FALSE(menu->countValid);
+    EXPECT_TRUE(menu->startButton()->isBright()) << "the normal look: there is no other";
+    const vn::Point at = centreOf(menu->startButton());
+    EXPECT_GT(brightPixels(int(at.x) - 60, int(at.y) - 15, int(at.x) + 60, int(at.y) + 15, 100), 1000)
+        << "the button is drawn";
+    // Clicked while inert, it still does nothing.
+    click(menu->startButton());
+    nextFrame();
+    EXPECT_EQ(director()->runningScene()->children()[0], menu);
 }
 
 TEST_F(TitleMenuForm, UnusableEmotionFilesAreShownInRedBeforeTheStartAndTheWorldRunsWithoutEvaluations)

@@ -144,6 +144,42 @@ TEST_F(TitleMenu, BackspaceTakesTheLastCharacterAndCountsAgain)
     EXPECT_EQ(menu->textField->text(), "9");
 }
 
+TEST_F(TitleMenu, AClickAnywhereOnTheFieldsBoxTypesIntoIt)
+{
+    zoMenu* menu = show();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->textField, nullptr);
+    auto* entry =
+        dynamic_cast<vn::gui::Widget*>(menu->childByTag(zoMenu::formTag)->childByTag(zoMenu::entryTag));
+    ASSERT_NE(entry, nullptr);
+    auto* box = dynamic_cast<vn::gui::Widget*>(entry->childByTag(zoMenu::countBoxTag));
+    ASSERT_NE(box, nullptr) << "the form draws a box behind the field";
+    // Near the box's left and right ends, well away from the field's text.
+    const vn::Point centre = centreOf(box);
+    const float reach = box->contentSize().width * box->scaleX() * 1.5f * 0.45f;
+    ASSERT_GT(reach, menu->textField->contentSize().width * 1.5f * menu->textField->scaleX() * 0.5f + 10);
+    const vn::Point left(centre.x - reach, centre.y), right(centre.x + reach, centre.y);
+    EXPECT_FALSE(menu->textField->hitTest(left));
+
+    pointer->click(left.x, left.y);
+    type("4");
+    nextFrame();
+    EXPECT_EQ(menu->textField->text(), "4");
+    EXPECT_EQ(menu->count, 4);
+
+    // Enter ends the typing; a click beside the short text, on the box, starts it again.
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_PRESS, 0);
+    view().onKey(GLFW_KEY_ENTER, 36, GLFW_RELEASE, 0);
+    type("5");
+    nextFrame();
+    EXPECT_EQ(menu->textField->text(), "4");
+    pointer->click(right.x, right.y);
+    type("2");
+    nextFrame();
+    EXPECT_EQ(menu->textField->text(), "42");
+    EXPECT_EQ(menu->count, 42);
+}
+
 TEST_F(TitleMenu, ReleasingStartWithAValidCountOpensTheSimulation)
 {
     zoMenu* menu = show();

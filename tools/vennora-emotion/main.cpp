@@ -15,8 +15,8 @@
 #include "app/emotion/Datapool.h"
 #include "app/emotion/EmotionColors.h"
 #include "app/emotion/EmotionError.h"
+#include "app/emotion/EmotionJson.h"
 #include "app/emotion/EmotionLoader.h"
-#include "tools/vennora-emotion/EmotionJson.h"
 
 namespace {
 
@@ -25,11 +25,12 @@ const char* const usageText =
     "Loads a condition file (.svc) and a pattern file (.svp) as the simulation scene does\n"
     "(appraisal under a random key, chosen reaction = the condition's first reaction) and\n"
     "writes JSON Lines to stdout: first the loaded model (condition_id, pattern_id,\n"
-    "appraiser flags mood/attitudes/standards/needs/reactions, result, mood, reaction,\n"
-    "attitudes, standards, needs, color), then one line per event.\n"
+    "appraiser flags mood/attitudes/standards/needs/reactions, result, mood, feelings\n"
+    "(the mood's feeling names), reaction, attitudes, standards, needs, color), then one\n"
+    "line per event.\n"
     "An event line is \"ACTOR OBJECT\": indices into the condition's actors and objects;\n"
     "blank lines and lines starting with '#' are skipped. Each event answers actor, object,\n"
-    "ok (what the evaluation returned), mood, reaction, attitudes, standards, color (first\n"
+    "ok (what the evaluation returned), mood, feelings, reaction, attitudes, standards, color (first\n"
     "three mood intensities x 255) and tint (the agent colour). A bad line answers\n"
     "{\"line\": N, \"error\": ...} and the tool goes on.\n"
     "Exit status: 0 at the end of input; 1 when loading fails (message on stderr, nothing\n"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,48 @@ TEST_F(ActionManagerExTest, PlayingStoppingAndLooping)
     ScopedLogCapture log;
     EXPECT_EQ(manager()->playAction("menu.json", "outro"), nullptr);
     EXPECT_TRUE(log.contains("ActionManagerEx: no timeline 'outro' in 'menu.json'")) << log.lines().size();
+}
+
+TEST_F(ActionManagerExTest, AWidgetThatIsGoneIsNeverTouched)
+{
+    // The timelines outlive the tree they were read for: every use after the tree is freed
+    // finds no target, and a looping timeline stops checking, each frame, whether to play
+    // again.
+    const std::string still = R"({"frameid": 0, "positionx": 5, "positiony": 5},
+                                 {"frameid": 0, "positionx": 9, "positiony": 9})";
+    read("menu.json", R"({"actionlist": [)" + timeline("moving", 7, threeMoves) + "," +
+                          timeline("still", 7, still) + "]}");
+    ActionObject* moving = manager()->actionByName("menu.json", "moving");
+    ActionObject* looping = manager()->actionByName("menu.json", "still");
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(looping, nullptr);
+    looping->setLoop(true);
+    moving->play();
+    looping->play();
+    frames(3);
+
+    struct Use {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Use uses[] = {
+        {"the loop's own check", [&] { frames(3); }},
+        {"play", [&] { moving->play(); }},
+        {"stop", [&] { moving->stop(); }},
+        {"seek", [&] { EXPECT_FALSE(moving->seekToTime(0.5f)); }},
+        {"playing by name", [&] { manager()->playAction("menu.json", "moving"); }},
+        {"the target node", [&] { EXPECT_EQ(moving->nodes()[0]->targetNode(), nullptr); }},
+    };
+    root->removeFromParent(); // the scene held the only reference: the tree is freed
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        use.run();
+        frames(1);
+    }
+    EXPECT_EQ(moving->nodes()[0]->target(), nullptr);
+    EXPECT_TRUE(moving->isDone());
+    EXPECT_TRUE(looping->isDone());
+    EXPECT_FALSE(director->scheduler()->hasUpdate(looping));
 }
 
 TEST_F(ActionManagerExTest, ATrackKeepsAtMostItsFrameLimit)

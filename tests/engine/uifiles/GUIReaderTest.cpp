@@ -5,6 +5,8 @@
 #include "engine/uifiles/GUIReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -90,33 +92,56 @@ TEST_F(GUIReaderTest, TheVersionPicksThePropertyReader)
 
 TEST_F(GUIReaderTest, FilesThatCannotBeUsedGiveNullAndSayWhy)
 {
+    const std::string noRoot = "has no root widget (\"widgetTree\" is missing or of an unknown class)";
     struct Case {
         const char* name;
         std::string text; // empty: no file at all
+        std::string problem;
         std::string logged;
     };
     const Case cases[] = {
-        {"missing", "", "GUIReader: cannot read '"},
-        {"empty", " ", "cannot be parsed as JSON: The document is empty."},
-        {"not JSON", "{\"version\": ", "cannot be parsed as JSON"},
+        {"missing", "", "cannot be found", "absent.json' cannot be found"},
+        {"a directory", "/", "cannot be read", "bad.json' cannot be read"},
+        {"no bytes", "-", "cannot be parsed as JSON: The document is empty. (at byte 0)",
+         "bad.json' cannot be parsed as JSON: The document is empty. (at byte 0)"},
+        {"empty", " ", "cannot be parsed as JSON: The document is empty. (at byte 1)",
+         "cannot be parsed as JSON: The document is empty."},
+        {"not JSON", "{\"version\": ", "cannot be parsed as JSON: Invalid value. (at byte 12)",
+         "cannot be parsed as JSON"},
         {"trailing text", "{} {}",
+         "cannot be parsed as JSON: The document root must not be followed by other values. (at byte 3)",
          "cannot be parsed as JSON: The document root must not be followed by other values."},
-        {"an array", "[1, 2]", "does not hold a JSON object at its top"},
-        {"no tree", R"({"version": "0.2.5.0"})", "has no root widget"},
-        {"tree not an object", R"({"version": "0.2.5.0", "widgetTree": [1]})", "has no root widget"},
-        {"unknown root class", uiFile("0.2.5.0", widgetJson("Gauge", "", widgetJson("Label"))),
+        {"nested too deep", "{\"a\": " + std::string(600, '[') + std::string(600, ']') + "}",
+         "cannot be parsed as JSON: nested deeper than 512 levels", "nested deeper than 512 levels"},
+        {"an array", "[1, 2]", "does not hold a JSON object at its top",
+         "does not hold a JSON object at its top"},
+        {"no tree", R"({"version": "0.2.5.0"})", noRoot, "has no root widget"},
+        {"tree not an object", R"({"version": "0.2.5.0", "widgetTree": [1]})", noRoot, "has no root widget"},
+        {"unknown root class", uiFile("0.2.5.0", widgetJson("Gauge", "", widgetJson("Label"))), noRoot,
          "WidgetPropertiesReader0300: '"},
-        {"no class name", uiFile("0.2.4.9", R"({"options": {}})"), "unknown class name \"\""},
+        {"no class name", uiFile("0.2.4.9", R"({"options": {}})"), noRoot, "unknown class name \"\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedLogCapture log;
-        const std::string file = c.text.empty() ? path("absent.json") : text("bad.json", c.text);
+        std::string file = path("absent.json");
+        if (c.text == "/") {
+            file = path("bad.json");
+            ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+        } else if (!c.text.empty()) {
+            file = text("bad.json", c.text == "-" ? "" : c.text);
+        }
         EXPECT_EQ(reader()->widgetFromJsonFile(file), nullptr);
+        EXPECT_EQ(reader()->lastProblem(), c.problem);
         EXPECT_TRUE(log.contains(c.logged)) << (log.lines().empty() ? "" : log.lines().back());
+        if (c.text == "/")
+            rmdir(file.c_str());
     }
     // A file that could not be used leaves no animations behind under its name.
     EXPECT_EQ(uieditor::ActionManagerEx::instance()->actionsOfFile("bad.json"), nullptr);
+    // The next file that is read says nothing is wrong.
+    EXPECT_NE(read0300(widgetJson("Label")), nullptr);
+    EXPECT_EQ(reader()->lastProblem(), "");
 }
 
 TEST_F(GUIReaderTest, EveryClassNameMakesItsWidgetAndUnknownNamesAreSkipped)
@@ -203,6 +228,42 @@ TEST_F(GUIReaderTest, ResourceObjectsNameFilesOrSpriteFramesAndOtherTypesNothing
         EXPECT_EQ(view->imageName(), c.imageName);
     }
     EXPECT_NE(SpriteFrameCache::instance()->frameByName("knob.png"), nullptr);
+}
+
+TEST_F(GUIReaderTest, FileNamesInsideTheFileAreLookedUpWithSlashesForBackslashes)
+{
+    // As an editor on another system writes them: ".\\sheet.plist" in the file is the sheet beside it.
+    image("plain.png", 14, 6);
+    image("sheet.png", 64, 64);
+    text("sheet.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>frames</key><dict>
+<key>knob.png</key><dict><key>frame</key><string>{{0,0},{24,16}}</string><key>offset</key><string>{0,0}</string>
+<key>rotated</key><false/><key>sourceColorRect</key><string>{{0,0},{24,16}}</string>
+<key>sourceSize</key><string>{24,16}</string></dict>
+</dict><key>metadata</key><dict><key>format</key><integer>2</integer>
+<key>textureFileName</key><string>sheet.png</string></dict></dict></plist>)");
+    struct Case {
+        const char* name;
+        std::string file;
+        Size size;
+    };
+    const Case cases[] = {
+        {"a resource object",
+         uiFile("0.2.5.0", widgetJson("ImageView", R"("fileNameData": )" + resource(0, ".\\\\plain.png"))),
+         Size(14, 6)},
+        {"an image name of the older format",
+         uiFile("", widgetJson("ImageView", R"("fileName": ".\\plain.png")")), Size(14, 6)},
+        {"a sprite sheet",
+         uiFile("0.2.5.0", widgetJson("ImageView", R"("fileNameData": )" + resource(1, "knob.png")),
+                R"("textures": [".\\sheet.plist"])"),
+         Size(24, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* view = dynamic_cast<ImageView*>(read(c.file));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->size(), c.size);
+    }
 }
 
 TEST_F(GUIReaderTest, TheWidgetAndColourSettersReadEveryKey)

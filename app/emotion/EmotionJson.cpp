@@ -1,8 +1,10 @@
-#include "tools/vennora-emotion/EmotionJson.h"
+#include "app/emotion/EmotionJson.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/emotion/Datapool.h"
 
 std::string formatFloat(float value)
 {
@@ -12,7 +14,7 @@ std::string formatFloat(float value)
         if (std::strtof(text, nullptr) == value)
             break;
     }
-    return text;  // nine significant digits always read back as the same float
+    return text; // nine significant digits always read back as the same float
 }
 
 namespace {
@@ -25,7 +27,11 @@ std::string validUtf8(const std::string& text)
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
         bool valid = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -48,7 +54,7 @@ std::string validUtf8(const std::string& text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 EmotionJson::EmotionJson() : writer_(buffer_)
 {
@@ -95,6 +101,16 @@ EmotionJson& EmotionJson::number(float value)
     return *this;
 }
 
+EmotionJson& EmotionJson::decimal(double value, int places)
+{
+    if (!std::isfinite(value))
+        return null();
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%.*f", places, value);
+    writer_.RawValue(text, static_cast<std::size_t>(length), rapidjson::kNumberType);
+    return *this;
+}
+
 EmotionJson& EmotionJson::booleans(const std::vector<bool>& values)
 {
     writer_.StartArray();
@@ -132,6 +148,22 @@ EmotionJson& EmotionJson::resultFields(const AppraisalResult* result, bool withN
         intensities(*result->mood);
     else
         null();
+
+    key("feelings");
+    const Datapool* pool = Datapool::instance();
+    if (result && result->mood && pool) {
+        writer_.StartArray();
+        for (const FeelingRef& ref : *result->mood) {
+            const std::vector<std::string>& names = pool->feelings.names;
+            if (ref.feeling >= 0 && static_cast<std::size_t>(ref.feeling) < names.size())
+                string(names[static_cast<std::size_t>(ref.feeling)]);
+            else
+                null();
+        }
+        writer_.EndArray();
+    } else {
+        null();
+    }
 
     key("reaction");
     if (result && result->chosen_reaction)
@@ -176,10 +208,16 @@ EmotionJson& EmotionJson::resultFields(const AppraisalResult* result, bool withN
     return *this;
 }
 
-void EmotionJson::writeLine()
+std::string EmotionJson::finish()
 {
     writer_.EndObject();
-    std::fwrite(buffer_.GetString(), 1, buffer_.GetSize(), stdout);
+    return std::string(buffer_.GetString(), buffer_.GetSize());
+}
+
+void EmotionJson::writeLine()
+{
+    const std::string line = finish();
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -1,7 +1,8 @@
-// JSON Lines output of vennora-emotion: one object per line, written with RapidJSON.
-// Floats are written with the fewest digits that read back as the same 32-bit float;
-// values that are not finite numbers are written as null (JSON has no NaN). One writer
-// per line; single-threaded.
+// EmotionJson: one JSON object of the emotion model's state, a line of the JSON Lines that
+// vennora-emotion prints and the program's event log appends, so that one reader serves
+// both. Written with RapidJSON; floats with the fewest digits that read back as the same
+// 32-bit float; values that are not finite numbers as null (JSON has no NaN). One writer per
+// line, a plain automatic object; single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +26,19 @@ public:
     EmotionJson& string(const std::string& value);
     EmotionJson& null();
     EmotionJson& number(float value);
+    // A double with a fixed number of decimal places (times, for example).
+    EmotionJson& decimal(double value, int places);
     EmotionJson& booleans(const std::vector<bool>& values);
     EmotionJson& intensities(const FeelingList& feelings);
     EmotionJson& color(const std::optional<EmotionColor>& value);
 
-    // The fields a result shows: "mood", "reaction", "attitudes", "standards" and, when
-    // withNeeds, "needs"; then "color". A null result makes them all null.
+    // The fields a result shows: "mood", "feelings" (the names of the mood's feelings in
+    // the Datapool's table), "reaction", "attitudes", "standards" and, when withNeeds,
+    // "needs"; then "color". A null result makes them all null.
     EmotionJson& resultFields(const AppraisalResult* result, bool withNeeds);
 
+    // Closes the object and answers it as one line without its line feed; call once.
+    std::string finish();
     // Closes the object and writes it with a line feed to stdout, flushed.
     void writeLine();
 
