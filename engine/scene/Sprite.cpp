@@ -91,15 +91,11 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite()
-{
-    if (texture_)
-        texture_->release();
-}
+Sprite::~Sprite() = default;
 
 std::string Sprite::describe() const
 {
-    const Texture2D* shown = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_;
+    const Texture2D* shown = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
     return formatString("<Sprite | Tag = %d, TextureID = %d>", tag(), shown ? static_cast<int>(shown->name()) : 0);
 }
 
@@ -193,12 +189,8 @@ void Sprite::setTexture(Texture2D* texture)
     }
     if (!texture)
         texture = whiteTexture();
-    if (texture == texture_)
+    if (texture_ == texture)
         return;
-    if (texture)
-        texture->retain();
-    if (texture_)
-        texture_->release();
     texture_ = texture;
     updateBlendFactors();
 }
@@ -266,7 +258,7 @@ void Sprite::setQuadPositionsFromRect()
 
 void Sprite::updateTextureCoords(const Rect& rect)
 {
-    const Texture2D* texture = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_;
+    const Texture2D* texture = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
     if (!texture || texture->pixelsWide() <= 0 || texture->pixelsHigh() <= 0)
         return;
     const Rect r = rectInPixels(rect);
@@ -332,7 +324,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
     }
     unflippedOffset_ = frame->offset();
     Texture2D* texture = frame->texture();
-    if (texture != texture_)
+    if (texture_ != texture)
         setTexture(texture);
     rectRotated_ = frame->isRotated();
     setTextureRect(frame->rect(), frame->isRotated(), frame->untrimmedSize());
@@ -375,7 +367,7 @@ SpriteFrame* Sprite::spriteFrame() const
 {
     const float s = scaleFactor();
     const Size& size = contentSize();
-    return SpriteFrame::create(texture_, rectInPixels(rect_), rectRotated_, unflippedOffset_ * s,
+    return SpriteFrame::create(texture_.get(), rectInPixels(rect_), rectRotated_, unflippedOffset_ * s,
                                Size(size.width * s, size.height * s));
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/render/QuadCommand.h"
+#include "engine/render/Texture2D.h"
 #include "engine/runtime/Matrix4.h"
 #include "engine/runtime/Types.h"
 #include "engine/scene/Node.h"
@@ -28,7 +29,6 @@ namespace vn {
 
 class SpriteBatchNode;
 class SpriteFrame;
-class Texture2D;
 class TextureAtlas;
 
 class Sprite : public Node, public TextureProtocol {
@@ -107,7 +107,7 @@ public:
     virtual void setDirtyRecursively(bool dirty);
 
     // --- TextureProtocol
-    Texture2D* texture() const override { return texture_; }
+    Texture2D* texture() const override { return texture_.get(); }
     // Null means the white texture; a batched sprite keeps the batch node's texture.
     void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFactors& blend) override { blend_ = blend; }
@@ -206,7 +206,7 @@ private:
     bool atlasQuadStale_ = false;
     TexturedQuad quad_{};
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
-    Texture2D* texture_ = nullptr;           // retained
+    RefPtr<Texture2D> texture_;
     QuadCommand command_;
     Matrix4 transformToBatch_;  // kept by the sync only while the sprite has children
     Point unflippedOffset_;

@@ -56,8 +56,6 @@ SpriteBatchNode::~SpriteBatchNode()
     // Sprites kept alive elsewhere must not point at this node or its atlas.
     for (Sprite* sprite : descendants_)
         sprite->setBatchNode(nullptr);
-    if (textureAtlas_)
-        textureAtlas_->release();
 }
 
 bool SpriteBatchNode::init()
@@ -86,10 +84,10 @@ bool SpriteBatchNode::initFromTexture(Texture2D* texture, int32_t capacity)
     if (capacity <= 0)
         capacity = defaultCapacity;
     blend_ = BlendFactors::alphaPremultiplied;
-    RefPtr<TextureAtlas> atlas = RefPtr<TextureAtlas>::adopt(new TextureAtlas());
-    if (!atlas->initFromTexture(texture, capacity))
+    TextureAtlas* atlas = TextureAtlas::create(texture, capacity);
+    if (!atlas)
         return false;
-    setTextureAtlas(atlas.get());
+    setTextureAtlas(atlas);
     if (!texture->hasPremultipliedAlpha())
         blend_ = BlendFactors::alphaNonPremultiplied;
     children().reserve(static_cast<std::size_t>(capacity));
@@ -331,12 +329,8 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* atlas)
 {
-    if (atlas == textureAtlas_)
+    if (textureAtlas_ == atlas)
         return;
-    if (atlas)
-        atlas->retain();
-    if (textureAtlas_)
-        textureAtlas_->release();
     textureAtlas_ = atlas;
     for (Sprite* sprite : descendants_)
         sprite->setTextureAtlas(atlas);
