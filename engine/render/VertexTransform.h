@@ -190,8 +190,9 @@ private:
         const ColorRGBA colors = in.colors;
         const Tex2F texCoords = in.texCoords;
 #if defined(__SSE2__)
-        // (x, y, z, 0) in one register: x and y as one 64-bit load, z on its own.
-        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in.vertices.x)));
+        // (x, y, z, 0) in one register: x and y as one 64-bit load, z on its own. The unaligned
+        // integer load: a vertex's x lies on 4 bytes only.
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&in.vertices.x)));
         const __m128 p = _mm_movelh_ps(xy, _mm_load_ss(&in.vertices.z));
         // Four lanes into the position: the fourth lands on the colour, written next.
         _mm_storeu_ps(&out.vertices.x, _mm_add_ps(_mm_mul_ps(p, scale_), offset_));
