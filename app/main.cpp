@@ -20,6 +20,7 @@
 #include "engine/render/FrameCapture.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/FileUtilsLinux.h"
+#include "engine/runtime/Log.h"
 
 namespace {
 constexpr char windowTitle[] = "Vennora";
@@ -59,6 +60,10 @@ void installSwapHooks(vn::EGLView& view, uint32_t endAfterFrames, vn::FrameCaptu
 
 int main(int, char**)
 {
+    // Standard error is for what the user must read (the "vennora: " lines); the engine's log
+    // stays on standard output.
+    vn::setLogStream(stdout);
+
     // Before the working directory moves to the resources: relative paths are the user's.
     RunSettings::setCurrent(RunSettings::fromEnvironment());
     const RunSettings& settings = RunSettings::current();

@@ -1,5 +1,6 @@
 // What the GL benchmarks share: the hand-written reference draw (quads in window pixels in
-// one vertex buffer, one glDrawElements), the per-frame clock and the picture comparison.
+// one vertex buffer, one glDrawElements), the per-frame clocks (wall and the main thread's
+// CPU), the JSON line and the picture comparison over several moving frames.
 // Header-only; each benchmark includes it once. The caller owns the GL context, which must
 // be current on the calling thread for every call.
 #pragma once
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "engine/render/GLProgram.h"
@@ -85,23 +88,66 @@ private:
     GLint mvpLocation_ = -1;
 };
 
-// Milliseconds per frame of path.frame(items) over frames frames, after one warm-up frame
-// (buffers, driver caches, a batch node's first sort); every frame starts with glClear, the last ends with
-// glFinish.
-template <class Path, class Items> double millisecondsPerFrame(Path& path, Items& items, int frames)
+// What one side of a comparison costs per frame: wall-clock milliseconds, and the CPU
+// milliseconds of the calling (main) thread alone, which a software renderer's own threads
+// do not inflate.
+struct FrameCost {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+};
+
+// CPU time the calling thread has used, in milliseconds.
+inline double threadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The lower of each figure of two measurements (the machine is shared: the best round counts).
+inline FrameCost bestOf(const FrameCost& a, const FrameCost& b)
+{
+    return {std::min(a.wallMs, b.wallMs), std::min(a.cpuMs, b.cpuMs)};
+}
+constexpr FrameCost noMeasurementYet{1e30, 1e30};
+
+// Cost per frame of path.frame(items) over frames frames, after one warm-up frame
+// (buffers, driver caches, a batch node's first sort); every frame starts with glClear, the
+// last ends with glFinish.
+template <class Path, class Items> FrameCost costPerFrame(Path& path, Items& items, int frames)
 {
     using Clock = std::chrono::steady_clock;
     glClear(GL_COLOR_BUFFER_BIT);
     path.frame(items);
     glFinish();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = threadCpuMilliseconds();
     for (int f = 0; f < frames; ++f) {
         glClear(GL_COLOR_BUFFER_BIT);
         path.frame(items);
     }
     glFinish();
     const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    return elapsed.count() / frames;
+    return {elapsed.count() / frames, (threadCpuMilliseconds() - cpuStart) / frames};
+}
+
+// Wall-clock milliseconds per frame only (costPerFrame without the CPU figure).
+template <class Path, class Items> double millisecondsPerFrame(Path& path, Items& items, int frames)
+{
+    return costPerFrame(path, items, frames).wallMs;
+}
+
+// One JSON line on standard output:
+//   {"bench": name, "n": n, "ours_ms": x, "reference_ms": y, "ratio": x / y,
+//    "ours_cpu_ms": a, "reference_cpu_ms": b, "cpu_ratio": a / b}
+// the _ms figures wall-clock milliseconds per frame, the _cpu_ms ones the main thread's CPU.
+inline void printComparison(const char* name, long n, const FrameCost& ours, const FrameCost& reference)
+{
+    std::printf("{\"bench\": \"%s\", \"n\": %ld, \"ours_ms\": %.3f, \"reference_ms\": %.3f, \"ratio\": %.3f, "
+                "\"ours_cpu_ms\": %.3f, \"reference_cpu_ms\": %.3f, \"cpu_ratio\": %.3f}\n",
+                name, n, ours.wallMs, reference.wallMs, ours.wallMs / reference.wallMs, ours.cpuMs,
+                reference.cpuMs, ours.cpuMs / reference.cpuMs);
+    std::fflush(stdout);
 }
 
 // The whole framebuffer as RGBA bytes, after glFinish.
@@ -113,17 +159,49 @@ inline std::vector<uint8_t> readFrame(int width, int height)
     return pixels;
 }
 
-// How many pixels of two frames differ by more than 2 in a colour channel.
+// How many pixels of two frames differ in a colour channel.
 inline std::size_t differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a[i + c] - b[i + c]) > 2) {
-                ++differing;
-                break;
-            }
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])
+            ++differing;
     return differing;
+}
+
+// Draws `frames` consecutive frames with each path, from the same start (each path moves
+// its own items), and compares them pixel by pixel; reset() runs before each path's frame,
+// so that the GL state one path leaves does not decide the other's picture. Reports on
+// stderr and answers whether every frame was the same on both sides.
+template <class Ours, class Reference, class Items, class Reset>
+bool samePictures(const char* what, Ours& ours, Items oursItems, Reference& reference, Items referenceItems,
+                  int width, int height, int frames, Reset reset)
+{
+    std::size_t worst = 0;
+    int worstFrame = -1;
+    for (int f = 0; f < frames; ++f) {
+        reset();
+        glClear(GL_COLOR_BUFFER_BIT);
+        ours.frame(oursItems);
+        const std::vector<uint8_t> a = readFrame(width, height);
+        reset();
+        glClear(GL_COLOR_BUFFER_BIT);
+        reference.frame(referenceItems);
+        const std::vector<uint8_t> b = readFrame(width, height);
+        const std::size_t differing = differingPixels(a, b);
+        if (differing > worst) {
+            worst = differing;
+            worstFrame = f;
+        }
+    }
+    if (worst == 0) {
+        std::fprintf(stderr, "%s: the same picture on both sides in each of %d moving frames\n", what,
+                     frames);
+        return true;
+    }
+    std::fprintf(stderr, "%s: the pictures differ, in %zu of %d pixels at frame %d (the worst of %d)\n", what,
+                 worst, width * height, worstFrame, frames);
+    return false;
 }
 
 }  // namespace bench

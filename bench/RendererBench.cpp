@@ -1,15 +1,23 @@
-// Renderer throughput: N moving 16 x 16 sprites of one texture per frame, filled and drawn
-// through quad commands and the renderer ("ours"), against a hand-written path in the same
-// process and context that writes the same quads into one vertex buffer and draws them with
-// one glDrawElements ("reference"). Both run in a hidden window and end each frame with
-// glFinish before the clock stops. Prints one JSON line per N:
-//   {"bench": "renderer_moving_quads", "n": N, "ours_ms": x, "reference_ms": y, "ratio": x / y}
-// with milliseconds per frame (the best of several rounds). Needs an X display.
+// Renderer throughput: N moving sprites of one texture per frame, filled and drawn through
+// quad commands and the renderer ("ours"), against a hand-written path in the same process
+// and context that writes the same quads into one vertex buffer and draws them with one
+// glDrawElements ("reference"). The quads are 16 x 16 pixels, and 1 x 1 for a lightly filled
+// case that shows the cost of the path rather than of filling pixels in a software renderer.
+// Both run in a hidden window and end each frame with glFinish before the clock stops. First
+// both paths must draw the same pictures over several moving frames (exit status 1
+// otherwise). Prints one JSON line per size and N:
+//   {"bench": "renderer_moving_quads" (+ "_1px"), "n": N, "ours_ms": x, "reference_ms": y,
+//    "ratio": x / y, "ours_cpu_ms": a, "reference_cpu_ms": b, "cpu_ratio": a / b}
+// with milliseconds per frame (the best of several rounds), wall-clock and the main thread's
+// CPU. Needs an X display. Arguments narrow a run, e.g. for a profiler:
+//   bench_renderer [16 | 1] [N [frames]]
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -28,45 +36,66 @@ using vn::TexturedQuad;
 
 constexpr int windowWidth = 800;
 constexpr int windowHeight = 600;
-constexpr float spriteSize = 16.0f;
-constexpr int rounds = 5;  // the best round counts: the machine is shared
+constexpr int rounds = 5;         // the best round counts: the machine is shared
+constexpr int comparedFrames = 6; // moving frames whose pictures must agree
 
+// Lower left corner and speed in whole pixels, so that every quad edge lies on the pixel
+// grid on both paths (no pixel centre on an edge, where rounding could decide).
 struct Sprite {
     float x, y, vx, vy;
 };
 
-// Deterministic start positions and speeds (points per frame).
-std::vector<Sprite> makeSprites(int n)
+struct Sprites {
+    std::vector<Sprite> list;
+    float side; // quad side in pixels
+};
+
+// Deterministic start positions and speeds (pixels per frame).
+Sprites makeSprites(int n, float side)
 {
-    std::vector<Sprite> sprites(static_cast<std::size_t>(n));
+    Sprites sprites{std::vector<Sprite>(static_cast<std::size_t>(n)), side};
     unsigned state = 12345u;
     auto next = [&state] {
         state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+        return state >> 8;
     };
-    for (Sprite& s : sprites)
-        s = {next() * (windowWidth - spriteSize), next() * (windowHeight - spriteSize), next() * 4 - 2, next() * 4 - 2};
+    auto speed = [&next] {
+        const float s = static_cast<float>(1 + next() % 3);
+        return next() % 2 ? s : -s;
+    };
+    const unsigned spanX = static_cast<unsigned>(windowWidth - side) + 1;
+    const unsigned spanY = static_cast<unsigned>(windowHeight - side) + 1;
+    for (Sprite& s : sprites.list) {
+        s.x = static_cast<float>(next() % spanX);
+        s.y = static_cast<float>(next() % spanY);
+        s.vx = speed();
+        s.vy = speed();
+    }
     return sprites;
 }
 
-void move(Sprite& s)
+void move(Sprite& s, float side)
 {
     s.x += s.vx;
     s.y += s.vy;
-    if (s.x < 0 || s.x > windowWidth - spriteSize)
+    if (s.x < 0 || s.x > windowWidth - side) {
         s.vx = -s.vx;
-    if (s.y < 0 || s.y > windowHeight - spriteSize)
+        s.x += 2 * s.vx;
+    }
+    if (s.y < 0 || s.y > windowHeight - side) {
         s.vy = -s.vy;
+        s.y += 2 * s.vy;
+    }
 }
 
-TexturedQuad spriteQuad(float x, float y)
+TexturedQuad spriteQuad(float x, float y, float side)
 {
     const ColorRGBA c = ColorRGBA::white;
     TexturedQuad q;
-    q.tl = {{x, y + spriteSize, 0}, c, {0, 0}};
+    q.tl = {{x, y + side, 0}, c, {0, 0}};
     q.bl = {{x, y, 0}, c, {0, 1}};
-    q.tr = {{x + spriteSize, y + spriteSize, 0}, c, {1, 0}};
-    q.br = {{x + spriteSize, y, 0}, c, {1, 1}};
+    q.tr = {{x + side, y + side, 0}, c, {1, 0}};
+    q.br = {{x + side, y, 0}, c, {1, 1}};
     return q;
 }
 
@@ -89,18 +118,17 @@ GLuint makeTexture()
 // Our path: one quad command per sprite, as a sprite's draw fills it, then one render.
 class OursPath {
 public:
-    OursPath(vn::Renderer& renderer, GLuint texture, int n)
+    OursPath(vn::Renderer& renderer, GLuint texture, int n, float side)
         : renderer_(renderer), texture_(texture), commands_(static_cast<std::size_t>(n)),
           program_(vn::ShaderCache::instance()->programForKey(GLProgram::shaderPositionTextureColorNoMVP)),
-          local_(spriteQuad(0, 0))
+          local_(spriteQuad(0, 0, side))
     {
     }
-    void frame(std::vector<Sprite>& sprites, bool moving = true)
+    void frame(Sprites& sprites)
     {
-        for (std::size_t i = 0; i < sprites.size(); ++i) {
-            Sprite& s = sprites[i];
-            if (moving)
-                move(s);
+        for (std::size_t i = 0; i < sprites.list.size(); ++i) {
+            Sprite& s = sprites.list[i];
+            move(s, sprites.side);
             const Matrix4 modelView = Matrix4::translation(s.x, s.y, 0);
             commands_[i].init(0, 0, texture_, program_, vn::BlendFactors::alphaPremultiplied, &local_, 1, modelView);
             renderer_.addCommand(&commands_[i]);
@@ -125,13 +153,12 @@ public:
     {
     }
 
-    void frame(std::vector<Sprite>& sprites, bool moving = true)
+    void frame(Sprites& sprites)
     {
-        for (std::size_t i = 0; i < sprites.size(); ++i) {
-            Sprite& s = sprites[i];
-            if (moving)
-                move(s);
-            quads_[i] = spriteQuad(s.x, s.y);
+        for (std::size_t i = 0; i < sprites.list.size(); ++i) {
+            Sprite& s = sprites.list[i];
+            move(s, sprites.side);
+            quads_[i] = spriteQuad(s.x, s.y, sprites.side);
         }
         draw_.draw(texture_, quads_.data());
     }
@@ -142,31 +169,56 @@ private:
     bench::ReferenceQuadDraw draw_;
 };
 
-// Both paths must draw the same picture, or the comparison means nothing.
-void checkSamePicture(vn::Renderer& renderer, GLuint texture, int n)
+Matrix4 windowProjection()
 {
-    const Matrix4 projection = Matrix4::orthographic(0, windowWidth, 0, windowHeight, -1024, 1024);
-    std::vector<Sprite> sprites = makeSprites(n);
-    OursPath ours(renderer, texture, n);
-    ReferencePath reference(texture, n);
-    vn::MatrixStack::get(vn::MatrixMode::projection).load(projection);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ours.frame(sprites, false);
-    const std::vector<uint8_t> a = bench::readFrame(windowWidth, windowHeight);
+    return Matrix4::orthographic(0, windowWidth, 0, windowHeight, -1024, 1024);
+}
+
+// The cache and the reference's raw calls must not disagree about the GL state.
+void resetState()
+{
     vn::GLStateCache::invalidateState();
-    vn::MatrixStack::get(vn::MatrixMode::projection).load(projection);
-    glClear(GL_COLOR_BUFFER_BIT);
-    reference.frame(sprites, false);
-    const std::vector<uint8_t> b = bench::readFrame(windowWidth, windowHeight);
-    const std::size_t differing = bench::differingPixels(a, b);
-    std::fprintf(stderr, "bench_renderer: n = %d, pixels differing between the paths: %zu of %zu\n", n, differing,
-                 a.size() / 4);
+    vn::MatrixStack::get(vn::MatrixMode::projection).load(windowProjection());
+}
+
+const char* benchName(float side)
+{
+    return side == 1.0f ? "renderer_moving_quads_1px" : "renderer_moving_quads";
+}
+
+// Both paths must draw the same pictures, or the comparison means nothing.
+bool samePictures(vn::Renderer& renderer, GLuint texture, int n, float side)
+{
+    const Sprites sprites = makeSprites(n, side);
+    OursPath ours(renderer, texture, n, side);
+    ReferencePath reference(texture, n);
+    const std::string what = std::string("bench_renderer: ") + benchName(side) + ", n = " + std::to_string(n);
+    return bench::samePictures(what.c_str(), ours, sprites, reference, sprites, windowWidth, windowHeight,
+                               comparedFrames, resetState);
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::vector<float> sides{16.0f, 1.0f};
+    struct Size {
+        int n, frames;
+    };
+    std::vector<Size> sizes{{1000, 200}, {10000, 40}, {100000, 10}};
+    int argument = 1;
+    if (argument < argc && (std::string(argv[argument]) == "16" || std::string(argv[argument]) == "1"))
+        sides = {static_cast<float>(std::atof(argv[argument++]))};
+    if (argument < argc) {
+        const int n = std::atoi(argv[argument++]);
+        const int frames = argument < argc ? std::atoi(argv[argument++]) : 20;
+        if (n <= 0 || frames <= 0 || argument < argc) {
+            std::fprintf(stderr, "usage: bench_renderer [16 | 1] [N [frames]]\n");
+            return 2;
+        }
+        sizes = {{n, frames}};
+    }
+
     if (!glfwInit()) {
         std::fprintf(stderr, "bench_renderer: glfwInit failed (is DISPLAY set?)\n");
         return 1;
@@ -191,33 +243,37 @@ int main()
     glViewport(0, 0, windowWidth, windowHeight);
     glClearColor(0, 0, 0, 1);
     const GLuint texture = makeTexture();
+    int status = 0;
     {
         vn::Renderer renderer;
         renderer.initGLView();
-        const Matrix4 projection = Matrix4::orthographic(0, windowWidth, 0, windowHeight, -1024, 1024);
-        checkSamePicture(renderer, texture, 1000);
+        bool same = true;
+        for (float side : sides)
+            same = samePictures(renderer, texture, 1000, side) && same;
+        if (!same) {
+            std::fprintf(stderr, "bench_renderer: the paths draw different pictures; nothing is timed\n");
+            status = 1;
+        }
 
-        struct Size {
-            int n, frames;
-        };
-        const Size sizes[] = {{1000, 200}, {10000, 40}, {100000, 8}};
-        for (const Size& size : sizes) {
-            OursPath ours(renderer, texture, size.n);
-            ReferencePath reference(texture, size.n);
-            double bestOurs = 1e30, bestReference = 1e30;
-            for (int round = 0; round < rounds; ++round) {
-                // Each path starts from the same sprites; the reference's raw calls bypass the cache.
-                std::vector<Sprite> sprites = makeSprites(size.n);
-                vn::GLStateCache::invalidateState();
-                vn::MatrixStack::get(vn::MatrixMode::projection).load(projection);
-                bestOurs = std::min(bestOurs, bench::millisecondsPerFrame(ours, sprites, size.frames));
-                sprites = makeSprites(size.n);
-                bestReference = std::min(bestReference, bench::millisecondsPerFrame(reference, sprites, size.frames));
+        for (float side : sides) {
+            for (const Size& size : sizes) {
+                if (status != 0)
+                    break;
+                OursPath ours(renderer, texture, size.n, side);
+                ReferencePath reference(texture, size.n);
+                bench::FrameCost bestOurs = bench::noMeasurementYet, bestReference = bench::noMeasurementYet;
+                for (int round = 0; round < rounds; ++round) {
+                    // Each path starts from the same sprites; the reference's raw calls bypass the cache.
+                    Sprites sprites = makeSprites(size.n, side);
+                    resetState();
+                    bestOurs = bench::bestOf(bestOurs, bench::costPerFrame(ours, sprites, size.frames));
+                    sprites = makeSprites(size.n, side);
+                    resetState();
+                    bestReference =
+                        bench::bestOf(bestReference, bench::costPerFrame(reference, sprites, size.frames));
+                }
+                bench::printComparison(benchName(side), size.n, bestOurs, bestReference);
             }
-            std::printf("{\"bench\": \"renderer_moving_quads\", \"n\": %d, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
-                        "\"ratio\": %.3f}\n",
-                        size.n, bestOurs, bestReference, bestOurs / bestReference);
-            std::fflush(stdout);
         }
         vn::GLStateCache::invalidateState();
         vn::ShaderCache::destroyInstance();
@@ -225,5 +281,5 @@ int main()
     glDeleteTextures(1, &texture);
     glfwDestroyWindow(window);
     glfwTerminate();
-    return 0;
+    return status;
 }

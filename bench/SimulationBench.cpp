@@ -5,11 +5,17 @@
 // twice per frame, writes the same quads into one vertex buffer and draws them with one
 // glDrawElements, then swaps. Both start from the same state (the reference copies the
 // scene's bodies right after it was made) and run the same frames; each round ends with
-// glFinish before the clock stops. Prints one JSON line per N:
-//   {"bench": "simulation_scene", "n": N, "ours_ms": x, "reference_ms": y, "ratio": x / y}
-// with milliseconds per frame (the best of several rounds), and the resident memory with
-// the largest scene on stderr. Needs an X display; runs from resources/. With arguments
-// N [frames] it runs that one size only.
+// glFinish before the clock stops. Both sides step the same physics, and every physics step
+// is timed on its own (the link wraps cpSpaceStep), so that the engine's part of a frame
+// (event handling, sync, visit, render, swap) is also reported without it: under a software
+// renderer the physics library would otherwise decide the ratio. A lightly filled case
+// draws every quad as one pixel (the batch node's sprites scaled down, the reference's
+// quads likewise). Prints JSON lines per N:
+//   {"bench": "simulation_scene" | "simulation_engine_part" (+ "_1px"), "n": N, "ours_ms": x,
+//    "reference_ms": y, "ratio": x / y, "ours_cpu_ms": a, "reference_cpu_ms": b, "cpu_ratio": a / b}
+// with milliseconds per frame (the best of several rounds), wall-clock and the main thread's
+// CPU, and the resident memory with the largest scene on stderr. Needs an X display; runs
+// from resources/. With arguments N [frames] it runs that one size only.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <chipmunk/chipmunk.h>
@@ -23,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Agent.h"
@@ -47,6 +54,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int rounds = 3;  // the best round counts: the machine is shared
+
+// Time spent in cpSpaceStep since the last reset, whoever called it (the scene or the
+// reference): wall-clock and the main thread's CPU, in milliseconds.
+bench::FrameCost physicsCost;
+
+} // namespace
+
+// The link wraps cpSpaceStep (-Wl,--wrap=cpSpaceStep): every step of either side is timed.
+extern "C" void __real_cpSpaceStep(cpSpace* space, cpFloat dt);
+extern "C" void __wrap_cpSpaceStep(cpSpace* space, cpFloat dt)
+{
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = bench::threadCpuMilliseconds();
+    __real_cpSpaceStep(space, dt);
+    physicsCost.cpuMs += bench::threadCpuMilliseconds() - cpuStart;
+    physicsCost.wallMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+namespace {
 
 class BenchApplication : public vn::Application {
 public:
@@ -112,7 +138,7 @@ public:
             cpBodySetAngle(body, cpBodyGetAngle(agent.body.body));
             cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(agent.body.body));
             const vn::ColorRGB c = agent.body.color;
-            bodies_.push_back({shape, agentSizeFor(agent.info.objectIndex), vn::ColorRGBA(c.r, c.g, c.b, 255)});
+            bodies_.push_back({shape, agent.body.sprite->scale(), vn::ColorRGBA(c.r, c.g, c.b, 255)});
         }
 
         quads_.resize(bodies_.size() + 1);
@@ -125,11 +151,11 @@ public:
         freePhysicsSpace(space_);
     }
 
-    void frame(double frameInterval, GLFWwindow* window)
+    // What the scene's update does to its space: handle the recorded event (the agent
+    // leaves the world, its body stays), then two half steps.
+    void step(double frameInterval)
     {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (recorded_) {
-            // The scene's event handling: the agent leaves the world, its body stays.
             const auto found = std::find_if(bodies_.begin(), bodies_.end(),
                                             [this](const Body& b) { return b.shape == recorded_; });
             if (found != bodies_.end())
@@ -141,9 +167,15 @@ public:
         const double half = static_cast<float>(frameInterval) * 0.5;
         cpSpaceStep(space_, half);
         cpSpaceStep(space_, half);
+    }
+
+    void frame(double frameInterval, GLFWwindow* window)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        step(frameInterval);
 
         const vn::ColorRGB moodColor = mood_->color();
-        quads_[0] = quadAt(mood_->position().x, mood_->position().y, 1, 0, 10.0f,
+        quads_[0] = quadAt(mood_->position().x, mood_->position().y, 1, 0, mood_->scale(),
                            vn::ColorRGBA(moodColor.r, moodColor.g, moodColor.b, 255));
         std::size_t count = 1;
         for (const Body& b : bodies_) {
@@ -159,6 +191,20 @@ public:
     }
 
     std::size_t agents() const { return bodies_.size(); }
+
+    // Whether every agent left in the scene stands where the same agent stands here.
+    bool samePhysicsAs(const HelloWorld& scene) const
+    {
+        if (scene.agents.size() != bodies_.size())
+            return false;
+        for (std::size_t i = 0; i < bodies_.size(); ++i) {
+            const cpVect a = cpBodyGetPosition(scene.agents[i].body.body);
+            const cpVect b = cpBodyGetPosition(cpShapeGetBody(bodies_[i].shape));
+            if (a.x != b.x || a.y != b.y)
+                return false;
+        }
+        return true;
+    }
 
 private:
     struct Body {
@@ -194,49 +240,75 @@ private:
 };
 
 struct Timing {
-    double oursMs = 1e30;
-    double referenceMs = 1e30;
+    bench::FrameCost ours = bench::noMeasurementYet, reference = bench::noMeasurementYet;
+    // The same without the physics steps.
+    bench::FrameCost oursEngine = bench::noMeasurementYet, referenceEngine = bench::noMeasurementYet;
     std::size_t oursLeft = 0, referenceLeft = 0;  // agents still in the world at the end
+    bool samePhysics = true;                      // in every round
 };
 
-Timing measure(uint32_t n, int frames, vn::EGLView& view)
+// Cost per frame of `frames` calls of frame(), whole and without the physics steps.
+template <class Frame> std::pair<bench::FrameCost, bench::FrameCost> timeFrames(int frames, Frame frame)
+{
+    glFinish();
+    physicsCost = {};
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = bench::threadCpuMilliseconds();
+    for (int f = 0; f < frames; ++f)
+        frame();
+    glFinish();
+    const bench::FrameCost whole{std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+                                     frames,
+                                 (bench::threadCpuMilliseconds() - cpuStart) / frames};
+    const bench::FrameCost engine{whole.wallMs - physicsCost.wallMs / frames,
+                                  whole.cpuMs - physicsCost.cpuMs / frames};
+    return {whole, engine};
+}
+
+// The batch node's sprites (the agents and the mood image) as one pixel each.
+void shrinkToOnePixel(HelloWorld& scene)
+{
+    const float scale = 1.0f / static_cast<float>(scene.eventTexture->pixelsWide());
+    for (vn::Node* child : scene.eventBatchNode()->children())
+        child->setScale(scale);
+}
+
+Timing measure(uint32_t n, int frames, vn::EGLView& view, bool onePixel)
 {
     Timing best;
     vn::Director* director = vn::Director::instance();
     for (int round = 0; round < rounds; ++round) {
-        HelloWorld* scene = startScene(n);
+        vn::RefPtr<HelloWorld> scene(startScene(n));
         if (!scene) {
             std::fprintf(stderr, "bench_simulation: the scene could not be made\n");
             std::exit(1);
         }
-        scene->retain();
+        if (onePixel)
+            shrinkToOnePixel(*scene);
+        // Copied before the scene's first step, so that both spaces step from one state.
+        ReferenceWorld reference(*scene, director->visibleSize(), director->visibleOrigin());
         director->frameStep();  // the switch: the scene runs from the next frame
         director->frameStep();  // one update, so the scene's state is what a frame leaves
-
-        ReferenceWorld reference(*scene, director->visibleSize(), director->visibleOrigin());
-        glFinish();
-        Clock::time_point start = Clock::now();
-        for (int f = 0; f < frames; ++f)
-            director->frameStep();
-        glFinish();
-        best.oursMs = std::min(best.oursMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames);
+        reference.step(director->frameInterval());
+        const auto ours = timeFrames(frames, [director] { director->frameStep(); });
+        best.ours = bench::bestOf(best.ours, ours.first);
+        best.oursEngine = bench::bestOf(best.oursEngine, ours.second);
         best.oursLeft = scene->agents.size();
 
         vn::GLStateCache::invalidateState();
-        start = Clock::now();
-        for (int f = 0; f < frames; ++f)
+        const auto theirs = timeFrames(frames, [&reference, director, &view] {
             reference.frame(director->frameInterval(), view.window());
-        glFinish();
+        });
         vn::GLStateCache::invalidateState();
-        best.referenceMs =
-            std::min(best.referenceMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames);
+        best.reference = bench::bestOf(best.reference, theirs.first);
+        best.referenceEngine = bench::bestOf(best.referenceEngine, theirs.second);
         best.referenceLeft = reference.agents();
-        scene->release();
+        best.samePhysics = best.samePhysics && reference.samePhysicsAs(*scene);
     }
     return best;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -271,18 +343,23 @@ int main(int argc, char** argv)
         uint32_t n;
         int frames;
     };
-    std::vector<Size> sizes{{1000, 240}, {10000, 60}};
+    std::vector<Size> sizes{{1000, 240}, {10000, 30}};
     if (argc > 1) {  // bench_simulation N [frames]: one size only, e.g. for a profiler
         sizes = {{static_cast<uint32_t>(std::atoi(argv[1])), argc > 2 ? std::atoi(argv[2]) : 120}};
     }
-    for (const Size& size : sizes) {
-        const Timing t = measure(size.n, size.frames, view);
-        std::printf("{\"bench\": \"simulation_scene\", \"n\": %u, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
-                    "\"ratio\": %.3f}\n",
-                    size.n, t.oursMs, t.referenceMs, t.oursMs / t.referenceMs);
-        std::fflush(stdout);
-        std::fprintf(stderr, "bench_simulation: n = %u, agents left after %d frames: scene %zu, reference %zu\n",
-                     size.n, size.frames, t.oursLeft, t.referenceLeft);
+    for (bool onePixel : {false, true}) {
+        for (const Size& size : sizes) {
+            const Timing t = measure(size.n, size.frames, view, onePixel);
+            bench::printComparison(onePixel ? "simulation_scene_1px" : "simulation_scene", size.n, t.ours,
+                                   t.reference);
+            bench::printComparison(onePixel ? "simulation_engine_part_1px" : "simulation_engine_part", size.n,
+                                   t.oursEngine, t.referenceEngine);
+            std::fprintf(
+                stderr,
+                "bench_simulation: n = %u%s, agents left after %d frames: scene %zu, reference %zu; %s\n",
+                size.n, onePixel ? " (1 px)" : "", size.frames, t.oursLeft, t.referenceLeft,
+                t.samePhysics ? "every body where the other side has it" : "the physics differ");
+        }
     }
 
     director->end();

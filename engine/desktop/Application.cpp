@@ -55,7 +55,7 @@ int Application::run()
 
     EGLView* view = EGLView::instance();
     while (view && !view->windowShouldClose()) {
-        if (pacer_.frameDue()) {
+        if (!paced_ || pacer_.frameDue()) {
             // Fetched every frame: a purge deletes the director, and a later use makes a new one.
             Director::instance()->frameStep();
             view->pollEvents();

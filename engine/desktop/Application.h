@@ -34,6 +34,15 @@ public:
     // director frame that purges it. 0 when the launch answers false, else 1.
     int run();
 
+    // Whether the loop waits for the frame interval between frames (true unless set). Without
+    // pacing it runs a director frame and polls the window's events on every pass, as fast as
+    // frames can be drawn (benchmarks, tools), with EGLView::setSwapInterval(0) where the
+    // display would otherwise hold each swap; updates still get the time that really passed.
+    //     app.setFramePacing(false);
+    //     view.setSwapInterval(0);
+    void setFramePacing(bool paced) { paced_ = paced; }
+    bool framePacing() const { return paced_; }
+
     // Stores the interval as clock ticks (truncated); the director calls it from startFrames.
     void setFrameInterval(double seconds) override;
     // From the locale: LC_ALL, then LC_MESSAGES, then LANG (the first that is set and not
@@ -55,6 +64,7 @@ public:
 private:
     void* moduleHandle_ = nullptr;
     FramePacer pacer_;
+    bool paced_ = true;
 };
 
 }  // namespace vn

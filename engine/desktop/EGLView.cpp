@@ -164,7 +164,10 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
     }
 
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_STENCIL_BITS, requestedStencilBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, stencilBits_);
+    // Nothing is drawn with the depth test. (Mesa's windows pair a stencil buffer with a
+    // depth buffer all the same; without stencil there is neither.)
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
     const int pixelWidth = static_cast<int>(frameSize_.width * frameZoomFactor_);
     const int pixelHeight = static_cast<int>(frameSize_.height * frameZoomFactor_);
     window_ = glfwCreateWindow(pixelWidth, pixelHeight, viewName_.c_str(), nullptr, nullptr);
@@ -190,8 +193,18 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
     // A window without the stencil bits still runs; only clipping is lost.
     const int stencilBits = defaultFramebufferStencilBits();
     GLStateCache::setStencilBits(stencilBits);
-    (void)stencilBitsSuffice(stencilBits, requestedStencilBits);
+    if (stencilBits_ > 0)
+        (void)stencilBitsSuffice(stencilBits, stencilBits_);
+    if (swapInterval_ >= 0)
+        glfwSwapInterval(swapInterval_);
     return true;
+}
+
+void EGLView::setSwapInterval(int interval)
+{
+    swapInterval_ = interval > 0 ? interval : 0;
+    if (window_ && glfwGetCurrentContext() == window_)
+        glfwSwapInterval(swapInterval_);
 }
 
 void EGLView::installCallbacks()

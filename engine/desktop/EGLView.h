@@ -43,12 +43,27 @@ public:
 
     // Opens the window (width x height points, times zoomFactor pixels), makes its context
     // current, installs the input callbacks and checks OpenGL: version 1.5 or later, GLEW,
-    // OpenGL 2.0 (which the renderer needs), framebuffer objects. The window asks for an
-    // 8-bit stencil buffer; what it got is recorded in the GL state cache, with a log line
-    // when it is less. True at once if the window exists. On failure the reason goes to
-    // stderr and the log (as the desktop's message box would show it), no window is left
-    // open and the answer is false.
+    // OpenGL 2.0 (which the renderer needs), framebuffer objects. The window asks for the
+    // stencil bits of setStencilBits (8 unless set) and no depth buffer; what it got is
+    // recorded in the GL state cache, with a log line when it is less. True at once if the
+    // window exists. On failure the reason goes to stderr and the log (as the desktop's
+    // message box would show it), no window is left open and the answer is false.
     [[nodiscard]] bool createWindow(const std::string& title, float width, float height, float zoomFactor = 1.0f);
+
+    // The stencil bits the window asks for, before createWindow: clipping layouts take one per
+    // nesting level. A program that clips nothing may ask for 0 and get a framebuffer with
+    // neither stencil nor depth (the window asks for no depth, as nothing is drawn with the
+    // depth test, but Mesa pairs a stencil buffer with one), which Mesa's software renderer
+    // fills faster for some primitives. Negative counts as 0.
+    //     view.setStencilBits(0);
+    //     view.createWindow("Pixels", 900, 640);
+    void setStencilBits(int bits) { stencilBits_ = bits > 0 ? bits : 0; }
+    int stencilBits() const { return stencilBits_; }
+
+    // Buffer swaps to wait for: 1 waits for the display's vertical refresh, 0 swaps at once
+    // (frames as fast as they are drawn, for benchmarks and tools); the driver's own choice
+    // until set. Taken at once while the window exists, otherwise when it is created.
+    void setSwapInterval(int interval);
 
     // GLFW's close flag; true while there is no window.
     bool windowShouldClose() const;
@@ -118,6 +133,9 @@ public:
 
 private:
     void installCallbacks();
+
+    int stencilBits_ = requestedStencilBits;
+    int swapInterval_ = -1;  // -1: as the driver sets it
     // The GL checks after the context is current; false after reporting the failure.
     bool checkOpenGL();
     // mouseX_, mouseY_ from the last cursor position in the window.

@@ -2,41 +2,34 @@
 
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/VertexTransform.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 
 namespace vn {
 
+int32_t QuadCommand::refusedQuadCount(const TexturedQuad* quads, int32_t quadCount)
+{
+    engineLog("QuadCommand: init with %d quads%s; the command draws nothing", quadCount,
+              quads ? "" : " and no quad data");
+    return 0;
+}
+
 void QuadCommand::init(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader,
                        const BlendFactors& blend, const TexturedQuad* quads, int32_t quadCount,
                        const Matrix4& modelView)
 {
-    viewport_ = viewport;
-    depth_ = depth;
-    textureId_ = textureId;
-    shader_ = shader;
-    blend_ = blend;
-
-    if (quadCount < 0 || (quadCount > 0 && !quads)) {
-        engineLog("QuadCommand: init with %d quads%s; the command draws nothing", quadCount,
-                  quads ? "" : " and no quad data");
-        quadCount = 0;
-    }
+    setMaterial(viewport, depth, textureId, shader, blend);
+    quadCount = checkedQuadCount(quads, quadCount);
     if (quadCapacity() < quadCount)
         quads_.resize(static_cast<std::size_t>(quadCount));
     quadCount_ = quadCount;
     if (quadCount == 0)
         return;
 
-    const Matrix4 mvp = MatrixStack::get(MatrixMode::projection).top() * modelView;
-    TexturedQuad* out = quads_.data();
-    for (int32_t i = 0; i < quadCount; ++i) {
-        out[i] = quads[i];
-        out[i].tl.vertices = mvp.transformPoint(out[i].tl.vertices);
-        out[i].bl.vertices = mvp.transformPoint(out[i].bl.vertices);
-        out[i].tr.vertices = mvp.transformPoint(out[i].tr.vertices);
-        out[i].br.vertices = mvp.transformPoint(out[i].br.vertices);
-    }
+    Matrix4 mvp;
+    VertexTransform::multiply(MatrixStack::get(MatrixMode::projection).top(), modelView, false, mvp);
+    VertexTransform::transformQuads(mvp, quads, quads_.data(), quadCount);
 }
 
 uint32_t QuadCommand::blendClass(const BlendFactors& blend)

@@ -1,9 +1,12 @@
 // vn::QuadCommand: textured quads of one texture, program and blend pair, already moved into
 // normalised device coordinates, so they can share the renderer's vertex buffer with the
 // quads of other commands and draw with the "_noMVP" programs. Consecutive quad commands of
-// equal materialId() are drawn with one draw call. The command owns a copy of its quads; the
-// buffer grows when needed and never shrinks. Does not retain its program: the node that
-// fills the command keeps it alive. Main thread only.
+// equal materialId() are drawn with one draw call. After init the command owns a copy of its
+// quads (the buffer grows when needed and never shrinks); queued through
+// Renderer::addQuadCommand instead, the moved quads are written once, straight into that
+// renderer's vertex data for the frame, and the renderer holds them until the frame is
+// drawn. Does not retain its program: the node that fills the command keeps it alive. Main
+// thread only.
 #pragma once
 
 #include <GL/glew.h>
@@ -31,6 +34,10 @@ public:
     // The sort key and the material ID.
     void generateSortKey() override;
 
+    // Whether the quads are held by a renderer (queued with Renderer::addQuadCommand since
+    // the last init) rather than by the command; Renderer::queuedQuads answers them then.
+    bool quadsHeldByRenderer() const { return holder_ != nullptr; }
+
     // Makes the program current with its built-in uniforms, binds the texture to unit 0 and
     // sets the blend factors, all through the GL state cache.
     void useMaterial() const;
@@ -39,6 +46,7 @@ public:
     GLuint textureId() const { return textureId_; }
     GLProgram* shader() const { return shader_; }
     const BlendFactors& blendType() const { return blend_; }
+    // The command's own copy (see quadsHeldByRenderer).
     const TexturedQuad* quads() const { return quads_.data(); }
     int32_t quadCount() const { return quadCount_; }
     int32_t quadCapacity() const { return static_cast<int32_t>(quads_.size()); }
@@ -50,12 +58,37 @@ public:
     static uint32_t makeMaterialId(const BlendFactors& blend, GLuint programName, GLuint textureId);
 
 private:
+    friend class Renderer;
+
+    // Stores what a quad command draws with, without quads: init and the renderer's
+    // addQuadCommand both start here.
+    void setMaterial(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader, const BlendFactors& blend)
+    {
+        viewport_ = viewport;
+        depth_ = depth;
+        textureId_ = textureId;
+        shader_ = shader;
+        blend_ = blend;
+        holder_ = nullptr;
+    }
+    // A negative count, or quads missing for a positive one: logged, and 0.
+    static int32_t checkedQuadCount(const TexturedQuad* quads, int32_t quadCount)
+    {
+        return quadCount == 0 || (quadCount > 0 && quads) ? quadCount : refusedQuadCount(quads, quadCount);
+    }
+    static int32_t refusedQuadCount(const TexturedQuad* quads, int32_t quadCount);
+
     uint32_t materialId_ = 0;
     GLuint textureId_ = 0;
     GLProgram* shader_ = nullptr;
     BlendFactors blend_ = BlendFactors::disabled;
     std::vector<TexturedQuad> quads_;  // size() is the capacity
     int32_t quadCount_ = 0;
+    // The renderer that holds the quads, the frame they belong to and where they start in
+    // its frame's vertex data; no holder after init.
+    const void* holder_ = nullptr;
+    uint64_t heldFrame_ = 0;
+    std::size_t heldOffset_ = 0;
 };
 
 }  // namespace vn

@@ -9,7 +9,9 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/GroupCommand.h"
 #include "engine/render/QuadCommand.h"
+#include "engine/render/VertexTransform.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/MatrixStack.h"
 
 namespace vn {
 
@@ -18,13 +20,34 @@ uint32_t drawCallCounter = 0;
 namespace {
 constexpr GLsizei vertexStride = sizeof(TexturedVertex);
 constexpr std::size_t quadBytes = sizeof(TexturedQuad);
-constexpr std::size_t indexBytesPerQuad = Renderer::indicesPerQuad * sizeof(uint16_t);
+constexpr std::size_t indexBytesPerQuad = Renderer::indicesPerQuad * sizeof(GLuint);
 
-bool sortKeyLess(const RenderCommand* a, const RenderCommand* b) { return a->sortKey() < b->sortKey(); }
+// Looked up once: every queued quad command reads its top.
+MatrixStack& projectionStack()
+{
+    static MatrixStack& stack = MatrixStack::get(MatrixMode::projection);
+    return stack;
+}
+
+// The index buffer's contents for `quads` quads: for quad i, 4i, 4i+1, 4i+2, 4i+3, 4i+2, 4i+1.
+std::vector<GLuint> quadIndices(int quads)
+{
+    std::vector<GLuint> indices(static_cast<std::size_t>(quads) * Renderer::indicesPerQuad);
+    for (int i = 0; i < quads; ++i) {
+        const auto base = static_cast<GLuint>(i) * 4;
+        GLuint* index = &indices[static_cast<std::size_t>(i) * Renderer::indicesPerQuad];
+        index[0] = base;
+        index[1] = base + 1;
+        index[2] = base + 2;
+        index[3] = base + 3;
+        index[4] = base + 2;
+        index[5] = base + 1;
+    }
+    return indices;
+}
 }  // namespace
 
-Renderer::Renderer()
-    : renderQueues_(1), quadBuffer_(maxQuads), indexBuffer_(maxIndices)
+Renderer::Renderer(int maxQuadsPerDraw) : renderQueues_(1), maxQuadsPerDraw_(std::max(1, maxQuadsPerDraw))
 {
     batchSegments_.reserve(256);
 }
@@ -39,27 +62,31 @@ void Renderer::setupBuffers()
 {
     if (buffersReady_)
         return;
-    for (int i = 0; i < maxQuads; ++i) {
-        const auto base = static_cast<uint16_t>(i * 4);
-        uint16_t* index = &indexBuffer_[static_cast<std::size_t>(i) * indicesPerQuad];
-        index[0] = base;
-        index[1] = base + 1;
-        index[2] = base + 2;
-        index[3] = base + 3;
-        index[4] = base + 2;
-        index[5] = base + 1;
-    }
     gl::genBuffers(2, buffers_);
-    gl::bindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-    gl::bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadBytes * quadBuffer_.size()), quadBuffer_.data(),
-                   GL_DYNAMIC_DRAW);
-    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * indexBuffer_.size()),
-                   indexBuffer_.data(), GL_STATIC_DRAW);
-    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
-    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    reserveBufferQuads(std::min(initialQuads, maxQuadsPerDraw_));
     VN_CHECK_GL_ERROR();
     buffersReady_ = true;
+}
+
+void Renderer::reserveBufferQuads(int quads)
+{
+    if (quads <= bufferQuads_)
+        return;
+    // Doubling keeps a frame that grows a little every time from resizing every time.
+    const int grown = bufferQuads_ > 0
+                          ? static_cast<int>(std::min<int64_t>(int64_t{bufferQuads_} * 2, maxQuadsPerDraw_))
+                          : quads;
+    const int room = std::max(quads, grown);
+    const std::vector<GLuint> indices = quadIndices(room);
+    gl::bindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    gl::bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadBytes * static_cast<std::size_t>(room)),
+                   nullptr, GL_DYNAMIC_DRAW);
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()),
+                   indices.data(), GL_STATIC_DRAW);
+    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    bufferQuads_ = room;
 }
 
 Renderer::RenderQueue& Renderer::queueFor(int queueId)
@@ -73,7 +100,7 @@ std::size_t Renderer::queuedCommandCount(int queueId) const
 {
     if (queueId < 0 || static_cast<std::size_t>(queueId) >= renderQueues_.size())
         return 0;
-    return renderQueues_[static_cast<std::size_t>(queueId)].size();
+    return renderQueues_[static_cast<std::size_t>(queueId)].commandCount;
 }
 
 void Renderer::addCommand(RenderCommand* command)
@@ -83,7 +110,79 @@ void Renderer::addCommand(RenderCommand* command)
         return;
     }
     command->generateSortKey();
-    queueFor(commandGroupStack_.back()).push_back(command);
+    QueueEntry entry{command->sortKey(), command, QueueEntry::ownQuads, 0, 1};
+    if (command->commandType() == RenderCommand::Type::QUAD) {
+        // Queued before through addQuadCommand in this frame: the quads are still held here.
+        const auto* quadCommand = static_cast<const QuadCommand*>(command);
+        if (quadCommand->quadsHeldByRenderer() && queuedQuads(quadCommand)) {
+            entry.frameOffset = quadCommand->heldOffset_;
+            entry.quadCount = quadCommand->quadCount();
+        }
+    }
+    RenderQueue& queue = queueFor(commandGroupStack_.back());
+    queue.entries.push_back(entry);
+    ++queue.commandCount;
+}
+
+void Renderer::addQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
+                              GLProgram* shader, const BlendFactors& blend, const TexturedQuad* quads,
+                              int32_t quadCount, const Matrix4& modelView)
+{
+    TexturedQuad* out = reserveQuadCommand(command, viewport, depth, textureId, shader, blend,
+                                           QuadCommand::checkedQuadCount(quads, quadCount), modelView, &projected_);
+    if (out)
+        VertexTransform::transformQuads(projected_, quads, out, command->quadCount());
+}
+
+TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
+                                           GLProgram* shader, const BlendFactors& blend, int32_t quadCount,
+                                           const Matrix4& modelView, Matrix4* projected)
+{
+    if (!command) {
+        engineLog("Renderer: a null quad command was ignored");
+        return nullptr;
+    }
+    command->setMaterial(viewport, depth, textureId, shader, blend);
+    if (quadCount < 0)
+        quadCount = QuadCommand::checkedQuadCount(nullptr, quadCount);
+    const auto count = static_cast<std::size_t>(quadCount);
+    if (frameQuads_.size() - frameQuadCount_ < count)
+        frameQuads_.resize(std::max(frameQuadCount_ + count, frameQuads_.size() * 2));
+    VertexTransform::multiply(projectionStack().top(), modelView, false, *projected);
+    const std::size_t offset = frameQuadCount_;
+    command->quadCount_ = quadCount;
+    command->holder_ = this;
+    command->heldFrame_ = frame_;
+    command->heldOffset_ = offset;
+    command->generateSortKey();
+    frameQuadCount_ += count;
+
+    RenderQueue& queue = queueFor(commandGroupStack_.back());
+    ++queue.commandCount;
+    if (!queue.entries.empty() && count > 0) {
+        QueueEntry& last = queue.entries.back();
+        if (last.frameOffset != QueueEntry::ownQuads && last.quadCount > 0 &&
+            last.frameOffset + static_cast<std::size_t>(last.quadCount) == offset &&
+            last.sortKey == command->sortKey() &&
+            static_cast<const QuadCommand*>(last.command)->materialId() == command->materialId()) {
+            last.quadCount += quadCount;
+            ++last.commandCount;
+            return &frameQuads_[offset];
+        }
+    }
+    queue.entries.push_back({command->sortKey(), command, offset, quadCount, 1});
+    return count > 0 ? &frameQuads_[offset] : nullptr;
+}
+
+const TexturedQuad* Renderer::queuedQuads(const QuadCommand* command) const
+{
+    if (!command)
+        return nullptr;
+    if (!command->quadsHeldByRenderer())
+        return command->quads();
+    if (command->holder_ != this || command->heldFrame_ != frame_ || command->quadCount_ <= 0)
+        return nullptr;
+    return &frameQuads_[command->heldOffset_];
 }
 
 void Renderer::pushGroup(int queueId)
@@ -107,10 +206,11 @@ void Renderer::popGroup()
 void Renderer::render()
 {
     if (buffersReady_) {
+        const auto keyLess = [](const QueueEntry& a, const QueueEntry& b) { return a.sortKey < b.sortKey; };
         for (RenderQueue& queue : renderQueues_) {
             // Most frames arrive in key order already (one depth for most nodes).
-            if (!std::is_sorted(queue.begin(), queue.end(), sortKeyLess))
-                std::stable_sort(queue.begin(), queue.end(), sortKeyLess);
+            if (!std::is_sorted(queue.entries.begin(), queue.entries.end(), keyLess))
+                std::stable_sort(queue.entries.begin(), queue.entries.end(), keyLess);
         }
 
         while (!renderStack_.empty()) {
@@ -120,13 +220,14 @@ void Renderer::render()
             bool descended = false;
 
             // Indexed anew each step: a callback may add commands or queues while we walk.
-            for (int i = start; static_cast<std::size_t>(i) < queueFor(queueId).size(); ++i) {
+            for (int i = start; static_cast<std::size_t>(i) < queueFor(queueId).entries.size(); ++i) {
                 lastCommandIndex_ = i;
                 renderStack_.back().nextIndex = i;
-                RenderCommand* command = queueFor(queueId)[static_cast<std::size_t>(i)];
+                const QueueEntry entry = queueFor(queueId).entries[static_cast<std::size_t>(i)];
+                RenderCommand* command = entry.command;
                 switch (command->commandType()) {
                 case RenderCommand::Type::QUAD:
-                    addQuads(static_cast<const QuadCommand*>(command));
+                    gatherQuads(entry);
                     break;
                 case RenderCommand::Type::CUSTOM:
                     drawBatch();
@@ -174,8 +275,10 @@ void Renderer::clean() { resetFrame(); }
 
 void Renderer::resetFrame()
 {
-    for (RenderQueue& queue : renderQueues_)
-        queue.clear();
+    for (RenderQueue& queue : renderQueues_) {
+        queue.entries.clear();
+        queue.commandCount = 0;
+    }
     renderStack_.clear();
     renderStack_.push_back({0, 0});
     batchSegments_.clear();
@@ -183,31 +286,75 @@ void Renderer::resetFrame()
     firstCommandIndex_ = lastCommandIndex_ = 0;
     lastMaterialId_ = 0;
     hasLastMaterial_ = false;
+    frameQuadCount_ = 0;
+    ++frame_;
 }
 
-void Renderer::addQuads(const QuadCommand* command)
+void Renderer::gatherQuads(const QueueEntry& entry)
 {
-    int remaining = command->quadCount();
+    const auto* command = static_cast<const QuadCommand*>(entry.command);
+    int remaining = 0;
+    const TexturedQuad* source = nullptr;
+    if (entry.frameOffset != QueueEntry::ownQuads) {
+        remaining = entry.quadCount;
+        source = &frameQuads_[entry.frameOffset];
+    } else if (command->quadsHeldByRenderer()) {
+        // Held for an earlier frame (queued again without being filled again): gone now.
+        engineLog("Renderer: a quad command queued again without new quads draws nothing (texture %u)",
+                  command->textureId());
+        return;
+    } else {
+        remaining = command->quadCount();
+        source = command->quads();
+    }
     if (remaining <= 0)
         return;
-    if (batchedQuadCount_ + remaining > maxQuads)
+    if (batchedQuadCount_ + remaining > maxQuadsPerDraw_)
         drawBatch();
-    const TexturedQuad* source = command->quads();
     // A command larger than the batch buffer is spread over several batches.
     while (remaining > 0) {
-        const int room = maxQuads - batchedQuadCount_;
+        const int room = maxQuadsPerDraw_ - batchedQuadCount_;
         if (room == 0) {
             drawBatch();
             continue;
         }
         const int take = std::min(remaining, room);
-        std::memcpy(&quadBuffer_[static_cast<std::size_t>(batchedQuadCount_)], source,
-                    quadBytes * static_cast<std::size_t>(take));
-        batchSegments_.push_back({command, take});
-        batchedQuadCount_ += take;
+        appendSegment(command, source, take);
         source += take;
         remaining -= take;
     }
+}
+
+void Renderer::appendSegment(const QuadCommand* command, const TexturedQuad* quads, int quadCount)
+{
+    batchedQuadCount_ += quadCount;
+    if (!batchSegments_.empty()) {
+        BatchSegment& last = batchSegments_.back();
+        // One material and the next quads in memory: the same stretch (no state to change
+        // between them, and no copy needed to upload them together).
+        if (last.command->materialId() == command->materialId() && last.quads + last.quadCount == quads) {
+            last.quadCount += quadCount;
+            return;
+        }
+    }
+    batchSegments_.push_back({command, quads, quadCount});
+}
+
+const TexturedQuad* Renderer::batchQuads()
+{
+    bool oneBlock = true;
+    for (std::size_t i = 1; i < batchSegments_.size() && oneBlock; ++i)
+        oneBlock = batchSegments_[i - 1].quads + batchSegments_[i - 1].quadCount == batchSegments_[i].quads;
+    if (oneBlock)
+        return batchSegments_.front().quads;
+    if (gatherBuffer_.size() < static_cast<std::size_t>(batchedQuadCount_))
+        gatherBuffer_.resize(static_cast<std::size_t>(batchedQuadCount_));
+    TexturedQuad* out = gatherBuffer_.data();
+    for (const BatchSegment& segment : batchSegments_) {
+        std::memcpy(out, segment.quads, quadBytes * static_cast<std::size_t>(segment.quadCount));
+        out += segment.quadCount;
+    }
+    return gatherBuffer_.data();
 }
 
 void Renderer::drawBatch()
@@ -216,8 +363,11 @@ void Renderer::drawBatch()
         firstCommandIndex_ = lastCommandIndex_;
         return;
     }
+    reserveBufferQuads(batchedQuadCount_);
     gl::bindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-    gl::bufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(quadBytes * batchedQuadCount_), quadBuffer_.data());
+    gl::bufferSubData(GL_ARRAY_BUFFER, 0,
+                      static_cast<GLsizeiptr>(quadBytes * static_cast<std::size_t>(batchedQuadCount_)),
+                      batchQuads());
     GLStateCache::enableVertexAttributes(ATTRIB_POS_COLOR_TEX);
     gl::vertexAttribPointer(GLProgram::vertexAttribPosition, 3, GL_FLOAT, GL_FALSE, vertexStride,
                             reinterpret_cast<const void*>(offsetof(TexturedVertex, vertices)));
@@ -256,7 +406,7 @@ void Renderer::drawBatch()
 
 void Renderer::drawRun(int runStart, int runLength)
 {
-    gl::drawElements(GL_TRIANGLES, static_cast<GLsizei>(runLength * indicesPerQuad), GL_UNSIGNED_SHORT,
+    gl::drawElements(GL_TRIANGLES, static_cast<GLsizei>(runLength * indicesPerQuad), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<std::size_t>(runStart) * indexBytesPerQuad));
     ++drawCallCounter;
 }

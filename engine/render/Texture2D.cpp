@@ -172,10 +172,9 @@ bool Texture2D::initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat
     GLuint name = 0;
     glGenTextures(1, &name);
     GLStateCache::bindTexture(name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, count == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    TexParams params;
+    params.minFilter = count == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+    applyTexParameters(params);
 
     int w = wide;
     int h = high;
@@ -207,6 +206,7 @@ bool Texture2D::initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat
     maxT_ = 1.0f;
     premultipliedAlpha_ = false;
     hasMipmaps_ = count > 1;
+    texParams_ = params;
     setShaderProgram(ShaderCache::instance()->programForKey(GLProgram::shaderPositionTexture));
     return true;
 }
@@ -249,6 +249,64 @@ int Texture2D::bitsPerPixel() const
 }
 
 void Texture2D::bind() const { GLStateCache::bindTexture(name_); }
+
+namespace {
+bool readsMipmaps(GLenum filter) { return filter != GL_NEAREST && filter != GL_LINEAR; }
+bool isMinFilter(GLenum filter)
+{
+    return filter == GL_NEAREST || filter == GL_LINEAR || filter == GL_NEAREST_MIPMAP_NEAREST ||
+           filter == GL_LINEAR_MIPMAP_NEAREST || filter == GL_NEAREST_MIPMAP_LINEAR ||
+           filter == GL_LINEAR_MIPMAP_LINEAR;
+}
+bool isWrap(GLenum wrap) { return wrap == GL_CLAMP_TO_EDGE || wrap == GL_REPEAT || wrap == GL_MIRRORED_REPEAT; }
+}  // namespace
+
+void Texture2D::applyTexParameters(const TexParams& params)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(params.minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(params.magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(params.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(params.wrapT));
+}
+
+bool Texture2D::setTexParameters(const TexParams& params)
+{
+    if (name_ == 0) {
+        engineLog("Texture2D: filtering and wrapping refused for a texture without pixels");
+        return false;
+    }
+    if (!isMinFilter(params.minFilter) || (params.magFilter != GL_NEAREST && params.magFilter != GL_LINEAR) ||
+        !isWrap(params.wrapS) || !isWrap(params.wrapT)) {
+        engineLog("Texture2D: filtering and wrapping refused for texture %u: 0x%X, 0x%X, 0x%X, 0x%X are not the "
+                  "filters and wrap modes they stand for",
+                  name_, params.minFilter, params.magFilter, params.wrapS, params.wrapT);
+        return false;
+    }
+    if (readsMipmaps(params.minFilter) && !hasMipmaps_) {
+        engineLog("Texture2D: a mipmap filter refused for texture %u, which has no mipmaps", name_);
+        return false;
+    }
+    GLStateCache::bindTexture(name_);
+    applyTexParameters(params);
+    texParams_ = params;
+    return true;
+}
+
+void Texture2D::setAliasTexParameters()
+{
+    TexParams params = texParams_;
+    params.minFilter = hasMipmaps_ ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+    params.magFilter = GL_NEAREST;
+    setTexParameters(params);
+}
+
+void Texture2D::setAntiAliasTexParameters()
+{
+    TexParams params = texParams_;
+    params.minFilter = hasMipmaps_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+    params.magFilter = GL_LINEAR;
+    setTexParameters(params);
+}
 
 std::string Texture2D::description() const
 {

@@ -78,6 +78,27 @@ public:
     GLProgram* shaderProgram() const { return shaderProgram_.get(); }
     void setShaderProgram(GLProgram* program);
 
+    // How the texture is sampled: the GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER,
+    // GL_TEXTURE_WRAP_S and GL_TEXTURE_WRAP_T values. An init sets linear filtering (linear
+    // between the nearest mipmap level when there are levels) and clamping to the edge.
+    struct TexParams {
+        GLenum minFilter = GL_LINEAR;
+        GLenum magFilter = GL_LINEAR;
+        GLenum wrapS = GL_CLAMP_TO_EDGE;
+        GLenum wrapT = GL_CLAMP_TO_EDGE;
+    };
+    // Sets all four, binding the texture to unit 0 through the GL state cache. False, with a
+    // log line and nothing changed, before an init, for a value that is not a filter or wrap
+    // mode of its kind, or for a minifying filter that reads mipmaps the texture does not have
+    // (it would sample as incomplete, in black).
+    bool setTexParameters(const TexParams& params);
+    const TexParams& texParameters() const { return texParams_; }
+    // Nearest texel both ways, for pixel art: texels stay sharp squares when drawn larger.
+    void setAliasTexParameters();
+    // Linear both ways (between the nearest mipmap level when there are levels): as an init
+    // leaves it.
+    void setAntiAliasTexParameters();
+
     // Bits per pixel of the texture's own format (0 before an init).
     int bitsPerPixel() const;
     // Binds the texture to unit 0 through the GL state cache.
@@ -87,6 +108,9 @@ public:
     virtual std::string description() const;
 
 private:
+    // Sets the four on the texture bound to unit 0.
+    void applyTexParameters(const TexParams& params);
+
     PixelFormat pixelFormat_ = PixelFormat::AUTO;
     int pixelsWide_ = 0;
     int pixelsHigh_ = 0;
@@ -97,6 +121,7 @@ private:
     bool premultipliedAlpha_ = false;
     bool hasMipmaps_ = false;
     RefPtr<GLProgram> shaderProgram_;
+    TexParams texParams_;
 };
 
 }  // namespace vn

@@ -285,7 +285,14 @@ void Director::setGLDefaults()
     }
     setProjection(projection_);
     if (hasGLContext())
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+}
+
+void Director::setClearColor(const ColorRGBAF& color)
+{
+    clearColor_ = color;
+    if (hasGLContext())
+        glClearColor(color.r, color.g, color.b, color.a);
 }
 
 void Director::setViewport()

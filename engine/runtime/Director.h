@@ -101,8 +101,19 @@ public:
     // Window coordinates (origin top left, y down, design units) to scene coordinates.
     Point convertToGL(const Point& point) const;
 
+    // Projection::twoD is the pixel-exact one: an orthographic projection of the window in
+    // points, so a quad from (x, y) to (x + 1, y + 1) covers exactly the pixel whose lower
+    // left corner is (x, y), up to the window's edges. The default, threeD ("vn.gl.projection"
+    // "3d"), views the same plane in perspective from zEye, which rounds a little differently
+    // away from the centre. Call it after setGLView (which applies the configured one):
+    //     director->setGLView(view);
+    //     director->setProjection(Projection::twoD);
     void setProjection(Projection projection);
     Projection projection() const { return projection_; }
+    // What each frame clears the window to; black (alpha 1) until set. Kept across setGLView
+    // and design resolution changes, which apply it again.
+    void setClearColor(const ColorRGBAF& color);
+    const ColorRGBAF& clearColor() const { return clearColor_; }
     // Viewport (0, 0, winSize) through the view; nothing without a view.
     void setViewport();
 
@@ -198,6 +209,7 @@ private:
     bool cleanupOnReplace_ = false;
     std::vector<RefPtr<Scene>> sceneStack_;
     Projection projection_ = Projection::threeD;
+    ColorRGBAF clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
     char statsText_[10] = {};  // the statistics texts are formatted here, one at a time

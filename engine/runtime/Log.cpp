@@ -19,6 +19,11 @@ LogSink& currentSink()
     static LogSink sink;
     return sink;
 }
+std::FILE*& currentStream()
+{
+    static std::FILE* stream = nullptr;  // null: standard error
+    return stream;
+}
 LogSink exchangeSink(LogSink sink)
 {
     std::lock_guard<std::mutex> lock(sinkMutex());
@@ -41,9 +46,11 @@ void engineLog(const char* format, ...)
         currentSink()(buffer);
         return;
     }
-    std::fputs(buffer, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // Standard error by default: standard output is for what a program prints as its result.
+    std::FILE* stream = currentStream() ? currentStream() : stderr;
+    std::fputs(buffer, stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 std::string formatString(const char* format, ...)
@@ -57,6 +64,12 @@ std::string formatString(const char* format, ...)
 }
 
 void setLogSink(LogSink sink) { exchangeSink(std::move(sink)); }
+
+void setLogStream(std::FILE* stream)
+{
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    currentStream() = stream;
+}
 
 ScopedLogCapture::ScopedLogCapture()
 {

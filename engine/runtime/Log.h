@@ -1,8 +1,9 @@
 // The engine's one log function. Every engine message goes through it, so a test can
 // capture messages by installing a sink. Lines are formatted into a buffer of 16,385 bytes
-// (longer ones are cut) and written to standard output.
+// (longer ones are cut) and written to standard error.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ void engineLog(const char* format, ...) VN_PRINTF_LIKE(1, 2);
 // printf-style formatting into a heap buffer of 102400 bytes, answered as a string.
 std::string formatString(const char* format, ...) VN_PRINTF_LIKE(1, 2);
 
-// Receives every log line (without the newline). An empty sink restores standard output.
+// Receives every log line (without the newline). An empty sink restores the stream.
 using LogSink = std::function<void(const std::string& line)>;
 void setLogSink(LogSink sink);
+
+// Where lines go while no sink is installed: standard error unless set (null restores it).
+// A program whose standard error is only for its user's messages may keep its log apart:
+//     vn::setLogStream(stdout);
+void setLogStream(std::FILE* stream);
 
 // Installs a sink for its lifetime and collects the lines; restores the previous sink after.
 class ScopedLogCapture {

@@ -1,6 +1,7 @@
 #include "engine/scene/AtlasNode.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
@@ -16,22 +17,13 @@ namespace vn {
 AtlasNode* AtlasNode::create(const std::string& tileFile, int32_t itemWidth, int32_t itemHeight,
                              int32_t itemsToRender)
 {
-    auto* node = new AtlasNode();
-    if (!node->initFromTileFile(tileFile, itemWidth, itemHeight, itemsToRender)) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createAutoreleased<AtlasNode>(
+        [&](AtlasNode* n) { return n->initFromTileFile(tileFile, itemWidth, itemHeight, itemsToRender); });
 }
 
 AtlasNode::AtlasNode() = default;
 
-AtlasNode::~AtlasNode()
-{
-    if (textureAtlas_)
-        textureAtlas_->release();
-}
+AtlasNode::~AtlasNode() = default;
 
 bool AtlasNode::initFromTileFile(const std::string& tileFile, int32_t itemWidth, int32_t itemHeight,
                                  int32_t itemsToRender)
@@ -55,24 +47,19 @@ bool AtlasNode::initFromTexture(Texture2D* texture, int32_t itemWidth, int32_t i
         engineLog("AtlasNode: cells of %d x %d are refused; both sides must be positive", itemWidth, itemHeight);
         return false;
     }
-    auto* atlas = new TextureAtlas();
-    if (!atlas->initFromTexture(texture, itemsToRender)) {
+    RefPtr<TextureAtlas> atlas(TextureAtlas::create(texture, itemsToRender));
+    if (!atlas) {
         engineLog("AtlasNode: no texture atlas of %d quads could be made", itemsToRender);
-        atlas->release();
         return false;
     }
-    if (!Node::init()) {
-        atlas->release();
+    if (!Node::init())
         return false;
-    }
     itemWidth_ = itemWidth;
     itemHeight_ = itemHeight;
     plainColor_ = ColorRGB::white;
     opacityModifiesRGB_ = true;
     blend_ = BlendFactors::alphaPremultiplied;
-    if (textureAtlas_)
-        textureAtlas_->release();
-    textureAtlas_ = atlas;
+    textureAtlas_ = std::move(atlas);
     updateBlendFactors();
     updateOpacityModifiesRGB();
     calculateMaxItems();
@@ -147,12 +134,6 @@ void AtlasNode::setTexture(Texture2D* texture)
 
 void AtlasNode::setTextureAtlas(TextureAtlas* atlas)
 {
-    if (atlas == textureAtlas_)
-        return;
-    if (atlas)
-        atlas->retain();
-    if (textureAtlas_)
-        textureAtlas_->release();
     textureAtlas_ = atlas;
 }
 

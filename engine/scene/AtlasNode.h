@@ -10,12 +10,10 @@
 #include "engine/render/QuadCommand.h"
 #include "engine/runtime/Types.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/TextureAtlas.h"
 #include "engine/scene/TextureProtocol.h"
 
 namespace vn {
-
-class Texture2D;
-class TextureAtlas;
 
 class AtlasNode : public Node, public TextureProtocol {
 public:
@@ -53,7 +51,7 @@ public:
     void setOpacityModifiesRGB(bool modifies) override;
     bool opacityModifiesRGB() const override { return opacityModifiesRGB_; }
 
-    TextureAtlas* textureAtlas() const { return textureAtlas_; }
+    TextureAtlas* textureAtlas() const { return textureAtlas_.get(); }
     void setTextureAtlas(TextureAtlas* atlas);
     int32_t quadsToDraw() const { return quadsToDraw_; }
     void setQuadsToDraw(int32_t quads) { quadsToDraw_ = quads; }
@@ -77,7 +75,7 @@ protected:
     int32_t itemWidth_ = 0;
     int32_t itemHeight_ = 0;
     ColorRGB plainColor_ = ColorRGB::white;
-    TextureAtlas* textureAtlas_ = nullptr;  // owned (one reference)
+    RefPtr<TextureAtlas> textureAtlas_;
     bool opacityModifiesRGB_ = false;
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
     int32_t quadsToDraw_ = 0;

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "engine/render/GLProgram.h"
+#include "engine/render/VertexTransform.h"
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
@@ -25,6 +23,23 @@ int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
 // Numbers every walk over a child list in visit: a child remembers the walk that last
 // visited it, so a walk that must start again after the list changed skips it.
 uint64_t visitWalkCounter = 0;
+
+// The walk whose children are being visited now (0: none). A visit that finds its own node
+// marked with it comes from its parent's walk, whose matrix is the top of the stack and whose
+// account of what changed can be trusted; any other visit is a call from outside.
+uint64_t activeWalk = 0;
+
+// Makes a walk the active one for its scope, then gives the enclosing one back.
+class ActiveWalk {
+public:
+    explicit ActiveWalk(uint64_t walk) : outer_(activeWalk) { activeWalk = walk; }
+    ~ActiveWalk() { activeWalk = outer_; }
+    ActiveWalk(const ActiveWalk&) = delete;
+    ActiveWalk& operator=(const ActiveWalk&) = delete;
+
+private:
+    uint64_t outer_;
+};
 
 // Open DeferredReleases scopes: one per child walk of a visit in progress (nested, one per
 // level), and the director's from its visit to the end of the renderer's draw. While any is
@@ -50,12 +65,10 @@ constexpr float degreesToRadians = 0.017453292f;
 // line of its own, and waiting for those lines is most of a small subtree's cost.
 constexpr std::size_t prefetchDistance = 2;
 
-// Looked up once: visit uses it for every node of every frame.
-MatrixStack& modelViewStack()
-{
-    static MatrixStack& stack = MatrixStack::get(MatrixMode::modelView);
-    return stack;
-}
+// Looked up once, before main (the stacks themselves are made on first use): visit reads it
+// for every node of every frame, and so without a test for a first call.
+MatrixStack& modelViewStackInUse = MatrixStack::get(MatrixMode::modelView);
+MatrixStack& modelViewStack() { return modelViewStackInUse; }
 
 // Swaps the retained collaborator in slot for next; detach(old) first undoes what the node
 // left with the old one (its listeners, actions or timers).
@@ -66,58 +79,6 @@ template <class T, class Detach> void replaceCollaborator(RefPtr<T>& slot, T* ne
     if (slot)
         detach(slot.get());
     slot = next;
-}
-
-#if defined(__SSE__)
-// Element i of v in all four lanes.
-template <int i>
-inline __m128 lane(__m128 v)
-{
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
-}
-#endif
-
-// r = a x b for visit, inline and four lanes at a time, so that it costs no call and no
-// temporary. The sums are those of Matrix4::multiply in the same order, (((a0 b0 + a1 b1) +
-// a2 b2) + a3 b3) per column. When b is known to be a node's own local transform (2-D affine
-// plus a z translation: column 2 is (0, 0, 1, 0), columns 0 and 1 end in two zeros, column 3
-// in a one), the terms with those zeros and ones are left out: they add nothing, so the
-// result is the same apart from the sign of zero elements. Both inputs are read before r is
-// written, so r may be either of them.
-inline void visitProduct(const Matrix4& a, const Matrix4& b, bool bIsLocalTransform, Matrix4& r)
-{
-#if defined(__SSE__)
-    const __m128 a0 = _mm_loadu_ps(a.m + 0);
-    const __m128 a1 = _mm_loadu_ps(a.m + 4);
-    const __m128 a2 = _mm_loadu_ps(a.m + 8);
-    const __m128 a3 = _mm_loadu_ps(a.m + 12);
-    const __m128 b0 = _mm_loadu_ps(b.m + 0);
-    const __m128 b1 = _mm_loadu_ps(b.m + 4);
-    const __m128 b2 = _mm_loadu_ps(b.m + 8);
-    const __m128 b3 = _mm_loadu_ps(b.m + 12);
-    if (bIsLocalTransform) {
-        const __m128 c0 = _mm_add_ps(_mm_mul_ps(a0, lane<0>(b0)), _mm_mul_ps(a1, lane<1>(b0)));
-        const __m128 c1 = _mm_add_ps(_mm_mul_ps(a0, lane<0>(b1)), _mm_mul_ps(a1, lane<1>(b1)));
-        __m128 c3 = _mm_add_ps(_mm_mul_ps(a0, lane<0>(b3)), _mm_mul_ps(a1, lane<1>(b3)));
-        c3 = _mm_add_ps(_mm_add_ps(c3, _mm_mul_ps(a2, lane<2>(b3))), a3);
-        _mm_storeu_ps(r.m + 0, c0);
-        _mm_storeu_ps(r.m + 4, c1);
-        _mm_storeu_ps(r.m + 8, a2);
-        _mm_storeu_ps(r.m + 12, c3);
-        return;
-    }
-    __m128 col[4] = {b0, b1, b2, b3};
-    for (__m128& c : col) {
-        __m128 sum = _mm_add_ps(_mm_mul_ps(a0, lane<0>(c)), _mm_mul_ps(a1, lane<1>(c)));
-        sum = _mm_add_ps(sum, _mm_mul_ps(a2, lane<2>(c)));
-        c = _mm_add_ps(sum, _mm_mul_ps(a3, lane<3>(c)));
-    }
-    for (int i = 0; i < 4; ++i)
-        _mm_storeu_ps(r.m + 4 * i, col[i]);
-#else
-    (void)bIsLocalTransform;
-    r = Matrix4::multiply(a, b);
-#endif
 }
 
 uint8_t scaleByte(uint8_t own, uint8_t parent)
@@ -313,6 +274,7 @@ void Node::addChild(Node* child, int32_t localZ, int32_t tag)
     child->storeLocalZ(localZ);
     child->setTag(tag);
     child->setParent(this);
+    child->transformChangedSinceVisit_ = true;  // under another matrix from now on
     child->setArrivalOrder(arrivalCounter++);
     if (running_) {
         child->onEnter();
@@ -494,20 +456,39 @@ void Node::applyTransform()
     MatrixStack& modelView = modelViewStack();
     modelView.multiply(localTransform());
     modelViewTransform_ = modelView.top();
+    // Taken from whatever top the caller set: the next visit must not take it as its own.
+    transformChangedSinceVisit_ = true;
 }
 
 void Node::visit(Renderer* renderer, bool parentTransformUpdated)
 {
-    if (!visible_)
+    if (!visible_) {
+        // Not visited, so the next visit must not take the matrix for the one it has.
+        if (parentTransformUpdated)
+            transformChangedSinceVisit_ = true;
         return;
-    const bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_;
-    transformChangedSinceVisit_ = false;
+    }
     MatrixStack& modelView = modelViewStack();
-    // Push, then applyTransform: the parent's top times the local transform, written into the
-    // node and pushed as the new top in one step. An override of localTransform may answer a
-    // matrix of any shape; only the node's own cached one is known to be affine.
+    // The parent's top times the local transform, written into the node and pushed as the new
+    // top in one step. An override of localTransform may answer a matrix of any shape; only
+    // the node's own cached one is known to be affine, and to change only through a setter.
     const Matrix4& local = localTransform();
-    visitProduct(modelView.top(), local, &local == &localTransform_, modelViewTransform_);
+    const bool own = &local == &localTransform_;
+    bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_ || !own;
+    if (transformUpdated) {
+        VertexTransform::multiply(modelView.top(), local, own, modelViewTransform_);
+    } else if (visitWalk_ != activeWalk || activeWalk == 0) {
+        // Called from outside: whatever the caller says, the top may be another one.
+        Matrix4 product;
+        VertexTransform::multiply(modelView.top(), local, own, product);
+        if (product != modelViewTransform_) {
+            modelViewTransform_ = product;
+            transformUpdated = true;
+        }
+    }
+    // Otherwise neither the parent's matrix nor the local transform changed since the last
+    // visit: the product is the one the node holds.
+    transformChangedSinceVisit_ = false;
     modelView.push(modelViewTransform_);
     if (children_.empty())
         draw(renderer, modelViewTransform_, transformUpdated);
@@ -517,6 +498,7 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     modelView.pop();
 }
 
+template <bool filtered>
 inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated,
                                       ChildSkip skip, const void* context)
 {
@@ -524,8 +506,11 @@ inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* re
     if (child->visitWalk_ == walk)
         return i + 1; // visited before the list changed
     child->visitWalk_ = walk;
-    if (skip && skip(child, context))
+    if (filtered && skip && skip(child, context)) {
+        if (transformUpdated)
+            child->transformChangedSinceVisit_ = true;  // must not keep its matrix when it shows again
         return i + 1;
+    }
     prefetchChild(i + prefetchDistance);
     child->visit(renderer, transformUpdated); // alive throughout: see releaseChild
     // Still in its place: nothing before it moved. Otherwise walk the list again from the
@@ -535,11 +520,18 @@ inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* re
 
 void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated)
 {
-    visitChildrenAndDraw(renderer, transformUpdated, nullptr, nullptr);
+    walkChildrenAndDraw<false>(renderer, transformUpdated, nullptr, nullptr, 0, SIZE_MAX);
 }
 
 void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip,
                                 const void* context, std::size_t begin, std::size_t end)
+{
+    walkChildrenAndDraw<true>(renderer, transformUpdated, skip, context, begin, end);
+}
+
+template <bool filtered>
+void Node::walkChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip, const void* context,
+                               std::size_t begin, std::size_t end)
 {
     if (children_.empty()) {
         draw(renderer, modelViewTransform_, transformUpdated);
@@ -548,11 +540,12 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, Child
     sortChildren();
     const DeferredReleases scope;
     const uint64_t walk = ++visitWalkCounter;
+    const ActiveWalk active(walk);
     for (std::size_t k = 0; k < prefetchDistance; ++k)
         prefetchChild(k);
     std::size_t i = 0;
     while (i < children_.size() && children_[i]->localZ_ < 0)
-        i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
+        i = visitChildAt<filtered>(i, walk, renderer, transformUpdated, skip, context);
 
     // This node's own draw may change the list too: start again if anything before the
     // next child moved.
@@ -563,14 +556,27 @@ void Node::visitChildrenAndDraw(Renderer* renderer, bool transformUpdated, Child
         i = 0;
 
     while (i < children_.size()) {
-        if (i < begin && children_[i]->localZ_ >= 0) {
-            i = begin; // those before the window cannot show
-            continue;
+        if (filtered) {
+            if (i < begin && children_[i]->localZ_ >= 0) {
+                markMissed(i, begin, transformUpdated);
+                i = begin; // those before the window cannot show
+                continue;
+            }
+            if (i >= end) {
+                markMissed(i, children_.size(), transformUpdated);
+                break;
+            }
         }
-        if (i >= end)
-            break;
-        i = visitChildAt(i, walk, renderer, transformUpdated, skip, context);
+        i = visitChildAt<filtered>(i, walk, renderer, transformUpdated, skip, context);
     }
+}
+
+void Node::markMissed(std::size_t from, std::size_t to, bool transformUpdated)
+{
+    if (!transformUpdated)
+        return;
+    for (std::size_t k = from; k < to && k < children_.size(); ++k)
+        children_[k]->transformChangedSinceVisit_ = true;
 }
 
 void Node::prefetchChild(std::size_t index) const
@@ -670,6 +676,8 @@ const Matrix4& Node::localTransform()
 {
     if (!transformDirty_)
         return localTransform_;
+    if (skewX_ != 0.0f || skewY_ != 0.0f)
+        return skewedLocalTransform();
 
     float x = position_.x;
     float y = position_.y;
@@ -678,32 +686,66 @@ const Matrix4& Node::localTransform()
         y += anchorInPoints_.y;
     }
 
+    float* m = localTransform_.m;
+    if (rotationX_ == 0.0f && rotationY_ == 0.0f) {
+        // Moved and scaled only, the usual case for sprites: the formula below with its
+        // cosines at 1 and sines at 0 (the terms those zeros cancel are left out).
+        m[0] = scaleX_;
+        m[1] = 0.0f * scaleX_;
+        m[4] = -0.0f * scaleY_;
+        m[5] = scaleY_;
+        m[12] = x - anchorInPoints_.x * scaleX_;
+        m[13] = y - anchorInPoints_.y * scaleY_;
+        m[14] = vertexZ_;
+        transformDirty_ = false;
+        return localTransform_;
+    }
+
+    const float rx = -rotationX_ * degreesToRadians;
+    const float cx = std::cos(rx);
+    const float sx = std::sin(rx);
+    float cy = cx, sy = sx;  // the usual case: one angle for both axes
+    if (rotationY_ != rotationX_) {
+        const float ry = -rotationY_ * degreesToRadians;
+        cy = std::cos(ry);
+        sy = std::sin(ry);
+    }
+    if (anchorInPoints_ != Point::zero) {
+        const float ax = anchorInPoints_.x;
+        const float ay = anchorInPoints_.y;
+        x = x - ax * cy * scaleX_ + ay * sx * scaleY_;
+        y = y - ax * sy * scaleX_ - ay * cx * scaleY_;
+    }
+    // Only the 2-D affine elements and the z translation ever differ from the identity, so
+    // they are the only ones written (no temporary matrix on the common path).
+    m[0] = cy * scaleX_;
+    m[1] = sy * scaleX_;
+    m[4] = -sx * scaleY_;
+    m[5] = cx * scaleY_;
+    m[12] = x;
+    m[13] = y;
+    m[14] = vertexZ_;
+    transformDirty_ = false;
+    return localTransform_;
+}
+
+const Matrix4& Node::skewedLocalTransform()
+{
+    float x = position_.x;
+    float y = position_.y;
+    if (anchorIgnored_) {
+        x += anchorInPoints_.x;
+        y += anchorInPoints_.y;
+    }
     float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
     if (rotationX_ != 0.0f || rotationY_ != 0.0f) {
         const float rx = -rotationX_ * degreesToRadians;
         cx = std::cos(rx);
         sx = std::sin(rx);
-        if (rotationY_ == rotationX_) {  // the usual case: one angle for both axes
-            cy = cx;
-            sy = sx;
-        } else {
-            const float ry = -rotationY_ * degreesToRadians;
-            cy = std::cos(ry);
-            sy = std::sin(ry);
-        }
+        const float ry = -rotationY_ * degreesToRadians;
+        cy = rotationY_ == rotationX_ ? cx : std::cos(ry);
+        sy = rotationY_ == rotationX_ ? sx : std::sin(ry);
     }
-
-    const bool needsSkew = skewX_ != 0.0f || skewY_ != 0.0f;
-    const float ax = anchorInPoints_.x;
-    const float ay = anchorInPoints_.y;
-    const bool hasAnchor = anchorInPoints_ != Point::zero;
-    if (!needsSkew && hasAnchor) {
-        x = x - ax * cy * scaleX_ + ay * sx * scaleY_;
-        y = y - ax * sy * scaleX_ - ay * cx * scaleY_;
-    }
-
-    // Only the 2-D affine elements and the z translation ever differ from the identity, so
-    // they are the only ones written (no temporary matrix on the common path).
     float* m = localTransform_.m;
     m[0] = cy * scaleX_;
     m[1] = sy * scaleX_;
@@ -711,18 +753,16 @@ const Matrix4& Node::localTransform()
     m[5] = cx * scaleY_;
     m[12] = x;
     m[13] = y;
-
-    if (needsSkew) {
-        Matrix4 skew;
-        skew.m[1] = std::tan(skewY_ * degreesToRadians);
-        skew.m[4] = std::tan(skewX_ * degreesToRadians);
-        localTransform_ = localTransform_ * skew;
-        if (hasAnchor) {
-            m[12] -= m[0] * ax + m[4] * ay;
-            m[13] -= m[1] * ax + m[5] * ay;
-        }
+    Matrix4 skew;
+    skew.m[1] = std::tan(skewY_ * degreesToRadians);
+    skew.m[4] = std::tan(skewX_ * degreesToRadians);
+    localTransform_ = localTransform_ * skew;
+    if (anchorInPoints_ != Point::zero) {
+        const float ax = anchorInPoints_.x;
+        const float ay = anchorInPoints_.y;
+        m[12] -= m[0] * ax + m[4] * ay;
+        m[13] -= m[1] * ax + m[5] * ay;
     }
-
     m[14] = vertexZ_;
     transformDirty_ = false;
     return localTransform_;

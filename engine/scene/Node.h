@@ -169,6 +169,10 @@ public:
     // with negative z before this node's draw, the others after it. The tree may change
     // meanwhile: a child removed during a visit is not visited and keeps its parent's
     // reference until the outermost visit returns, so nothing is freed while in use.
+    // parentTransformUpdated tells whether the top of the stack changed since this node's
+    // last visit; a node whose parent's matrix and local transform are both as at its last
+    // visit keeps the product it has. A visit from outside the parent's walk is not taken at
+    // its word: the product is made, and the node's matrix counts as changed when it differs.
     virtual void visit(Renderer* renderer, bool parentTransformUpdated);
     virtual Scene* scene();
     virtual Rect boundingBox();
@@ -262,16 +266,29 @@ protected:
 
 private:
     void enterChild(Node* child);
+    // The local transform of a skewed node (kept out of the common path of localTransform).
+    __attribute__((noinline)) const Matrix4& skewedLocalTransform();
+    // The walk of both visitChildrenAndDraw forms; the unfiltered one, which every node with
+    // children runs every frame, without the tests for skips and windows.
+    template <bool filtered>
+    void walkChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildSkip skip, const void* context,
+                             std::size_t begin, std::size_t end);
     // Visits the child at index i unless this walk has already (or skip leaves it out);
     // answers the index to go on from (0 when the list changed before i).
+    template <bool filtered>
     std::size_t visitChildAt(std::size_t i, uint64_t walk, Renderer* renderer, bool transformUpdated,
                              ChildSkip skip, const void* context);
+    // A filtered walk leaves children out: when this node's matrix changed, those in [from,
+    // to) must take theirs anew at their next visit.
+    void markMissed(std::size_t from, std::size_t to, bool transformUpdated);
     // Asks for the lines that a visit of the child at `index` touches, if there is one.
     void prefetchChild(std::size_t index) const;
 
-    // Grouped by use rather than by meaning: what every visit reads shares the first cache
-    // line with the object header, each matrix has a line of its own, and the inputs of a
-    // local transform follow together.
+    // Grouped by use rather than by meaning, because a frame walks thousands of nodes and
+    // waits for every line it touches: what every visit reads shares the first cache line
+    // with the object header; the local transform, its inputs (with the parent and the
+    // program, which drawing reads) and the captured model-view matrix follow on a line each,
+    // in pairs that a processor fetches together; what frames do not touch comes last.
     bool visible_ = true;
     bool transformDirty_ = true;
     bool transformChangedSinceVisit_ = true;  // like transformDirty_, but only a visit clears it
@@ -280,10 +297,10 @@ private:
     int32_t arrivalOrder_ = 0;
     std::vector<Node*> children_;
     uint64_t visitWalk_ = 0; // the parent's last visit walk that visited this node
-    alignas(64) Matrix4 localTransform_;
-    alignas(64) Matrix4 modelViewTransform_;
 
-    float rotationX_ = 0.0f;
+    alignas(64) Matrix4 localTransform_;
+
+    alignas(64) float rotationX_ = 0.0f;
     float rotationY_ = 0.0f;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
@@ -293,14 +310,16 @@ private:
     float skewY_ = 0.0f;
     Point anchorInPoints_;
     bool anchorIgnored_ = false;
+    Node* parent_ = nullptr;
+    RefPtr<GLProgram> shaderProgram_;
+
+    alignas(64) Matrix4 modelViewTransform_;
+
     Point anchor_;
     Size contentSize_;
-
-    Node* parent_ = nullptr;
     int32_t tag_ = noTag;
     void* userData_ = nullptr;
     RefPtr<Object> userObject_;
-    RefPtr<GLProgram> shaderProgram_;
     RefPtr<Scheduler> scheduler_;
     RefPtr<ActionManager> actionManager_;
     RefPtr<EventDispatcher> eventDispatcher_;

@@ -91,15 +91,11 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite()
-{
-    if (texture_)
-        texture_->release();
-}
+Sprite::~Sprite() = default;
 
 std::string Sprite::describe() const
 {
-    const Texture2D* shown = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_;
+    const Texture2D* shown = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
     return formatString("<Sprite | Tag = %d, TextureID = %d>", tag(), shown ? static_cast<int>(shown->name()) : 0);
 }
 
@@ -193,12 +189,8 @@ void Sprite::setTexture(Texture2D* texture)
     }
     if (!texture)
         texture = whiteTexture();
-    if (texture == texture_)
+    if (texture_ == texture)
         return;
-    if (texture)
-        texture->retain();
-    if (texture_)
-        texture_->release();
     texture_ = texture;
     updateBlendFactors();
 }
@@ -244,10 +236,12 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
     offsetPosition_ = Point(relative.x + (size.width - rect_.size.width) / 2.0f,
                             relative.y + (size.height - rect_.size.height) / 2.0f);
 
-    if (batchNode_)
+    if (batchNode_) {
         setDirty(true);
-    else
+        atlasQuadStale_ = true;
+    } else {
         setQuadPositionsFromRect();
+    }
 }
 
 void Sprite::setQuadPositionsFromRect()
@@ -264,7 +258,7 @@ void Sprite::setQuadPositionsFromRect()
 
 void Sprite::updateTextureCoords(const Rect& rect)
 {
-    const Texture2D* texture = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_;
+    const Texture2D* texture = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
     if (!texture || texture->pixelsWide() <= 0 || texture->pixelsHigh() <= 0)
         return;
     const Rect r = rectInPixels(rect);
@@ -299,6 +293,8 @@ void Sprite::updateTextureCoords(const Rect& rect)
         quad_.tr.texCoords = Tex2F{right, top};
         quad_.br.texCoords = Tex2F{right, bottom};
     }
+    if (batchNode_)
+        atlasQuadStale_ = true;
 }
 
 void Sprite::setFlippedX(bool flipped)
@@ -328,7 +324,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
     }
     unflippedOffset_ = frame->offset();
     Texture2D* texture = frame->texture();
-    if (texture != texture_)
+    if (texture_ != texture)
         setTexture(texture);
     rectRotated_ = frame->isRotated();
     setTextureRect(frame->rect(), frame->isRotated(), frame->untrimmedSize());
@@ -371,7 +367,7 @@ SpriteFrame* Sprite::spriteFrame() const
 {
     const float s = scaleFactor();
     const Size& size = contentSize();
-    return SpriteFrame::create(texture_, rectInPixels(rect_), rectRotated_, unflippedOffset_ * s,
+    return SpriteFrame::create(texture_.get(), rectInPixels(rect_), rectRotated_, unflippedOffset_ * s,
                                Size(size.width * s, size.height * s));
 }
 
@@ -390,10 +386,13 @@ void Sprite::updateColor()
     }
     quad_.tl.colors = quad_.bl.colors = quad_.tr.colors = quad_.br.colors = color;
     if (batchNode_) {
-        if (atlasIndex_ != -1 && textureAtlas_)
-            textureAtlas_->updateQuad(quad_, atlasIndex_);
-        else
+        // The atlas quad has this sprite's positions and texture coordinates already.
+        if (TexturedQuad* inAtlas = atlasIndex_ != -1 && textureAtlas_ ? textureAtlas_->quadInUse(atlasIndex_) : nullptr) {
+            inAtlas->tl.colors = inAtlas->bl.colors = inAtlas->tr.colors = inAtlas->br.colors = color;
+        } else {
             dirty_ = true;
+            atlasQuadStale_ = true;
+        }
     }
 }
 
@@ -530,8 +529,13 @@ void Sprite::addChild(Node* child, int32_t localZ, int32_t tag)
             markReorderRecursively();
     }
     Node::addChild(child, localZ, tag);
-    if (child)
+    if (child && !hasChildren_) {
         hasChildren_ = true;
+        // The children's sync builds on this sprite's transform to the batch, which the
+        // sync keeps only for sprites with children: the next one must make it.
+        if (batchNode_)
+            dirty_ = true;
+    }
 }
 
 void Sprite::removeChild(Node* child, bool cleanup)
@@ -626,38 +630,70 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
     setQuadPositionsFromRect();
 }
 
+Matrix4 Sprite::transformToBatch()
+{
+    if (hasChildren_ || !batchNode_)
+        return transformToBatch_;
+    Node* up = parent();
+    auto* parentSprite = up && up != batchNode_ ? dynamic_cast<Sprite*>(up) : nullptr;
+    return parentSprite ? parentSprite->transformToBatch() * localTransform() : localTransform();
+}
+
 void Sprite::syncTransform()
 {
     if (dirty_) {
         Node* up = parent();
         auto* parentSprite = up && up != batchNode_ ? dynamic_cast<Sprite*>(up) : nullptr;
+        Vec3 tl, bl, tr, br;  // (0, 0, 0) while hidden
         if (!isVisible() || (parentSprite && parentSprite->shouldBeHidden_)) {
-            quad_.tl.vertices = quad_.bl.vertices = quad_.tr.vertices = quad_.br.vertices = Vec3{};
             shouldBeHidden_ = true;
         } else {
             shouldBeHidden_ = false;
-            if (parentSprite)
-                transformToBatch_ = parentSprite->transformToBatch_ * localTransform();
-            else
-                transformToBatch_ = localTransform();
-            const Affine2D t = Affine2D::fromMatrix(transformToBatch_);
-            const float x1 = offsetPosition_.x;
-            const float y1 = offsetPosition_.y;
-            const float x2 = x1 + rect_.size.width;
-            const float y2 = y1 + rect_.size.height;
-            const float z = vertexZ();
+            const Matrix4& local = localTransform();
             // Each corner through the affine part: the x terms and the y terms once each.
-            const float ax1 = t.a * x1 + t.tx, ax2 = t.a * x2 + t.tx;
-            const float bx1 = t.b * x1 + t.ty, bx2 = t.b * x2 + t.ty;
-            const float cy1 = t.c * y1, cy2 = t.c * y2;
-            const float dy1 = t.d * y1, dy2 = t.d * y2;
-            quad_.tl.vertices = Vec3{ax1 + cy2, bx1 + dy2, z};
-            quad_.bl.vertices = Vec3{ax1 + cy1, bx1 + dy1, z};
-            quad_.tr.vertices = Vec3{ax2 + cy2, bx2 + dy2, z};
-            quad_.br.vertices = Vec3{ax2 + cy1, bx2 + dy1, z};
+            const auto corners = [&](const Matrix4& toBatch) {
+                // Stored only for the children, which build on it: a line less to write for
+                // every sprite without children.
+                if (hasChildren_)
+                    transformToBatch_ = toBatch;
+                const Affine2D t = Affine2D::fromMatrix(toBatch);
+                const float x1 = offsetPosition_.x;
+                const float y1 = offsetPosition_.y;
+                const float x2 = x1 + rect_.size.width;
+                const float y2 = y1 + rect_.size.height;
+                const float z = vertexZ();
+                const float ax1 = t.a * x1 + t.tx, ax2 = t.a * x2 + t.tx;
+                const float bx1 = t.b * x1 + t.ty, bx2 = t.b * x2 + t.ty;
+                const float cy1 = t.c * y1, cy2 = t.c * y2;
+                const float dy1 = t.d * y1, dy2 = t.d * y2;
+                tl = Vec3{ax1 + cy2, bx1 + dy2, z};
+                bl = Vec3{ax1 + cy1, bx1 + dy1, z};
+                tr = Vec3{ax2 + cy2, bx2 + dy2, z};
+                br = Vec3{ax2 + cy1, bx2 + dy1, z};
+            };
+            if (parentSprite)
+                corners(parentSprite->transformToBatch_ * local);
+            else
+                corners(local);
         }
-        if (textureAtlas_ && atlasIndex_ >= 0)
-            textureAtlas_->updateQuad(quad_, atlasIndex_);
+        TexturedQuad* inAtlas = !atlasQuadStale_ && textureAtlas_ && atlasIndex_ >= 0
+                                    ? textureAtlas_->quadInUse(atlasIndex_)
+                                    : nullptr;
+        if (inAtlas) {
+            // Colours and texture coordinates are there already: only the positions change.
+            inAtlas->tl.vertices = tl;
+            inAtlas->bl.vertices = bl;
+            inAtlas->tr.vertices = tr;
+            inAtlas->br.vertices = br;
+        } else {
+            quad_.tl.vertices = tl;
+            quad_.bl.vertices = bl;
+            quad_.tr.vertices = tr;
+            quad_.br.vertices = br;
+            if (textureAtlas_ && atlasIndex_ >= 0)
+                textureAtlas_->updateQuad(quad_, atlasIndex_);
+            atlasQuadStale_ = false;
+        }
         recursiveDirty_ = false;
         dirty_ = false;
     }
@@ -670,9 +706,8 @@ void Sprite::draw(Renderer* renderer, const Matrix4& transform, bool transformUp
     (void)transformUpdated;
     if (!renderer || batchNode_)
         return;
-    command_.init(0, static_cast<int32_t>(vertexZ()), texture_ ? texture_->name() : 0, shaderProgram(), blend_,
-                  &quad_, 1, transform);
-    renderer->addCommand(&command_);
+    renderer->addQuadCommand(&command_, 0, static_cast<int32_t>(vertexZ()), texture_ ? texture_->name() : 0,
+                             shaderProgram(), blend_, &quad_, 1, transform);
 }
 
 }  // namespace vn

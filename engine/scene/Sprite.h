@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/render/QuadCommand.h"
+#include "engine/render/Texture2D.h"
 #include "engine/runtime/Matrix4.h"
 #include "engine/runtime/Types.h"
 #include "engine/scene/Node.h"
@@ -28,7 +29,6 @@ namespace vn {
 
 class SpriteBatchNode;
 class SpriteFrame;
-class Texture2D;
 class TextureAtlas;
 
 class Sprite : public Node, public TextureProtocol {
@@ -107,7 +107,7 @@ public:
     virtual void setDirtyRecursively(bool dirty);
 
     // --- TextureProtocol
-    Texture2D* texture() const override { return texture_; }
+    Texture2D* texture() const override { return texture_.get(); }
     // Null means the white texture; a batched sprite keeps the batch node's texture.
     void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFactors& blend) override { blend_ = blend; }
@@ -159,6 +159,8 @@ public:
     bool isTextureRectRotated() const { return rectRotated_; }
     const Point& offsetPosition() const { return offsetPosition_; }
     const Point& unflippedOffset() const { return unflippedOffset_; }
+    // While batched, the positions live in the atlas only (the sync writes them there); the
+    // sprite's own quad keeps the colours and texture coordinates.
     const TexturedQuad& quad() const { return quad_; }
     TextureAtlas* textureAtlas() const { return textureAtlas_; }
     void setTextureAtlas(TextureAtlas* atlas) { textureAtlas_ = atlas; }
@@ -167,7 +169,10 @@ public:
     bool isRecursiveDirty() const { return recursiveDirty_; }
     bool hasChildren() const { return hasChildren_; }
     bool shouldBeHidden() const { return shouldBeHidden_; }
-    const Matrix4& transformToBatch() const { return transformToBatch_; }
+    // Sprite space to batch-node space: what the last sync computed for a sprite with
+    // children (theirs build on it); for a sprite without, the product of the ancestors'
+    // inside the batch and the local transform, made now.
+    Matrix4 transformToBatch();
     // Set by markReorderRecursively; cleared when the batch node re-sorts this sprite.
     bool isReorderChildDirty() const { return reorderChildDirty_; }
 
@@ -182,24 +187,29 @@ protected:
 private:
     friend class SpriteBatchNode;
 
+    // What a frame reads and writes of a sprite comes first and together (flags, atlas slot,
+    // rectangle, quad), right after the node's lines; the rest follows.
     TextureAtlas* textureAtlas_ = nullptr;   // weak: the batch node's
     int32_t atlasIndex_ = -1;
-    SpriteBatchNode* batchNode_ = nullptr;   // weak
     bool dirty_ = false;
     bool recursiveDirty_ = false;
     bool hasChildren_ = false;
     bool shouldBeHidden_ = false;
-    bool reorderChildDirty_ = false;
-    Matrix4 transformToBatch_;
-    BlendFactors blend_ = BlendFactors::alphaPremultiplied;
-    Texture2D* texture_ = nullptr;           // retained
-    QuadCommand command_;
+    SpriteBatchNode* batchNode_ = nullptr;   // weak
+    Point offsetPosition_;
     Rect rect_;
     bool rectRotated_ = false;
-    Point offsetPosition_;
-    Point unflippedOffset_;
-    TexturedQuad quad_{};
+    bool reorderChildDirty_ = false;
     bool opacityModifiesRGB_ = true;
+    // Batched: the texture coordinates changed since the atlas last took the whole quad. Until
+    // then the sync writes only the positions into the atlas, and colours go there directly.
+    bool atlasQuadStale_ = false;
+    TexturedQuad quad_{};
+    BlendFactors blend_ = BlendFactors::alphaPremultiplied;
+    RefPtr<Texture2D> texture_;
+    QuadCommand command_;
+    Matrix4 transformToBatch_;  // kept by the sync only while the sprite has children
+    Point unflippedOffset_;
     bool flippedX_ = false;
     bool flippedY_ = false;
 };

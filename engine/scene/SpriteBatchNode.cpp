@@ -8,6 +8,7 @@
 #include "engine/render/ShaderCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/VertexTransform.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
@@ -55,8 +56,6 @@ SpriteBatchNode::~SpriteBatchNode()
     // Sprites kept alive elsewhere must not point at this node or its atlas.
     for (Sprite* sprite : descendants_)
         sprite->setBatchNode(nullptr);
-    if (textureAtlas_)
-        textureAtlas_->release();
 }
 
 bool SpriteBatchNode::init()
@@ -85,10 +84,10 @@ bool SpriteBatchNode::initFromTexture(Texture2D* texture, int32_t capacity)
     if (capacity <= 0)
         capacity = defaultCapacity;
     blend_ = BlendFactors::alphaPremultiplied;
-    RefPtr<TextureAtlas> atlas = RefPtr<TextureAtlas>::adopt(new TextureAtlas());
-    if (!atlas->initFromTexture(texture, capacity))
+    TextureAtlas* atlas = TextureAtlas::create(texture, capacity);
+    if (!atlas)
         return false;
-    setTextureAtlas(atlas.get());
+    setTextureAtlas(atlas);
     if (!texture->hasPremultipliedAlpha())
         blend_ = BlendFactors::alphaNonPremultiplied;
     children().reserve(static_cast<std::size_t>(capacity));
@@ -191,6 +190,7 @@ void SpriteBatchNode::appendSprite(Sprite* sprite)
     const auto index = static_cast<int32_t>(descendants_.size() - 1);
     sprite->setAtlasIndex(index);
     textureAtlas_->insertQuad(sprite->quad(), index);
+    sprite->atlasQuadStale_ = false;
     // Children it was given before it joined are in the order they came: the next sort must
     // put them into z-order before it renumbers the atlas.
     if (!sprite->children().empty())
@@ -279,14 +279,38 @@ void SpriteBatchNode::draw(Renderer* renderer, const Matrix4& transform, bool tr
     (void)transformUpdated;
     if (!textureAtlas_ || textureAtlas_->totalQuads() == 0)
         return;
-    for (Node* child : children())
-        child->syncTransform();
-    if (!renderer)
+    const std::vector<Node*>& list = children();
+    if (!renderer) {
+        for (Node* child : list)
+            child->syncTransform();
         return;
+    }
     const Texture2D* atlasTexture = textureAtlas_->texture();
-    command_.init(0, static_cast<int32_t>(vertexZ()), atlasTexture ? atlasTexture->name() : 0, shaderProgram(),
-                  blend_, textureAtlas_->quads(), textureAtlas_->totalQuads(), transform);
-    renderer->addCommand(&command_);
+    const int32_t total = textureAtlas_->totalQuads();
+    Matrix4 projected;
+    TexturedQuad* out =
+        renderer->reserveQuadCommand(&command_, 0, static_cast<int32_t>(vertexZ()), atlasTexture ? atlasTexture->name() : 0,
+                                     shaderProgram(), blend_, total, transform, &projected);
+    const TexturedQuad* quads = textureAtlas_->quads();
+    // Children only, each in its own slot: each quad is moved right after its sync, while it
+    // is still at hand, instead of in a second walk over the whole atlas.
+    bool movedEach = descendants_.size() == list.size() && static_cast<std::size_t>(total) == list.size();
+    const VertexTransform::QuadMover move(projected);
+    for (Node* child : list) {
+        child->syncTransform();
+        if (!movedEach)
+            continue;
+        // A sync of a sprite of some derived kind might change the atlas: then it is moved
+        // as a whole below.
+        movedEach = textureAtlas_->quads() == quads && textureAtlas_->totalQuads() == total;
+        const int32_t index = static_cast<Sprite*>(child)->atlasIndex();
+        movedEach = movedEach && index >= 0 && index < total;
+        if (movedEach)
+            move(quads[index], out[index]);
+    }
+    if (!movedEach)
+        VertexTransform::transformQuads(projected, textureAtlas_->quads(), out,
+                                        std::min(total, textureAtlas_->totalQuads()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -305,12 +329,8 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* atlas)
 {
-    if (atlas == textureAtlas_)
+    if (textureAtlas_ == atlas)
         return;
-    if (atlas)
-        atlas->retain();
-    if (textureAtlas_)
-        textureAtlas_->release();
     textureAtlas_ = atlas;
     for (Sprite* sprite : descendants_)
         sprite->setTextureAtlas(atlas);

@@ -18,13 +18,12 @@
 #include "engine/render/QuadCommand.h"
 #include "engine/runtime/Types.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/TextureAtlas.h"
 #include "engine/scene/TextureProtocol.h"
 
 namespace vn {
 
 class Sprite;
-class Texture2D;
-class TextureAtlas;
 
 class SpriteBatchNode : public Node, public TextureProtocol {
 public:
@@ -68,7 +67,7 @@ public:
     void setBlendFunc(const BlendFactors& blend) override { blend_ = blend; }
     const BlendFactors& blendFunc() const override { return blend_; }
 
-    TextureAtlas* textureAtlas() const { return textureAtlas_; }
+    TextureAtlas* textureAtlas() const { return textureAtlas_.get(); }
     // Retains the new atlas before releasing the old one.
     void setTextureAtlas(TextureAtlas* atlas);
     // Every batched sprite in atlas order.
@@ -90,7 +89,7 @@ public:
     bool isReorderPending() const { return reorderChildDirty_; }
 
 private:
-    TextureAtlas* textureAtlas_ = nullptr;  // owned (one reference)
+    RefPtr<TextureAtlas> textureAtlas_;
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
     QuadCommand command_;
     std::vector<Sprite*> descendants_;      // not retained: the tree holds them

@@ -14,31 +14,18 @@ namespace vn {
 
 TextureAtlas* TextureAtlas::create(Texture2D* texture, int32_t capacity)
 {
-    auto* atlas = new TextureAtlas();
-    if (!atlas->initFromTexture(texture, capacity)) {
-        delete atlas;
-        return nullptr;
-    }
-    atlas->autorelease();
-    return atlas;
+    return createAutoreleased<TextureAtlas>(
+        [&](TextureAtlas* a) { return a->initFromTexture(texture, capacity); });
 }
 
 TextureAtlas* TextureAtlas::create(const std::string& file, int32_t capacity)
 {
-    auto* atlas = new TextureAtlas();
-    if (!atlas->initFromFile(file, capacity)) {
-        delete atlas;
-        return nullptr;
-    }
-    atlas->autorelease();
-    return atlas;
+    return createAutoreleased<TextureAtlas>([&](TextureAtlas* a) { return a->initFromFile(file, capacity); });
 }
 
 TextureAtlas::~TextureAtlas()
 {
     std::free(quads_);
-    if (texture_)
-        texture_->release();
 }
 
 bool TextureAtlas::initFromFile(const std::string& file, int32_t capacity)
@@ -77,10 +64,6 @@ std::string TextureAtlas::describe() const { return formatString("<TextureAtlas 
 
 void TextureAtlas::setTexture(Texture2D* texture)
 {
-    if (texture)
-        texture->retain();
-    if (texture_)
-        texture_->release();
     texture_ = texture;
 }
 

@@ -1,7 +1,7 @@
 // vn::TextureAtlas: a block of `capacity` textured quads of one texture, the first
 // totalQuads() of them in use, kept for nodes that draw many quads with one command
 // (sprite batch nodes, atlas nodes). Holds one reference to its texture; owns its quads.
-// Made by create() (autoreleased) or new + initFromTexture. Main thread only.
+// Made by create() (autoreleased). Main thread only.
 //
 //     TextureAtlas* atlas = TextureAtlas::create(texture, 29);
 //     atlas->insertQuad(quad, 0);          // later quads move up by one
@@ -12,12 +12,11 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/render/Texture2D.h"
 #include "engine/runtime/Object.h"
 #include "engine/runtime/Types.h"
 
 namespace vn {
-
-class Texture2D;
 
 class TextureAtlas : public Object {
 public:
@@ -51,19 +50,20 @@ public:
     bool resizeCapacity(int32_t n);
     void removeAllQuads() { totalQuads_ = 0; }
 
+    // The quad at index when 0 <= index < totalQuads(), else null.
+    TexturedQuad* quadInUse(int32_t index) { return index >= 0 && index < totalQuads_ ? &quads_[index] : nullptr; }
     TexturedQuad* quads() { return quads_; }
     const TexturedQuad* quads() const { return quads_; }
     int32_t totalQuads() const { return totalQuads_; }
     int32_t capacity() const { return capacity_; }
-    Texture2D* texture() const { return texture_; }
-    // Retains the new texture before releasing the old one.
+    Texture2D* texture() const { return texture_.get(); }
     void setTexture(Texture2D* texture);
 
 private:
     TexturedQuad* quads_ = nullptr;  // malloc'ed, so that growing can fail without throwing
     int32_t totalQuads_ = 0;
     int32_t capacity_ = 0;
-    Texture2D* texture_ = nullptr;
+    RefPtr<Texture2D> texture_;
 };
 
 }  // namespace vn

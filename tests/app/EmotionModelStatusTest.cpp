@@ -22,6 +22,12 @@ protected:
     {
         FreshModel::SetUp();
         EmotionModelStatus::reset();
+        vn::setLogStream(stdout);  // as the program does: standard error for the user only
+    }
+    void TearDown() override
+    {
+        vn::setLogStream(nullptr);
+        FreshModel::TearDown();
     }
 };
 

@@ -66,9 +66,11 @@ protected:
     {
         ASSERT_TRUE(folder.entered) << "cannot make or enter a resource folder of the test's own";
         TitleMenuTest::SetUp();
+        vn::setLogStream(stdout);  // as the program does: standard error for the user only
     }
     void TearDown() override
     {
+        vn::setLogStream(nullptr);
         TitleMenuTest::TearDown();
         // The next test finds the emotion files as the program ships them.
         for (const char* file : {HelloWorld::conditionFile, HelloWorld::patternFile})

@@ -454,4 +454,26 @@ TEST_F(GLView, RunLoopDrawsAFrameOnlyAfterMoreThanOneIntervalThenPurgesTheDirect
     EXPECT_FALSE(vn::Director::exists()) << "the last frame purged the director";
 }
 
+// Without pacing every pass of the loop is a frame, also when the clock never moves on (with
+// pacing it would never be time for one).
+TEST_F(GLView, WithoutPacingTheRunLoopDrawsAFrameOnEveryPass)
+{
+    PacedDelegate app;
+    app.setFramePacing(false);
+    EXPECT_FALSE(app.framePacing());
+    app.setPacingClock([] { return int64_t{0}; });
+    director();
+    vn::EGLView& v = view();
+    v.setSwapInterval(0);
+    int framesSeen = 0;
+    v.setSwapHooks(nullptr, [&framesSeen, &v] {
+        if (++framesSeen == 25)
+            v.end();
+    });
+    EXPECT_EQ(app.run(), 1);
+    v.setSwapHooks(nullptr, nullptr);
+    EXPECT_EQ(framesSeen, 25);
+    EXPECT_FALSE(vn::Director::exists());
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // The renderer on a real context, checked by the pixels it leaves and the draw calls it makes:
 // placement and texturing, each blend pair, order across custom and group commands, depth
-// sorting, and batching by material and by the size of the shared vertex buffer.
+// sorting, and batching by material and by the size of the shared vertex buffer. Each of
+// these runs twice: with commands that hold their own quads (init, then addCommand) and with
+// quads held by the renderer (addQuadCommand).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/render/CustomCommand.h"
@@ -42,6 +45,9 @@ TexturedQuad quadAt(float x, float y, float w, float h, ColorRGBA color = ColorR
     return q;
 }
 
+// How the fixture queues quads: as the command's own copy, or held by the renderer.
+enum class Queueing { commandInit, rendererHeld };
+
 class RendererTest : public vntest::PlainGLTest {
 protected:
     void SetUp() override
@@ -56,7 +62,7 @@ protected:
             .load(Matrix4::orthographic(0, vntest::glTestWidth, 0, vntest::glTestHeight, -1024, 1024));
         white_ = vntest::makeTexture(1, 1, {ColorRGBA::white});
         other_ = vntest::makeTexture(1, 1, {ColorRGBA::white});
-        renderer_.initGLView();
+        useRenderer(Renderer::defaultMaxQuadsPerDraw);
     }
     void TearDown() override
     {
@@ -64,14 +70,26 @@ protected:
         vn::GLStateCache::deleteTexture(other_);
     }
 
+    // A fresh renderer whose batches hold at most maxQuadsPerDraw quads.
+    void useRenderer(int maxQuadsPerDraw)
+    {
+        renderer_ = std::make_unique<Renderer>(maxQuadsPerDraw);
+        renderer_->initGLView();
+    }
+
     // A command owned by the fixture (stable address until the test ends).
     QuadCommand& addQuads(const std::vector<TexturedQuad>& quads, GLuint texture, int depth = 0,
                           BlendFactors blend = BlendFactors::disabled)
     {
         QuadCommand& command = quadCommands_.emplace_back();
-        command.init(0, depth, texture, program_, blend, quads.data(), static_cast<int32_t>(quads.size()),
-                     Matrix4::identity());
-        renderer_.addCommand(&command);
+        const auto count = static_cast<int32_t>(quads.size());
+        if (queueing_ == Queueing::rendererHeld) {
+            renderer_->addQuadCommand(&command, 0, depth, texture, program_, blend, quads.data(), count,
+                                      Matrix4::identity());
+        } else {
+            command.init(0, depth, texture, program_, blend, quads.data(), count, Matrix4::identity());
+            renderer_->addCommand(&command);
+        }
         return command;
     }
     QuadCommand& addQuad(const TexturedQuad& quad, GLuint texture, int depth = 0,
@@ -80,13 +98,31 @@ protected:
         return addQuads({quad}, texture, depth, blend);
     }
 
+    Queueing queueing_ = Queueing::commandInit;
     GLProgram* program_ = nullptr;
     GLuint white_ = 0;
     GLuint other_ = 0;
     std::deque<QuadCommand> quadCommands_;
     std::deque<vn::CustomCommand> customCommands_;
-    Renderer renderer_;
+    std::unique_ptr<Renderer> renderer_;
 };
+
+// The behaviour that must not depend on who holds the quads, both ways.
+class RendererQueueingTest : public RendererTest, public ::testing::WithParamInterface<Queueing> {
+protected:
+    void SetUp() override
+    {
+        queueing_ = GetParam();
+        RendererTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, RendererQueueingTest,
+                         ::testing::Values(Queueing::commandInit, Queueing::rendererHeld),
+                         [](const ::testing::TestParamInfo<Queueing>& info) {
+                             return info.param == Queueing::commandInit ? "CommandsOwnQuads"
+                                                                        : "RendererHoldsQuads";
+                         });
 
 // What a colour layer's custom drawing does: a solid rectangle with the u_color program,
 // every state change through the cache.
@@ -103,13 +139,13 @@ void drawSolidRect(float x0, float y0, float x1, float y1, const vn::ColorRGBAF&
     vn::gl::drawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
-TEST_F(RendererTest, AQuadCommandDrawsItsTextureTintedByItsColourWhereItWasPut)
+TEST_P(RendererQueueingTest, AQuadCommandDrawsItsTextureTintedByItsColourWhereItWasPut)
 {
     // Left texel white, right texel yellow; the magenta tint turns them magenta and red.
     const GLuint texture = vntest::makeTexture(2, 1, {ColorRGBA::white, ColorRGBA::yellow});
     addQuad(quadAt(64, 32, 128, 64, ColorRGBA::magenta), texture);
     CallDelta calls;
-    renderer_.render();
+    renderer_->render();
     EXPECT_EQ(calls(Call::drawElements), 1u);
 
     struct Probe {
@@ -127,7 +163,7 @@ TEST_F(RendererTest, AQuadCommandDrawsItsTextureTintedByItsColourWhereItWasPut)
     vn::GLStateCache::deleteTexture(texture);
 }
 
-TEST_F(RendererTest, EachNamedBlendPairMixesTheQuadWithWhatIsBelow)
+TEST_P(RendererQueueingTest, EachNamedBlendPairMixesTheQuadWithWhatIsBelow)
 {
     // Red at half alpha over blue.
     const GLuint texture = vntest::makeTexture(1, 1, {ColorRGBA(255, 0, 0, 128)});
@@ -147,13 +183,13 @@ TEST_F(RendererTest, EachNamedBlendPairMixesTheQuadWithWhatIsBelow)
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         addQuad(quadAt(0, 0, 256, 256), texture, 0, c.blend);
-        renderer_.render();
+        renderer_->render();
         EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), c.expected));
     }
     vn::GLStateCache::deleteTexture(texture);
 }
 
-TEST_F(RendererTest, ACustomCommandRunsBetweenTheBatchesBeforeAndAfterIt)
+TEST_P(RendererQueueingTest, ACustomCommandRunsBetweenTheBatchesBeforeAndAfterIt)
 {
     addQuad(quadAt(0, 0, 256, 256, ColorRGBA::red), white_);
     vn::CustomCommand& custom = customCommands_.emplace_back();
@@ -164,11 +200,11 @@ TEST_F(RendererTest, ACustomCommandRunsBetweenTheBatchesBeforeAndAfterIt)
         drawsBeforeCallback = calls(Call::drawElements);
         drawSolidRect(0, 0, 256, 256, vn::ColorRGBAF::green);
     };
-    renderer_.addCommand(&custom);
+    renderer_->addCommand(&custom);
     addQuad(quadAt(96, 96, 64, 64, ColorRGBA::blue), white_);  // same material as the first quad
 
     const uint32_t counter = vn::drawCallCounter;
-    renderer_.render();
+    renderer_->render();
     EXPECT_EQ(drawsBeforeCallback, 1u);
     EXPECT_EQ(calls(Call::drawElements), 2u);
     EXPECT_EQ(calls(Call::drawArrays), 1u);
@@ -177,44 +213,44 @@ TEST_F(RendererTest, ACustomCommandRunsBetweenTheBatchesBeforeAndAfterIt)
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::blue)); // second over custom
 }
 
-TEST_F(RendererTest, AGroupCommandDrawsItsQueueInItsPlace)
+TEST_P(RendererQueueingTest, AGroupCommandDrawsItsQueueInItsPlace)
 {
     // Overlapping strips: red (main), green (group), blue (main, after the group).
     addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_);
     vn::GroupCommand group;
     group.init(0, 0);
-    renderer_.addCommand(&group);
-    renderer_.pushGroup(group.queueId());
+    renderer_->addCommand(&group);
+    renderer_->pushGroup(group.queueId());
     addQuad(quadAt(64, 0, 128, 256, ColorRGBA::green), white_);
-    renderer_.popGroup();
+    renderer_->popGroup();
     addQuad(quadAt(128, 0, 128, 256, ColorRGBA::blue), white_);
 
     CallDelta calls;
-    renderer_.render();
+    renderer_->render();
     EXPECT_EQ(calls(Call::drawElements), 3u);
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));  // group after red
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::blue));  // blue after group
-    EXPECT_EQ(renderer_.queuedCommandCount(group.queueId()), 0u);
+    EXPECT_EQ(renderer_->queuedCommandCount(group.queueId()), 0u);
 }
 
-TEST_F(RendererTest, NestedGroupsResumeEachEnclosingQueueAfterTheirCommand)
+TEST_P(RendererQueueingTest, NestedGroupsResumeEachEnclosingQueueAfterTheirCommand)
 {
     vn::GroupCommand outer, inner;
     outer.init(0, 0);
     inner.init(0, 0);
-    renderer_.addCommand(&outer);
-    renderer_.pushGroup(outer.queueId());
+    renderer_->addCommand(&outer);
+    renderer_->pushGroup(outer.queueId());
     addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_);
-    renderer_.addCommand(&inner);
-    renderer_.pushGroup(inner.queueId());
+    renderer_->addCommand(&inner);
+    renderer_->pushGroup(inner.queueId());
     addQuad(quadAt(64, 0, 128, 256, ColorRGBA::green), white_);
-    renderer_.popGroup();
+    renderer_->popGroup();
     addQuad(quadAt(128, 0, 64, 256, ColorRGBA::blue), white_);
-    renderer_.popGroup();
+    renderer_->popGroup();
     addQuad(quadAt(160, 0, 96, 256, ColorRGBA::yellow), white_);
 
-    renderer_.render();
+    renderer_->render();
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(140, 128), ColorRGBA::blue));
@@ -222,18 +258,18 @@ TEST_F(RendererTest, NestedGroupsResumeEachEnclosingQueueAfterTheirCommand)
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(220, 128), ColorRGBA::yellow));
 }
 
-TEST_F(RendererTest, LowerDepthDrawsFirstAndEqualDepthKeepsTheOrderOfArrival)
+TEST_P(RendererQueueingTest, LowerDepthDrawsFirstAndEqualDepthKeepsTheOrderOfArrival)
 {
     addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_, 0);
     addQuad(quadAt(0, 0, 128, 256, ColorRGBA::green), white_, -1);  // added later, drawn first
     addQuad(quadAt(128, 0, 128, 256, ColorRGBA::blue), white_, 3);
     addQuad(quadAt(128, 0, 128, 256, ColorRGBA::yellow), white_, 3);  // same depth: later on top
-    renderer_.render();
+    renderer_->render();
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(64, 128), ColorRGBA::red));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::yellow));
 }
 
-TEST_F(RendererTest, OneDrawCallPerRunOfEqualMaterial)
+TEST_P(RendererQueueingTest, OneDrawCallPerRunOfEqualMaterial)
 {
     enum Material { A, B, A_ADDITIVE, UNKNOWN };
     struct Case {
@@ -261,32 +297,33 @@ TEST_F(RendererTest, OneDrawCallPerRunOfEqualMaterial)
             else if (m == A_ADDITIVE)
                 addQuad(q, white_, 0, BlendFactors::additive);
             else
-                renderer_.addCommand(&unknown.emplace_back());
+                renderer_->addCommand(&unknown.emplace_back());
         }
         CallDelta calls;
         const uint32_t counter = vn::drawCallCounter;
-        renderer_.render();
+        renderer_->render();
         EXPECT_EQ(calls(Call::drawElements), c.draws);
         EXPECT_EQ(vn::drawCallCounter - counter, c.draws);
         EXPECT_EQ(calls(Call::bufferSubData), c.uploads);
     }
 }
 
-TEST_F(RendererTest, QuadsOfOneMaterialCostOneDrawPerFullVertexBuffer)
+TEST_P(RendererQueueingTest, QuadsOfOneMaterialCostOneDrawPerFullBatch)
 {
+    constexpr int limit = 1000;
+    useRenderer(limit);
     struct Case {
         int commands;
         std::uint64_t draws;
     };
-    const Case cases[] = {{1, 1}, {Renderer::maxQuads, 1}, {Renderer::maxQuads + 1, 2},
-                          {2 * Renderer::maxQuads, 2}, {2 * Renderer::maxQuads + 1, 3}};
+    const Case cases[] = {{1, 1}, {limit, 1}, {limit + 1, 2}, {2 * limit, 2}, {2 * limit + 1, 3}};
     const TexturedQuad q = quadAt(0, 0, 1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.commands << " commands");
         for (int i = 0; i < c.commands; ++i)
             addQuad(q, white_);
         CallDelta calls;
-        renderer_.render();
+        renderer_->render();
         EXPECT_EQ(calls(Call::drawElements), c.draws);
         EXPECT_EQ(calls(Call::bufferSubData), c.draws);
         quadCommands_.clear();
@@ -317,46 +354,71 @@ std::vector<TexturedQuad> onePixelQuads(int count)
     return quads;
 }
 
-TEST_F(RendererTest, OneQuadPastTheVertexBufferGoesIntoASecondDrawAndEachQuadIsDrawnOnce)
+TEST_P(RendererQueueingTest, OneQuadPastTheBatchGoesIntoASecondDrawAndEachQuadIsDrawnOnce)
 {
-    const int count = Renderer::maxQuads + 1;
+    constexpr int limit = 1000;
+    useRenderer(limit);
+    const int count = limit + 1;
     for (const TexturedQuad& q : onePixelQuads(count))
         addQuad(q, white_, 0, BlendFactors::additive);
     CallDelta calls;
-    renderer_.render();
+    renderer_->render();
     EXPECT_EQ(calls(Call::drawElements), 2u);
     expectEachPixelDrawnOnce(count);
 }
 
-TEST_F(RendererTest, ACommandLargerThanTheVertexBufferIsDrawnWholeOverSeveralBatches)
+TEST_P(RendererQueueingTest, ACommandLargerThanTheBatchIsDrawnWholeOverSeveralBatches)
 {
-    const int count = 2 * Renderer::maxQuads + 100;
+    constexpr int limit = 1000;
+    useRenderer(limit);
+    const int count = 2 * limit + 100;
     addQuad(quadAt(0, 200, 4, 4, ColorRGBA(64, 0, 0, 255)), white_, 0, BlendFactors::additive);
     addQuads(onePixelQuads(count), white_, 0, BlendFactors::additive);
     CallDelta calls;
-    renderer_.render();
-    // The small quad's batch ends where the big command does not fit; then 10922, 10922, 100.
-    EXPECT_EQ(calls(Call::drawElements), 4u);
-    EXPECT_EQ(calls(Call::bufferSubData), 4u);
-    // The small quad at row 200 lies outside the rows the big command fills (0 to 85).
+    renderer_->render();
+    // Commands holding their own quads: the small quad's batch ends where the big command
+    // does not fit, then 1000, 1000, 100. Held by the renderer, the two lie one after another
+    // and share a material, so they fill the batches together: 1000, 1000, 101.
+    const std::uint64_t batches = queueing_ == Queueing::rendererHeld ? 3 : 4;
+    EXPECT_EQ(calls(Call::drawElements), batches);
+    EXPECT_EQ(calls(Call::bufferSubData), batches);
+    // The small quad at row 200 lies outside the rows the big command fills (0 to 8).
     const ColorRGBA small = vntest::readPixel(1, 201);
     EXPECT_EQ(small.r, 64);
     glClear(GL_COLOR_BUFFER_BIT);
     addQuads(onePixelQuads(count), white_, 0, BlendFactors::additive);
-    renderer_.render();
+    renderer_->render();
     expectEachPixelDrawnOnce(count);
 }
 
-TEST_F(RendererTest, ASecondFrameOfTheSameMaterialChangesNoState)
+// Quads past what 16-bit indices reach (10922 quads) still go into one draw: the buffers grow
+// and the indices are 32-bit.
+TEST_P(RendererQueueingTest, ByDefaultFarMoreQuadsThanSixteenBitIndicesReachCostOneDraw)
+{
+    const int count = 5 * 10922 + 1;
+    ASSERT_LE(count, vntest::glTestWidth * vntest::glTestHeight);
+    for (const TexturedQuad& q : onePixelQuads(count))
+        addQuad(q, white_, 0, BlendFactors::additive);
+    CallDelta calls;
+    const uint32_t counter = vn::drawCallCounter;
+    renderer_->render();
+    EXPECT_EQ(calls(Call::drawElements), 1u);
+    EXPECT_EQ(calls(Call::bufferSubData), 1u);
+    EXPECT_EQ(vn::drawCallCounter - counter, 1u);
+    EXPECT_GE(renderer_->vertexBufferQuads(), count);
+    expectEachPixelDrawnOnce(count);
+}
+
+TEST_P(RendererQueueingTest, ASecondFrameOfTheSameMaterialChangesNoState)
 {
     const TexturedQuad q = quadAt(0, 0, 16, 16);
     addQuad(q, white_, 0, BlendFactors::alphaPremultiplied);
-    renderer_.render();
+    renderer_->render();
 
     addQuad(q, white_, 0, BlendFactors::alphaPremultiplied);
     addQuad(q, white_, 0, BlendFactors::alphaPremultiplied);
     CallDelta calls;
-    renderer_.render();
+    renderer_->render();
     EXPECT_EQ(calls(Call::drawElements), 1u);
     EXPECT_EQ(calls(Call::bufferSubData), 1u);
     EXPECT_EQ(calls(Call::useProgram), 0u);
@@ -367,19 +429,84 @@ TEST_F(RendererTest, ASecondFrameOfTheSameMaterialChangesNoState)
     EXPECT_EQ(calls(Call::uniformMatrix4fv), 0u);
 }
 
-TEST_F(RendererTest, AGroupInsideItsOwnQueueIsSkippedInsteadOfLoopingForever)
+TEST_P(RendererQueueingTest, AGroupInsideItsOwnQueueIsSkippedInsteadOfLoopingForever)
 {
     vn::GroupCommand group;
     group.init(0, 0);
-    renderer_.addCommand(&group);
-    renderer_.pushGroup(group.queueId());
+    renderer_->addCommand(&group);
+    renderer_->pushGroup(group.queueId());
     addQuad(quadAt(0, 0, 256, 256, ColorRGBA::green), white_);
-    renderer_.addCommand(&group);
-    renderer_.popGroup();
+    renderer_->addCommand(&group);
+    renderer_->popGroup();
     vn::ScopedLogCapture log;
-    renderer_.render();
+    renderer_->render();
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::green));
     EXPECT_TRUE(log.contains("skipped"));
+}
+
+// addQuadCommand reads the quads when it is called, as init does: what changes in the
+// caller's quads afterwards is not drawn, and the held copy is the moved one.
+TEST_F(RendererTest, QuadsHeldByTheRendererAreTakenWhenQueued)
+{
+    std::vector<TexturedQuad> quads{quadAt(0, 0, 128, 256, ColorRGBA::red),
+                                    quadAt(128, 0, 128, 256, ColorRGBA::red)};
+    QuadCommand command;
+    renderer_->addQuadCommand(&command, 0, 0, white_, program_, BlendFactors::disabled, quads.data(), 2,
+                              Matrix4::translation(0, 0, 0));
+    EXPECT_TRUE(command.quadsHeldByRenderer());
+    const TexturedQuad* held = renderer_->queuedQuads(&command);
+    ASSERT_NE(held, nullptr);
+    EXPECT_FLOAT_EQ(held[1].br.vertices.x, 1.0f); // window pixels moved into device coordinates
+    EXPECT_FLOAT_EQ(held[1].br.vertices.y, -1.0f);
+    quads[1].tl.colors = quads[1].bl.colors = quads[1].tr.colors = quads[1].br.colors = ColorRGBA::blue;
+
+    renderer_->render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::red));
+    EXPECT_EQ(renderer_->queuedQuads(&command), nullptr); // forgotten with the frame
+}
+
+// Held and own quads of one material: one draw, each quad where it belongs, although their
+// quads lie in different places.
+TEST_F(RendererTest, HeldAndOwnQuadsOfOneMaterialShareADraw)
+{
+    const TexturedQuad left = quadAt(0, 0, 64, 256, ColorRGBA::red);
+    const TexturedQuad middle = quadAt(64, 0, 64, 256, ColorRGBA::green);
+    const TexturedQuad right = quadAt(128, 0, 64, 256, ColorRGBA::blue);
+    QuadCommand first, own, last;
+    renderer_->addQuadCommand(&first, 0, 0, white_, program_, BlendFactors::disabled, &left, 1,
+                              Matrix4::identity());
+    own.init(0, 0, white_, program_, BlendFactors::disabled, &middle, 1, Matrix4::identity());
+    renderer_->addCommand(&own);
+    renderer_->addQuadCommand(&last, 0, 0, white_, program_, BlendFactors::disabled, &right, 1,
+                              Matrix4::identity());
+    CallDelta calls;
+    renderer_->render();
+    EXPECT_EQ(calls(Call::drawElements), 1u);
+    EXPECT_EQ(calls(Call::bufferSubData), 1u);
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::blue));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(224, 128), ColorRGBA::black));
+}
+
+// A command whose quads the renderer held for an earlier frame has none any more: queued
+// again without new quads, it draws nothing (and says so) instead of stale or freed data.
+TEST_F(RendererTest, ACommandQueuedAgainAFrameLaterWithoutNewQuadsDrawsNothing)
+{
+    const TexturedQuad q = quadAt(0, 0, 256, 256, ColorRGBA::red);
+    QuadCommand command;
+    renderer_->addQuadCommand(&command, 0, 0, white_, program_, BlendFactors::disabled, &q, 1,
+                              Matrix4::identity());
+    renderer_->render();
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    renderer_->addCommand(&command);
+    vn::ScopedLogCapture log;
+    CallDelta calls;
+    renderer_->render();
+    EXPECT_EQ(calls(Call::drawElements), 0u);
+    EXPECT_TRUE(log.contains("queued again"));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::black));
 }
 
 }  // namespace

@@ -358,6 +358,54 @@ TEST_F(TextureUpload, AFreshTextureKnowsItsSizeCoordinatesProgramAndSampling)
                                           " | Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>");
 }
 
+// Red and blue side by side, drawn 32 times larger: linear filtering blends them where they
+// meet, nearest keeps two sharp halves. What the OpenGL texture holds follows each setter.
+TEST_F(TextureUpload, FilteringAndWrappingAreTheTexturesOwnAndShowInThePicture)
+{
+    RefPtr<Texture2D> texture = newTexture();
+    ASSERT_TRUE(texture->initFromImage(rawImage(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}).get()));
+    vn::Scene* scene = vn::Scene::create();
+    scene->addChild(TextureQuad::create(texture.get(), 100, 100, 64, 32));
+    director()->startWithScene(scene);
+    director()->setProjection(vn::Projection::twoD);  // pixel-exact: texel edges on pixel edges
+    const auto sharp = [&] {
+        const vntest::FrameImage frame = renderFrames(1);
+        return frame.pixel(131, 116) == ColorRGBA::red && frame.pixel(132, 116) == ColorRGBA::blue;
+    };
+    EXPECT_FALSE(sharp()) << "linear filtering blends the two texels where they meet";
+
+    texture->setAliasTexParameters();
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_TRUE(sharp());
+
+    Texture2D::TexParams repeat = texture->texParameters();
+    repeat.wrapS = GL_REPEAT;
+    repeat.wrapT = GL_MIRRORED_REPEAT;
+    EXPECT_TRUE(texture->setTexParameters(repeat));
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+
+    // Refused, and nothing changes: mipmaps the texture does not have, values of another kind,
+    // a texture without pixels.
+    Texture2D::TexParams mipmapped = repeat;
+    mipmapped.minFilter = GL_LINEAR_MIPMAP_LINEAR;
+    Texture2D::TexParams wrong = repeat;
+    wrong.magFilter = GL_REPEAT;
+    vn::ScopedLogCapture log;
+    EXPECT_FALSE(texture->setTexParameters(mipmapped));
+    EXPECT_FALSE(texture->setTexParameters(wrong));
+    EXPECT_FALSE(newTexture()->setTexParameters(repeat));
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(texture->texParameters().minFilter, static_cast<GLenum>(GL_NEAREST));
+
+    texture->setAntiAliasTexParameters();
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT);  // the wrapping stays
+    EXPECT_FALSE(sharp());
+}
+
 TEST_F(TextureUpload, RawPixelsInAnyUncompressedFormatWithTheirOwnContentSize)
 {
     const uint16_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};

@@ -95,6 +95,21 @@ TEST_F(DirectorRendering, EveryFrameStartsFromTheClearColour)
     EXPECT_EQ(frame.countPixels(ColorRGBA::black), frame.width * frame.height);
 }
 
+// A clear colour of the program's own stays through a change of the design resolution, which
+// sets the OpenGL defaults again.
+TEST_F(DirectorRendering, AClearColourSetIsKeptWhenTheDefaultsAreSetAgain)
+{
+    startWithSquare();
+    EXPECT_EQ(director()->clearColor(), ColorRGBAF(0, 0, 0, 1));
+    director()->setClearColor(ColorRGBAF(20 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1));
+    FrameImage frame = renderFrames(1);
+    EXPECT_EQ(frame.pixel(50, 50), ColorRGBA(20, 20, 30, 255));
+    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red);
+    view().setDesignResolutionSize(900, 640, vn::ResolutionPolicy::Unset);
+    frame = renderFrames(1);
+    EXPECT_EQ(frame.pixel(50, 50), ColorRGBA(20, 20, 30, 255));
+}
+
 TEST_F(DirectorRendering, TheDrawCounterStartsAgainEveryFrame)
 {
     // Whatever the statistics themselves draw, each frame counts the same draws: the count

@@ -79,3 +79,25 @@ TEST(FormatString, FormatsLikePrintf)
     EXPECT_EQ(formatString("<Layer | Tag = %d>", 7), "<Layer | Tag = 7>");
     EXPECT_EQ(formatString("%.3f", 0.0166f), "0.017");
 }
+
+// The log goes to standard error (standard output is a program's result), or to the stream
+// a program names; a sink takes the lines from either.
+TEST(EngineLog, LinesGoToStandardErrorUnlessAnotherStreamIsNamed)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    vn::engineLog("Log: first %d", 1);
+    vn::setLogStream(stdout);
+    vn::engineLog("Log: second");
+    {
+        vn::ScopedLogCapture capture;
+        vn::engineLog("Log: third");
+        EXPECT_TRUE(capture.contains("third"));
+    }
+    vn::setLogStream(nullptr);
+    vn::engineLog("Log: fourth");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "Log: first 1\nLog: fourth\n");
+    EXPECT_EQ(out, "Log: second\n");
+}

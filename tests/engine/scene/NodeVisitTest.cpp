@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/runtime/Director.h"
 #include "engine/runtime/MatrixStack.h"
+#include "engine/runtime/Object.h"
 
 namespace {
 
@@ -29,14 +32,50 @@ public:
         node->autorelease();
         return node;
     }
-    void draw(vn::Renderer*, const Matrix4& transform, bool) override
+    void draw(vn::Renderer*, const Matrix4& transform, bool transformUpdated) override
     {
         topWhileDrawing = MatrixStack::get(MatrixMode::modelView).top();
         drawnWith = transform;
+        toldUpdated = transformUpdated;
     }
     Matrix4 topWhileDrawing;
     Matrix4 drawnWith;
+    bool toldUpdated = false;
 };
+
+// Visits only the children in [begin, end) of its sorted list, as a clipping container does,
+// with the account of changes it is given.
+class WindowedParent : public TopRecorder {
+public:
+    static WindowedParent* create()
+    {
+        auto* node = new WindowedParent();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void visitWindow(bool transformUpdated)
+    {
+        MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+        modelView.push();
+        applyTransform();
+        visitChildrenAndDraw(nullptr, transformUpdated, nullptr, nullptr, begin, end);
+        modelView.pop();
+    }
+    std::size_t begin = 0;
+    std::size_t end = SIZE_MAX;
+};
+
+// Element by element within a small tolerance: products taken in another order round
+// differently.
+::testing::AssertionResult near(const Matrix4& actual, const Matrix4& expected)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(actual.m[i] - expected.m[i]) > 1e-3f * (1.0f + std::fabs(expected.m[i])))
+            return ::testing::AssertionFailure() << "element " << i << " is " << actual.m[i] << ", expected "
+                                                 << expected.m[i];
+    return ::testing::AssertionSuccess();
+}
 
 // A local transform of its own that is not 2-D affine (a projective column and a z scale).
 class ProjectiveNode : public TopRecorder {
@@ -153,6 +192,75 @@ TEST_F(NodeVisitProducts, DeepTreesGrowTheStackAndGiveItBack)
     EXPECT_FLOAT_EQ(chain.back()->modelViewTransform().m[12], 69.0f);
     EXPECT_EQ(chain.back()->topWhileDrawing, chain.back()->modelViewTransform());
     EXPECT_EQ(modelView.depth(), 1u);
+}
+
+// A node keeps its product while neither its parent's matrix nor its local transform changed
+// since its last visit. Whatever else happens meanwhile (hidden, left out of a walk, moved to
+// another parent, visited from outside under another top), its next visit takes it anew.
+TEST_F(NodeVisitProducts, AKeptProductIsTakenAnewWheneverItCouldBeStale)
+{
+    MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+    const Matrix4 base = modelView.top();
+    vn::RefPtr<TopRecorder> root(TopRecorder::create());
+    TopRecorder* parent = TopRecorder::create();
+    TopRecorder* other = TopRecorder::create();
+    TopRecorder* child = TopRecorder::create();
+    other->setPosition(Point(100, 0));
+    child->setPosition(Point(1, 2));
+    root->addChild(parent);
+    root->addChild(other);
+    parent->addChild(child);
+    const auto expected = [&](Node* node) { return Matrix4::multiply(base, node->worldTransform()); };
+
+    root->visit(nullptr, false);
+    ASSERT_TRUE(near(child->modelViewTransform(), expected(child)));
+    root->visit(nullptr, false);
+    EXPECT_FALSE(child->toldUpdated) << "nothing changed since the last visit";
+
+    // Hidden while its parent moves, shown again once the parent stands still.
+    child->setVisible(false);
+    parent->setPosition(Point(10, 20));
+    root->visit(nullptr, false);
+    child->setVisible(true);
+    root->visit(nullptr, false);
+    EXPECT_TRUE(near(child->modelViewTransform(), expected(child)));
+    EXPECT_TRUE(near(child->drawnWith, expected(child)));
+
+    // Moved under a parent that stands still.
+    vn::RefPtr<TopRecorder> keep(child);
+    parent->removeChild(child, false);
+    other->addChild(child);
+    root->visit(nullptr, false);
+    EXPECT_TRUE(near(child->modelViewTransform(), expected(child)));
+
+    // Visited from outside under another top, with the caller's word that nothing changed.
+    modelView.push();
+    modelView.load(Matrix4::translation(0, 0, -50));
+    other->visit(nullptr, false);
+    EXPECT_TRUE(near(other->modelViewTransform(), Matrix4::multiply(modelView.top(), other->localTransform())));
+    EXPECT_TRUE(other->toldUpdated);
+    EXPECT_TRUE(near(child->modelViewTransform(),
+                     Matrix4::multiply(other->modelViewTransform(), child->localTransform())));
+    modelView.pop();
+}
+
+TEST_F(NodeVisitProducts, AChildLeftOutOfAWalkWhileItsParentMovedTakesItsMatrixAnew)
+{
+    vn::RefPtr<WindowedParent> parent(WindowedParent::create());
+    TopRecorder* first = TopRecorder::create();
+    TopRecorder* second = TopRecorder::create();
+    second->setPosition(Point(5, 0));
+    parent->addChild(first);
+    parent->addChild(second);
+    const Matrix4 base = MatrixStack::get(MatrixMode::modelView).top();
+    parent->visitWindow(true);
+
+    parent->setPosition(Point(0, 30));
+    parent->end = 1;  // the second child is left out while the parent moves
+    parent->visitWindow(true);
+    parent->end = SIZE_MAX;
+    parent->visitWindow(false);
+    EXPECT_TRUE(near(second->modelViewTransform(), Matrix4::multiply(base, second->worldTransform())));
 }
 
 }  // namespace

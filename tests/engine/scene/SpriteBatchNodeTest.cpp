@@ -272,6 +272,45 @@ TEST_F(SpriteBatchNodeTest, OnlyDirtyQuadsAreRecomputed)
     EXPECT_EQ(batch->textureAtlas()->quads()[still->atlasIndex()].tl.colors, ColorRGBA::red);
 }
 
+// The sync writes only a batched sprite's positions into the atlas: a colour goes there at
+// once, a new picture (here a flip) with the next sync, and a child given after the sprite's
+// last sync still finds the transform to the batch that it builds on.
+TEST_F(SpriteBatchNodeTest, ChangesOfABatchedSpriteReachItsAtlasQuad)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::create(texture, 0);
+    scene()->addChild(batch);
+    Sprite* s = sprite(1);
+    s->setPosition(Point(100, 100));
+    batch->addChild(s);
+    renderFrames(1);
+    const TexturedQuad& q = batch->textureAtlas()->quads()[s->atlasIndex()];
+    EXPECT_FLOAT_EQ(q.bl.vertices.x, 96);
+    EXPECT_FLOAT_EQ(q.tr.vertices.y, 104);
+
+    s->setColor(ColorRGB::red);
+    EXPECT_EQ(q.br.colors, ColorRGBA::red);
+    EXPECT_FLOAT_EQ(q.bl.vertices.x, 96);
+
+    s->setFlippedX(true);
+    EXPECT_TRUE(s->isDirty());
+    renderFrames(1);
+    const TexturedQuad& flipped = batch->textureAtlas()->quads()[s->atlasIndex()];
+    EXPECT_FLOAT_EQ(flipped.bl.texCoords.u, 1);
+    EXPECT_FLOAT_EQ(flipped.br.texCoords.u, 0);
+    EXPECT_FLOAT_EQ(flipped.bl.vertices.x, 96);
+    EXPECT_EQ(flipped.tl.colors, ColorRGBA::red);
+
+    Sprite* child = sprite(2);
+    child->setPosition(Point(30, 4));
+    s->addChild(child);
+    renderFrames(1);
+    const TexturedQuad& inner = batch->textureAtlas()->quads()[child->atlasIndex()];
+    EXPECT_FLOAT_EQ(inner.bl.vertices.x, 122);  // 96 + 30 - 4
+    EXPECT_FLOAT_EQ(inner.bl.vertices.y, 96);   // 96 + 4 - 4
+    EXPECT_FLOAT_EQ(s->transformToBatch().m[12], 96);
+    EXPECT_FLOAT_EQ(child->transformToBatch().m[12], 122);
+}
+
 TEST_F(SpriteBatchNodeTest, HiddenSpritesAndTheirChildrenVanish)
 {
     SpriteBatchNode* batch = SpriteBatchNode::create(texture, 0);
