@@ -59,7 +59,7 @@ void flushPngData(png_structp png)
 }
 
 // libpng's part, apart so that nothing with a destructor lives across its setjmp. rows are
-// the picture's rows from the top down, RGBA; the file gets RGB.
+// the picture's rows from the top down, BGRA; the file gets RGB.
 bool encodePng(FILE* file, int width, int height, png_bytep* rows, PngTrouble& trouble)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, onPngError, onPngWarning);
@@ -83,6 +83,7 @@ bool encodePng(FILE* file, int width, int height, png_bytep* rows, PngTrouble& t
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_filler(png, 0, PNG_FILLER_AFTER); // the rows' fourth byte is left out
+    png_set_bgr(png);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -98,13 +99,13 @@ std::string hiddenPath(const std::string& directory, const std::string& name)
 // the hidden file is gone). It takes the frame's name by renameWhole only, so that a reader
 // of the directory (or a kill) never finds half a picture under a frame's name.
 std::string writeHidden(const std::string& directory, const std::string& name, int width, int height,
-                        std::vector<uint8_t>& rgba)
+                        std::vector<uint8_t>& bgra)
 {
     const std::string path = hiddenPath(directory, name);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) // GL's rows run from the bottom up
-        rows[static_cast<std::size_t>(y)] = rgba.data() + stride * static_cast<std::size_t>(height - 1 - y);
+        rows[static_cast<std::size_t>(y)] = bgra.data() + stride * static_cast<std::size_t>(height - 1 - y);
     FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file)
         return std::strerror(errno);
@@ -213,8 +214,10 @@ void FrameCapture::captureFrame(uint64_t frameNumber, int width, int height)
         }
     }
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4); // RGBA rows are whole words anyway
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4); // rows of four bytes a pixel are whole words anyway
+    // BGRA is the window buffer's own order on Mesa's software renderer: a plain copy there,
+    // four times faster than RGBA; libpng turns it into RGB on the writer.
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(Frame{nextSequence_++, frameNumber, width, height, std::move(pixels)});
@@ -236,9 +239,9 @@ void FrameCapture::writerLoop()
         lock.unlock();
         if (finished.attempted)
             finished.problem =
-                writeHidden(directory_, fileName(frame.number), frame.width, frame.height, frame.rgba);
+                writeHidden(directory_, fileName(frame.number), frame.width, frame.height, frame.bgra);
         lock.lock();
-        spare_.push_back(std::move(frame.rgba));
+        spare_.push_back(std::move(frame.bgra));
         finished_.emplace(frame.sequence, std::move(finished));
         nameFinishedFrames(lock);
     }

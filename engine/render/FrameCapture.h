@@ -69,7 +69,7 @@ private:
         uint64_t number = 0;
         int width = 0;
         int height = 0;
-        std::vector<uint8_t> rgba; // rows from the bottom up, as GL reads them
+        std::vector<uint8_t> bgra; // rows from the bottom up, as GL reads them
     };
     // A frame a writer is done with, waiting for its predecessors to take their names.
     struct Finished {
