@@ -244,7 +244,7 @@ void Layout::arrangeChildren()
         arrangement::row(size_, widgetChildren());
         break;
     case kindRelative:
-        arrangement::relative(size_, widgetChildren(), name_);
+        arrangement::relative(size_, widgetChildren(), name_, relativeLinks_);
         break;
     default:
         break; // absolute: children keep their positions

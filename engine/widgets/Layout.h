@@ -18,6 +18,7 @@
 
 #include "engine/runtime/Object.h"
 #include "engine/runtime/Types.h"
+#include "engine/widgets/LayoutArrangement.h"
 #include "engine/widgets/LayoutClipper.h"
 #include "engine/widgets/Widget.h"
 
@@ -194,6 +195,7 @@ private:
     std::size_t drawnBegin_ = 0;
     std::size_t drawnEnd_ = SIZE_MAX;
     LayoutClipper clipper_;
+    arrangement::RelativeLinks relativeLinks_;
 };
 
 } // namespace vn::gui

@@ -181,45 +181,30 @@ const char* nameOf(const Widget& widget, const RelativeLayoutParameter& paramete
     return parameter.ownName().empty() ? widget.name().c_str() : parameter.ownName().c_str();
 }
 
-// What one relative arrangement works in; kept between arrangements so that arranging
-// allocates nothing once the buffers have grown to the number of children.
-struct RelativeScratch {
-    std::vector<Widget*> children;
-    std::vector<RelativeLayoutParameter*> parameters;
-    std::vector<uint32_t> nameTable; // open addressing: child index + 1, 0 for a free slot
-    std::vector<std::size_t> sibling;
-    std::vector<uint8_t> waiting; // on the stack, waiting for its sibling
-    std::vector<std::size_t> stack;
-    bool inUse = false;
-};
-
 // Places the relative children in dependency order with an explicit stack (no recursion:
 // a chain may be thousands of siblings long), so every child is placed once, after its
 // sibling, whatever the child order.
 class RelativePlacer {
 public:
     RelativePlacer(const Size& layoutSize, const std::vector<Node*>& widgets, const std::string& layoutName,
-                   RelativeScratch& scratch)
-        : layoutSize_(layoutSize), layoutName_(layoutName), s_(scratch)
+                   RelativeLinks& links)
+        : layoutSize_(layoutSize), layoutName_(layoutName), s_(links)
     {
-        const std::size_t n = widgets.size();
-        s_.children.clear();
-        s_.parameters.clear();
-        for (Node* node : widgets) {
-            auto* widget = static_cast<Widget*>(node);
-            RelativeLayoutParameter* parameter = relativeParameterOf(widget);
+        const uint64_t generation = RelativeLayoutParameter::linkGeneration();
+        if (s_.generation != generation || s_.children != widgets) {
+            s_.generation = 0; // not valid until worked out in full
+            s_.children = widgets;
+            s_.parameters.clear();
+            for (Node* node : widgets)
+                s_.parameters.push_back(relativeParameterOf(static_cast<Widget*>(node)));
+            linkSiblings();
+            s_.generation = generation;
+        }
+        for (RelativeLayoutParameter* parameter : s_.parameters) {
             if (parameter)
                 parameter->setPlaced(false);
-            s_.children.push_back(widget);
-            s_.parameters.push_back(parameter);
         }
-        buildNameTable();
-        s_.sibling.assign(n, noSibling);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (s_.parameters[i] && !s_.parameters[i]->relativeToName().empty())
-                s_.sibling[i] = findByName(s_.parameters[i]->relativeToName());
-        }
-        s_.waiting.assign(n, 0);
+        s_.waiting.assign(widgets.size(), 0);
     }
 
     void placeAll()
@@ -236,6 +221,17 @@ private:
         for (const char c : name)
             h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+
+    void linkSiblings()
+    {
+        buildNameTable();
+        const std::size_t n = s_.children.size();
+        s_.sibling.assign(n, noSibling);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s_.parameters[i] && !s_.parameters[i]->relativeToName().empty())
+                s_.sibling[i] = findByName(s_.parameters[i]->relativeToName());
+        }
     }
 
     // The first child of a name is the one found, as a search in child order finds it.
@@ -297,7 +293,8 @@ private:
                 // origin, then the rest of the loop against it.
                 engineLog("Layout: in '%s', the relative children aligned to each other in a loop "
                           "reach '%s' again; it is placed from (0, 0) plus its margins",
-                          layoutName_.c_str(), nameOf(*s_.children[r], *s_.parameters[r]));
+                          layoutName_.c_str(),
+                          nameOf(*static_cast<Widget*>(s_.children[r]), *s_.parameters[r]));
                 place(r, false);
                 continue;
             }
@@ -314,7 +311,7 @@ private:
 
     void place(std::size_t i, bool withSibling)
     {
-        Widget& child = *s_.children[i];
+        Widget& child = *static_cast<Widget*>(s_.children[i]);
         RelativeLayoutParameter& parameter = *s_.parameters[i];
         int32_t align = parameter.align();
         if (align < 0 || align > lastAlign) {
@@ -327,7 +324,7 @@ private:
         const RelativeLayoutParameter* rParameter = nullptr;
         if (alignsToSibling(align) && withSibling) {
             if (s_.sibling[i] != noSibling) {
-                r = s_.children[s_.sibling[i]];
+                r = static_cast<const Widget*>(s_.children[s_.sibling[i]]);
                 rParameter = s_.parameters[s_.sibling[i]];
             } else if (parameter.relativeToName().empty()) {
                 engineLog("Layout: in '%s', '%s' is aligned to a sibling (alignment %d) but names none; it "
@@ -347,7 +344,7 @@ private:
 
     Size layoutSize_;
     const std::string& layoutName_;
-    RelativeScratch& s_;
+    RelativeLinks& s_;
 };
 
 } // namespace
@@ -402,19 +399,16 @@ void row(const Size& layoutSize, const std::vector<Node*>& widgets)
     }
 }
 
-void relative(const Size& layoutSize, const std::vector<Node*>& widgets, const std::string& layoutName)
+void relative(const Size& layoutSize, const std::vector<Node*>& widgets, const std::string& layoutName,
+              RelativeLinks& links)
 {
-    static RelativeScratch shared;
-    // A child's setPosition that arranges another layout must not reuse the buffers in use.
-    RelativeScratch local;
-    RelativeScratch& scratch = shared.inUse ? local : shared;
-    scratch.inUse = true;
-    RelativePlacer placer(layoutSize, widgets, layoutName, scratch);
+    // A child's setPosition that arranges this layout again must not reuse the links in use.
+    RelativeLinks local;
+    RelativeLinks& inUse = links.inUse ? local : links;
+    inUse.inUse = true;
+    RelativePlacer placer(layoutSize, widgets, layoutName, inUse);
     placer.placeAll();
-    // Nothing of these children is kept past the arrangement; the room is.
-    scratch.children.clear();
-    scratch.parameters.clear();
-    scratch.inUse = false;
+    inUse.inUse = false;
 }
 
 } // namespace vn::gui::arrangement

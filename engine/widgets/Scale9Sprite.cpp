@@ -129,15 +129,19 @@ bool Scale9Sprite::init()
     return initWithBatchNode(nullptr, Rect::zero, false, Rect::zero);
 }
 
-SpriteBatchNode* Scale9Sprite::batchNodeFor(Texture2D* texture, const std::string& what)
+SpriteBatchNode* Scale9Sprite::batchNodeFor(Texture2D* texture, const SpriteFrame* frame,
+                                            const std::string& file)
 {
+    // The source is described only for a log line: a frame's description costs more than
+    // the rest of making a nine-slice sprite.
+    auto source = [&] { return frame ? "the frame " + frame->describe() : "\"" + file + "\""; };
     if (!texture) {
-        engineLog("Scale9Sprite: no image from %s; the sprite keeps what it showed", what.c_str());
+        engineLog("Scale9Sprite: no image from %s; the sprite keeps what it showed", source().c_str());
         return nullptr;
     }
     SpriteBatchNode* batch = SpriteBatchNode::create(texture, pieceCapacity);
     if (!batch)
-        engineLog("Scale9Sprite: no batch node for %s; the sprite keeps what it showed", what.c_str());
+        engineLog("Scale9Sprite: no batch node for %s; the sprite keeps what it showed", source().c_str());
     return batch;
 }
 
@@ -145,7 +149,7 @@ bool Scale9Sprite::initWithFile(const std::string& file, const Rect& rect, const
 {
     TextureCache* cache = Director::instance()->textureCache();
     Texture2D* texture = cache ? cache->addImage(file) : nullptr;
-    SpriteBatchNode* batch = batchNodeFor(texture, "\"" + file + "\"");
+    SpriteBatchNode* batch = batchNodeFor(texture, nullptr, file);
     return batch && initWithBatchNode(batch, rect, false, capInsets);
 }
 
@@ -170,7 +174,7 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets
         engineLog("Scale9Sprite: initWithSpriteFrame needs a frame; the sprite keeps what it showed");
         return false;
     }
-    SpriteBatchNode* batch = batchNodeFor(frame->texture(), "the frame " + frame->describe());
+    SpriteBatchNode* batch = batchNodeFor(frame->texture(), frame, std::string());
     return batch && initWithBatchNode(batch, frame->rect(), frame->isRotated(), capInsets);
 }
 
@@ -334,7 +338,7 @@ bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame)
         engineLog("Scale9Sprite: setSpriteFrame needs a frame; the sprite keeps what it showed");
         return false;
     }
-    SpriteBatchNode* batch = batchNodeFor(frame->texture(), "the frame " + frame->describe());
+    SpriteBatchNode* batch = batchNodeFor(frame->texture(), frame, std::string());
     if (!batch || !rebuildPieces(batch, frame->rect(), frame->isRotated(), Rect::zero))
         return false;
     insetLeft_ = insetTop_ = insetRight_ = insetBottom_ = 0.0f;
@@ -382,6 +386,8 @@ void Scale9Sprite::setCapInsets(const Rect& capInsets)
         storeInsetNumbers(capInsets);
         return;
     }
+    if (capInsets == capInsets_)
+        return; // cut with these already: a recut would make the same pieces again
     const Size size = contentSize();
     const Size preferred = preferredSize_;
     RefPtr<SpriteBatchNode> batch = batchNode_;

@@ -98,8 +98,9 @@ public:
     virtual void setPreferredSize(const Size& size);
     // The insets last set (may be zero: thirds), not clamped.
     virtual Rect capInsetsOf() const { return capInsets_; }
-    // Recuts the current image with new insets, keeping the content and preferred sizes.
-    // Without an image the insets are only stored.
+    // Recuts the current image with new insets, keeping the content and preferred sizes;
+    // the insets it was cut with leave it as it is. Without an image the insets are only
+    // stored.
     virtual void setCapInsets(const Rect& capInsets);
 
     // The insets as four numbers, kept in step with setCapInsets. Setting one re-applies all
@@ -140,8 +141,9 @@ public:
     bool arePositionsDirty() const { return positionsDirty_; }
 
 private:
-    // The batch node with its texture, or null (one log line naming `what`).
-    static SpriteBatchNode* batchNodeFor(Texture2D* texture, const std::string& what);
+    // The batch node with its texture, or null (one log line naming the frame, or else the file).
+    static SpriteBatchNode* batchNodeFor(Texture2D* texture, const SpriteFrame* frame,
+                                         const std::string& file);
     // The four inset numbers from a cap-inset rectangle of the current sprite rect.
     void storeInsetNumbers(const Rect& capInsets);
     // Applies the four inset numbers as cap insets.

@@ -14,6 +14,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/widgets/LayoutParameter.h"
+#include "engine/widgets/RelativeLayoutParameter.h"
 #include "engine/widgets/Scale9Sprite.h"
 
 namespace vn::gui {
@@ -537,6 +538,8 @@ void Widget::setLayoutParameter(LayoutParameter* parameter)
         return;
     }
     layoutParameters_[parameter->parameterType()] = parameter;
+    // A layout's links to this widget's old parameter must be worked out again.
+    RelativeLayoutParameter::noteLinksChanged();
 }
 
 LayoutParameter* Widget::layoutParameterOf(int32_t type) const

@@ -377,6 +377,45 @@ TEST_F(LayoutTest, AChainOfSiblingsIsPlacedInOrderOfDependenceWhateverTheChildOr
     }
 }
 
+TEST_F(LayoutTest, ArrangingAgainFollowsNamesParametersAndChildrenChangedSinceTheLastArrangement)
+{
+    // b below a, c below b; each change below is seen by the next arrangement.
+    Layout* layout = sizedLayout(100, 100, Layout::kindRelative);
+    Widget* a = relativeChild(layout, 10, 10, Point(0, 0), "a", "", 1);
+    Widget* b = relativeChild(layout, 10, 10, Point(0, 0), "b", "a", 19);
+    Widget* c = relativeChild(layout, 10, 10, Point(0, 0), "c", "b", 19);
+    layout->arrangeChildren();
+    EXPECT_EQ(c->position(), Point(0, 70));
+
+    relativeOf(c)->setRelativeToName("a"); // c below a now
+    layout->arrangeChildren();
+    EXPECT_EQ(c->position(), Point(0, 80));
+
+    relativeOf(b)->setOwnName("x"); // b renamed, and c follows it
+    relativeOf(c)->setRelativeToName("x");
+    layout->arrangeChildren();
+    EXPECT_EQ(c->position(), Point(0, 70));
+
+    RelativeLayoutParameter* right = RelativeLayoutParameter::create(); // b right of a
+    right->setOwnName("x");
+    right->setRelativeToName("a");
+    right->setAlign(16);
+    b->setLayoutParameter(right);
+    layout->arrangeChildren();
+    EXPECT_EQ(b->position(), Point(10, 90));
+    EXPECT_EQ(c->position(), Point(10, 80));
+
+    layout->removeChild(a, true); // b and c lose their sibling, then one named "a" comes back
+    ScopedLogCapture log;
+    layout->arrangeChildren();
+    EXPECT_EQ(b->position(), Point(0, 0));
+    Widget* again = relativeChild(layout, 10, 10, Point(0, 0), "a", "", 3);
+    layout->arrangeChildren();
+    EXPECT_EQ(b->position(), Point(100, 90));
+    EXPECT_EQ(c->position(), Point(100, 80));
+    EXPECT_EQ(again->position(), Point(90, 90));
+}
+
 // ---------------------------------------------------------------------------------------
 // Bad input
 
