@@ -1,12 +1,12 @@
 // Frame capture's cost: the simulation scene with 1,000 agents, frames with every frame
 // captured ("ours": the read-back before the swap, the PNG files written by the capture's
-// writer thread, waits for it included) against the same frames without capture
+// writer threads, waits for them included) against the same frames without capture
 // ("reference"), in the same process and window, each round from a fresh scene with the
 // same seed. Two ways of running the frames, each printed as one JSON line (medians of the
 // rounds, milliseconds of frame work: from the frame's start to its presented buffer):
 //   {"bench": "capture_paced", ...}        frames paced at 60 per second as the program runs
-//                                          them; the writer has the rest of each interval;
-//   {"bench": "capture_back_to_back", ...} frames one after the other: the writer's own pace.
+//                                          them; the writers have the rest of each interval;
+//   {"bench": "capture_back_to_back", ...} frames one after the other: the writers' own pace.
 // The files go to a temporary directory that is removed afterwards. Needs an X display;
 // runs from resources/. Arguments: [frames] [rounds].
 #include <unistd.h>
@@ -101,9 +101,10 @@ double measure(vn::EGLView& view, int frames, bool paced, bool capturing, const 
         view.setSwapHooks(nullptr, nullptr);
         if (capturing)
             std::fprintf(
-                stderr, "bench_capture: %s, %llu frames written, the loop waited for the writer %llu times\n",
+                stderr,
+                "bench_capture: %s, %llu frames written by %u writers, the loop waited for them %llu times\n",
                 paced ? "paced" : "back to back", static_cast<unsigned long long>(capture.framesWritten()),
-                static_cast<unsigned long long>(capture.waitsForWriter()));
+                capture.writers(), static_cast<unsigned long long>(capture.waitsForWriter()));
     } // the writer finishes before the files go
     std::filesystem::remove_all(directory);
     return total / frames;

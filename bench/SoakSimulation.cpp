@@ -4,7 +4,8 @@
 // own rules are untouched): after each update, when fewer than the low mark are left, new
 // agents are made with createAgent at places of the scene's own layout generator.
 //
-// Prints one JSON line per minute on stdout:
+// Prints one JSON line per minute on stdout (anything else written to stdout, such as the
+// physics library's banner, goes to stderr instead):
 //   {"minute": m, "rss_mib": x, "frame_ms_mean": x, "frame_ms_p99": x, "frames": n,
 //    "agents": n, "bodies": n, "evaluations": n}
 // frame_ms is the work of a frame (from the scene's update to the presented frame), not
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +177,14 @@ int main(int argc, char** argv)
             minutes = std::max(1, std::atoi(argv[i]));
     }
     vn::setLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    // The JSON lines get a stream of their own on the original stdout; the process's stdout
+    // goes to stderr, so that a library's banner never lands in the JSON file.
+    const int jsonFd = ::dup(STDOUT_FILENO);
+    FILE* json = jsonFd >= 0 ? ::fdopen(jsonFd, "w") : nullptr;
+    if (!json || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::fprintf(stderr, "soak_simulation: cannot set up the output (%s)\n", std::strerror(errno));
+        return 1;
+    }
     const std::string resources = VN_SOURCE_DIR "/resources";
     if (::chdir(resources.c_str()) != 0) {
         std::fprintf(stderr, "soak_simulation: cannot enter %s\n", resources.c_str());
@@ -207,16 +217,19 @@ int main(int argc, char** argv)
         double sum = 0.0;
         for (double ms : current.frameMs)
             sum += ms;
-        std::printf("{\"minute\": %d, \"rss_mib\": %.2f, \"frame_ms_mean\": %.3f, \"frame_ms_p99\": %.3f, "
-                    "\"frames\": %zu, \"agents\": %zu, \"bodies\": %zu, \"evaluations\": %u}\n",
-                    minute, residentMiB(), sum / static_cast<double>(current.frameMs.size()),
-                    percentile(current.frameMs, 0.99), current.frameMs.size(), world->agents.size(),
-                    world->dynamicBodies(), world->evaluationCount() - evaluationsBefore);
-        std::fflush(stdout);
+        std::fprintf(json,
+                     "{\"minute\": %d, \"rss_mib\": %.2f, \"frame_ms_mean\": %.3f, \"frame_ms_p99\": %.3f, "
+                     "\"frames\": %zu, \"agents\": %zu, \"bodies\": %zu, \"evaluations\": %u}\n",
+                     minute, residentMiB(), sum / static_cast<double>(current.frameMs.size()),
+                     percentile(current.frameMs, 0.99), current.frameMs.size(), world->agents.size(),
+                     world->dynamicBodies(), world->evaluationCount() - evaluationsBefore);
+        std::fflush(json);
         evaluationsBefore = world->evaluationCount();
         current = Minute{};
         if (minute >= minutes)
             vn::Director::instance()->end();
     });
-    return app.run() == 1 ? 0 : 1;
+    const int status = app.run() == 1 ? 0 : 1;
+    std::fclose(json);
+    return status;
 }

@@ -12,9 +12,18 @@ import sys
 
 
 def read_run(path):
+    """The run's records; lines that are not JSON objects (an older run's library banner, a
+    last line cut short by a kill) are skipped."""
+    rows = []
     with open(path, encoding="utf-8") as f:
-        # The physics library's debug build prints a banner on stdout too.
-        return [json.loads(line) for line in f if line.startswith("{")]
+        for line in f:
+            try:
+                row = json.loads(line)
+            except ValueError:
+                continue
+            if isinstance(row, dict) and "minute" in row:
+                rows.append(row)
+    return rows
 
 
 def summary(name, rows):

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -58,7 +59,7 @@ void flushPngData(png_structp png)
 }
 
 // libpng's part, apart so that nothing with a destructor lives across its setjmp. rows are
-// the picture's rows from the top down, RGBA; the file gets RGB.
+// the picture's rows from the top down, BGRA; the file gets RGB.
 bool encodePng(FILE* file, int width, int height, png_bytep* rows, PngTrouble& trouble)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, onPngError, onPngWarning);
@@ -82,32 +83,35 @@ bool encodePng(FILE* file, int width, int height, png_bytep* rows, PngTrouble& t
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_filler(png, 0, PNG_FILLER_AFTER); // the rows' fourth byte is left out
+    png_set_bgr(png);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-// Writes the file whole or not at all; "" when it is written, else why not. The picture is
-// made under a hidden name and renamed when complete, so that a reader of the directory
-// (or a kill) never finds half a picture under a frame's name.
-std::string writePng(const std::string& directory, const std::string& name, int width, int height,
-                     std::vector<uint8_t>& rgba)
+std::string hiddenPath(const std::string& directory, const std::string& name)
 {
-    const std::string path = directory + "/." + name + ".part";
+    return directory + "/." + name + ".part";
+}
+
+// Writes the picture whole under its hidden name; "" when it is written, else why not (and
+// the hidden file is gone). It takes the frame's name by renameWhole only, so that a reader
+// of the directory (or a kill) never finds half a picture under a frame's name.
+std::string writeHidden(const std::string& directory, const std::string& name, int width, int height,
+                        std::vector<uint8_t>& bgra)
+{
+    const std::string path = hiddenPath(directory, name);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) // GL's rows run from the bottom up
-        rows[static_cast<std::size_t>(y)] = rgba.data() + stride * static_cast<std::size_t>(height - 1 - y);
+        rows[static_cast<std::size_t>(y)] = bgra.data() + stride * static_cast<std::size_t>(height - 1 - y);
     FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file)
         return std::strerror(errno);
     PngTrouble trouble;
     const bool encoded = encodePng(file, width, height, rows.data(), trouble);
     if (std::fclose(file) != 0 && encoded)
-        trouble.message = std::strerror(errno);
-    if (encoded && trouble.message.empty() &&
-        std::rename(path.c_str(), (directory + "/" + name).c_str()) != 0)
         trouble.message = std::strerror(errno);
     if (!encoded || !trouble.message.empty()) {
         std::remove(path.c_str()); // no half picture stays behind
@@ -116,10 +120,28 @@ std::string writePng(const std::string& directory, const std::string& name, int 
     return {};
 }
 
+// The whole hidden file takes the frame's name; "" when it has, else why not (and it is gone).
+std::string renameWhole(const std::string& directory, const std::string& name)
+{
+    const std::string path = hiddenPath(directory, name);
+    if (std::rename(path.c_str(), (directory + "/" + name).c_str()) == 0)
+        return {};
+    const std::string problem = std::strerror(errno);
+    std::remove(path.c_str());
+    return problem;
+}
+
 } // namespace
 
-FrameCapture::FrameCapture(std::string directory, uint32_t every, ProblemHandler onProblem)
-    : directory_(std::move(directory)), every_(every == 0 ? 1 : every), onProblem_(std::move(onProblem))
+unsigned FrameCapture::defaultWriters()
+{
+    const unsigned cores = std::thread::hardware_concurrency(); // 0 when it cannot tell
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, maxWriters);
+}
+
+FrameCapture::FrameCapture(std::string directory, uint32_t every, ProblemHandler onProblem, unsigned writers)
+    : directory_(std::move(directory)), every_(every == 0 ? 1 : every), onProblem_(std::move(onProblem)),
+      writerCount_(writers == 0 ? 1 : writers)
 {
 }
 
@@ -130,13 +152,13 @@ FrameCapture::~FrameCapture()
         stopping_ = true;
     }
     queued_.notify_all();
-    if (writer_.joinable())
-        writer_.join();
+    for (std::thread& writer : writers_)
+        writer.join();
     if (started_)
-        engineLog(
-            "FrameCapture: %llu frames written to '%s'; the frame loop waited for the writer %llu times",
-            static_cast<unsigned long long>(writtenCount_), directory_.c_str(),
-            static_cast<unsigned long long>(waits_));
+        engineLog("FrameCapture: %llu frames written to '%s' by %u writers; the frame loop waited for "
+                  "them %llu times",
+                  static_cast<unsigned long long>(writtenCount_), directory_.c_str(), writerCount_,
+                  static_cast<unsigned long long>(waits_));
 }
 
 bool FrameCapture::start()
@@ -165,7 +187,9 @@ bool FrameCapture::start()
         const std::lock_guard<std::mutex> lock(mutex_);
         started_ = true;
     }
-    writer_ = std::thread([this] { writerLoop(); });
+    writers_.reserve(writerCount_);
+    for (unsigned i = 0; i < writerCount_; ++i)
+        writers_.emplace_back([this] { writerLoop(); });
     return true;
 }
 
@@ -178,9 +202,9 @@ void FrameCapture::captureFrame(uint64_t frameNumber, int width, int height)
         std::unique_lock<std::mutex> lock(mutex_);
         if (!started_ || failed_ || stopping_)
             return;
-        if (queue_.size() >= queueLimit) {
+        if (queue_.size() >= queueLimit()) {
             ++waits_;
-            written_.wait(lock, [this] { return queue_.size() < queueLimit || failed_; });
+            written_.wait(lock, [this] { return queue_.size() < queueLimit() || failed_; });
             if (failed_)
                 return;
         }
@@ -190,11 +214,13 @@ void FrameCapture::captureFrame(uint64_t frameNumber, int width, int height)
         }
     }
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4); // RGBA rows are whole words anyway
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4); // rows of four bytes a pixel are whole words anyway
+    // BGRA is the window buffer's own order on Mesa's software renderer: a plain copy there,
+    // four times faster than RGBA; libpng turns it into RGB on the writer.
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(Frame{frameNumber, width, height, std::move(pixels)});
+        queue_.push_back(Frame{nextSequence_++, frameNumber, width, height, std::move(pixels)});
     }
     queued_.notify_one();
 }
@@ -208,22 +234,49 @@ void FrameCapture::writerLoop()
             return; // stopping, and everything is written
         Frame frame = std::move(queue_.front());
         queue_.pop_front();
+        written_.notify_all(); // room for the frame loop
+        Finished finished{frame.number, !failed_, {}};
+        lock.unlock();
+        if (finished.attempted)
+            finished.problem =
+                writeHidden(directory_, fileName(frame.number), frame.width, frame.height, frame.bgra);
+        lock.lock();
+        spare_.push_back(std::move(frame.bgra));
+        finished_.emplace(frame.sequence, std::move(finished));
+        nameFinishedFrames(lock);
+    }
+}
+
+// Renames the finished frames in the order they were captured, so that the first problem in
+// that order is the one told and no later frame shows. One writer at a time does it; the
+// others go on compressing and leave their frames in finished_ for it.
+void FrameCapture::nameFinishedFrames(std::unique_lock<std::mutex>& lock)
+{
+    if (naming_)
+        return;
+    naming_ = true;
+    for (auto next = finished_.find(nextToName_); next != finished_.end();
+         next = finished_.find(nextToName_)) {
+        const Finished frame = std::move(next->second);
+        finished_.erase(next);
+        // Only this loop sets failed_ once the writers run, so it holds while unlocked.
         const bool failedBefore = failed_;
         lock.unlock();
-        std::string problem;
-        if (!failedBefore) {
-            const std::string name = fileName(frame.number);
-            problem = writePng(directory_, name, frame.width, frame.height, frame.rgba);
-            if (!problem.empty())
-                fail(formatString("the frame capture into \"%s\" stops: %s cannot be written (%s)",
-                                  directory_.c_str(), name.c_str(), problem.c_str()));
-        }
+        const std::string name = fileName(frame.number);
+        std::string problem = frame.problem;
+        if (frame.attempted && failedBefore && problem.empty())
+            std::remove(hiddenPath(directory_, name).c_str()); // whole, but after the end
+        else if (frame.attempted && !failedBefore && problem.empty())
+            problem = renameWhole(directory_, name);
+        if (frame.attempted && !failedBefore && !problem.empty())
+            fail(formatString("the frame capture into \"%s\" stops: %s cannot be written (%s)",
+                              directory_.c_str(), name.c_str(), problem.c_str()));
         lock.lock();
-        if (!failedBefore && problem.empty())
+        if (frame.attempted && !failedBefore && problem.empty())
             ++writtenCount_;
-        spare_.push_back(std::move(frame.rgba));
-        written_.notify_all();
+        ++nextToName_;
     }
+    naming_ = false;
 }
 
 void FrameCapture::fail(const std::string& problem)

@@ -88,6 +88,33 @@ protected:
         director()->startWithScene(scene);
     }
 
+    // One colour over the whole frame: the smallest PNG file a frame makes.
+    void showPlain()
+    {
+        vn::Scene* scene = vn::Scene::create();
+        scene->addChild(vn::LayerColor::create(vn::ColorRGBA(40, 80, 120, 255),
+                                               vntest::GLTestContext::frameWidth,
+                                               vntest::GLTestContext::frameHeight));
+        director()->replaceScene(scene);
+    }
+
+    // Small squares of many colours: a PNG file many times larger than showPlain's.
+    void showMosaic()
+    {
+        vn::Scene* scene = vn::Scene::create();
+        constexpr int side = 20;
+        for (int y = 0; y * side < vntest::GLTestContext::frameHeight; ++y)
+            for (int x = 0; x * side < vntest::GLTestContext::frameWidth; ++x) {
+                const auto c = static_cast<uint8_t>((x * 37 + y * 101) % 256);
+                vn::LayerColor* square = vn::LayerColor::create(
+                    vn::ColorRGBA(c, static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c * 7), 255), side,
+                    side);
+                square->setPosition(vn::Point(static_cast<float>(x * side), static_cast<float>(y * side)));
+                scene->addChild(square);
+            }
+        director()->replaceScene(scene);
+    }
+
     // Runs the frames numbered first..last through the capture, as the program's swap hook
     // does; lastDrawn gets the last one as GL drew it.
     void runFrames(vn::FrameCapture& capture, int first, int last, vntest::FrameImage* lastDrawn = nullptr)
@@ -269,6 +296,96 @@ TEST_F(FrameCaptureTest, AFileThatCannotBeWrittenEndsTheCaptureWithOneReportAndN
         << problems[0];
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"frame-000001.png"}))
         << "no half file, no later frame";
+}
+
+TEST_F(FrameCaptureTest, ManyFramesWithSeveralWritersAreAllWrittenWholeAndNamedInOrder)
+{
+    // Writers finish out of order; a frame must still show whole, under its own name, and the
+    // directory must never skip a frame.
+    const TempDir dir;
+    showQuarters();
+    constexpr int frames = 60;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_MOVED_TO), 0);
+    {
+        vn::FrameCapture capture(dir.path(), 1, report(), 3);
+        ASSERT_EQ(capture.writers(), 3u);
+        ASSERT_TRUE(capture.start());
+        runFrames(capture, 1, frames);
+    }
+    std::vector<std::string> arrived;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            arrived.emplace_back(event->len ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= frames; ++i)
+        expected.push_back(vn::FrameCapture::fileName(static_cast<uint64_t>(i)));
+    EXPECT_EQ(arrived, expected) << "the names taken one by one, in frame order";
+    EXPECT_EQ(filesIn(dir.path()), expected) << "none dropped, nothing hidden left";
+    const Png first = readPng(dir.path() + "/" + expected.front());
+    ASSERT_EQ(first.width, static_cast<int>(vntest::GLTestContext::frameWidth));
+    for (const std::string& name : expected) {
+        const Png png = readPng(dir.path() + "/" + name);
+        EXPECT_EQ(png.rgb, first.rgb) << name << " is not the whole picture";
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(FrameCaptureTest, AProblemWithSeveralWritersIsToldOnceAndLeavesTheFramesBeforeIt)
+{
+    // The frames before the first one that fails are written, the rest are not, though they
+    // would fit and other writers may have them whole already; one report only, and no
+    // hidden file left.
+    const TempDir dir;
+    showQuarters();
+    // The sizes of a plain and of a mosaic frame, so that a file size limit lets the former
+    // through and stops the latter.
+    {
+        vn::FrameCapture probe(dir.path() + "/sizes", 1, report(), 1);
+        ASSERT_TRUE(probe.start());
+        showPlain();
+        runFrames(probe, 1, 1);
+        showMosaic();
+        runFrames(probe, 2, 2);
+    }
+    const std::uintmax_t plainSize = fs::file_size(dir.path() + "/sizes/frame-000001.png");
+    const std::uintmax_t mosaicSize = fs::file_size(dir.path() + "/sizes/frame-000002.png");
+    ASSERT_GT(mosaicSize, plainSize * 4);
+    ASSERT_TRUE(problems.empty());
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const std::string shots = dir.path() + "/shots";
+    {
+        vn::FrameCapture capture(shots, 1, report(), 3);
+        ASSERT_TRUE(capture.start());
+        rlimit limit = before;
+        limit.rlim_cur = plainSize * 2;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        showPlain();
+        runFrames(capture, 1, 10);
+        showMosaic(); // over the limit
+        runFrames(capture, 11, 11);
+        showPlain(); // would fit again: the capture must have ended all the same
+        runFrames(capture, 12, 40);
+    } // every writer is done here
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("frame-000011.png cannot be written (File too large)"), std::string::npos)
+        << problems[0];
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back(vn::FrameCapture::fileName(static_cast<uint64_t>(i)));
+    EXPECT_EQ(filesIn(shots), expected) << "the frames before the problem, no half file, no later frame";
 }
 
 } // namespace
