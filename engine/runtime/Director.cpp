@@ -212,7 +212,7 @@ void Director::createRenderer()
 {
     // Made without GL: its buffers wait for a view (setupRendererForView), and until then
     // render() only forgets what was queued.
-    renderer_ = new Renderer();
+    renderer_ = std::make_unique<Renderer>();
 }
 
 void Director::connectRenderHooks()
@@ -240,8 +240,7 @@ void Director::destroyRenderer()
 {
     // The renderer's GL buffers go with it: the view's context still exists here, since
     // the program closes the window only after the run loop.
-    delete renderer_;
-    renderer_ = nullptr;
+    renderer_.reset();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -448,7 +447,7 @@ void Director::drawScene()
         // from here on is freed only once they are drawn.
         const Node::DeferredReleases keepRemovedNodes;
         if (runningScene_) {
-            runningScene_->visit(renderer_, rootTransformChanged_);
+            runningScene_->visit(renderer_.get(), rootTransformChanged_);
             rootTransformChanged_ = false;
             dispatchDirectorEvent(afterVisitEvent_);
         }
@@ -522,7 +521,7 @@ void Director::visitStatsLabels()
 {
     // After the scene, so that their commands follow its commands and draw on top.
     for (LabelAtlas* label : {drawsLabel_.get(), fpsLabel_.get(), spfLabel_.get()})
-        label->visit(renderer_, true);
+        label->visit(renderer_.get(), true);
 }
 
 void Director::resetDrawCallCounter() { drawCallCounter = 0; }

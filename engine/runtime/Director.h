@@ -12,6 +12,7 @@
 //     director->end();                   // the next frameStep() purges the director
 #pragma once
 
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,7 +140,7 @@ public:
     ActionManager* actionManager() const { return actionManager_.get(); }
     EventDispatcher* eventDispatcher() const { return eventDispatcher_.get(); }
     TextureCache* textureCache() const { return textureCache_.get(); }
-    Renderer* renderer() const { return renderer_; }
+    Renderer* renderer() const { return renderer_.get(); }
 
 protected:
     Director();
@@ -213,7 +214,7 @@ private:
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
     char statsText_[10] = {};  // the statistics texts are formatted here, one at a time
-    Renderer* renderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;  // not an engine object: owned outright
     bool rootTransformChanged_ = true;  // the projection changed since the last visit
 };
 
