@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and build
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev python3
   # a desktop menu's launcher, which starts the installed menu entry in the tests
