@@ -19,8 +19,11 @@ uint32_t agentCount = 0;
 namespace {
 constexpr float degreesPerRadian = 57.29578f;
 
-int velocityComponent() { return std::rand() % agentSpeedRange - agentSpeedRange / 2; }
-}  // namespace
+int velocityComponent()
+{
+    return std::rand() % agentSpeedRange - agentSpeedRange / 2;
+}
+} // namespace
 
 float agentSizeFor(uint32_t objectIndex)
 {
@@ -43,7 +46,8 @@ Agent createAgent(cpSpace* space, const AppraisalResult* result, uint32_t object
     vn::Texture2D* texture = batchNode->texture();
     body.sprite = vn::Sprite::create(texture);
     if (!body.sprite)
-        vn::engineLog("Agent: no sprite for the agent at (%.0f, %.0f); it moves unseen", position.x, position.y);
+        vn::engineLog("Agent: no sprite for the agent at (%.0f, %.0f); it moves unseen", position.x,
+                      position.y);
     const float size = agentSizeFor(objectIndex);
     body.radius = static_cast<float>(texture ? texture->pixelsWide() : 0) * size * 0.5f;
     if (body.sprite)

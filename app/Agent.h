@@ -23,24 +23,24 @@ struct ObjectEntry;
 namespace vn {
 class Sprite;
 class SpriteBatchNode;
-}  // namespace vn
+} // namespace vn
 
 // Agents the next simulation scene creates; 0 at program start, set by the title menu.
 extern uint32_t agentCount;
 
 struct AgentInfo {
-    const ObjectEntry* object = nullptr;  // an entry of the Datapool's objects
-    const ActorEntry* actor = nullptr;    // an entry of the Datapool's akteurs
+    const ObjectEntry* object = nullptr; // an entry of the Datapool's objects
+    const ActorEntry* actor = nullptr;   // an entry of the Datapool's akteurs
     uint32_t actorIndex = 0;
     uint32_t objectIndex = 0;
 };
 
 struct AgentBody {
-    vn::ColorRGB color;                // the tint, (0, 0, 0) until colorAgent
-    float radius = 0.0f;               // points
-    vn::Sprite* sprite = nullptr;      // a child of the event batch node, which owns it
-    cpShape* shape = nullptr;          // in the space until the agent's event is handled
-    cpBody* body = nullptr;            // stays in the space (and keeps moving) after that
+    vn::ColorRGB color;           // the tint, (0, 0, 0) until colorAgent
+    float radius = 0.0f;          // points
+    vn::Sprite* sprite = nullptr; // a child of the event batch node, which owns it
+    cpShape* shape = nullptr;     // in the space until the agent's event is handled
+    cpBody* body = nullptr;       // stays in the space (and keeps moving) after that
 };
 
 struct Agent {
@@ -52,7 +52,7 @@ struct Agent {
 constexpr float agentSizes[] = {0.5f, 0.4f, 0.3f, 0.25f, 0.2f, 0.1f, 0.05f};
 float agentSizeFor(uint32_t objectIndex);
 
-constexpr int agentSpeedRange = 1000;  // each velocity component lies in -500 .. 499 points/s
+constexpr int agentSpeedRange = 1000; // each velocity component lies in -500 .. 499 points/s
 
 // Builds one agent on the batch node's texture at position (points): the entries of the
 // Datapool at the indices (both must be valid), a sprite scaled by the size table, a body

@@ -11,8 +11,10 @@ AgentLayout::AgentLayout(uint32_t objectCount, uint32_t actorCount, const SpawnB
 AgentPlacement AgentLayout::next()
 {
     AgentPlacement placement;
-    placement.objectIndex = static_cast<uint32_t>(drawInclusive(engine_, 0, static_cast<int32_t>(objectCount_ - 1)));
-    placement.actorIndex = static_cast<uint32_t>(drawInclusive(engine_, 0, static_cast<int32_t>(actorCount_ - 1)));
+    placement.objectIndex =
+        static_cast<uint32_t>(drawInclusive(engine_, 0, static_cast<int32_t>(objectCount_ - 1)));
+    placement.actorIndex =
+        static_cast<uint32_t>(drawInclusive(engine_, 0, static_cast<int32_t>(actorCount_ - 1)));
     placement.x = drawInclusive(engine_, bounds_.xMin, bounds_.xMax);
     placement.y = drawInclusive(engine_, bounds_.yMin, bounds_.yMax);
     return placement;

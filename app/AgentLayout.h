@@ -15,7 +15,7 @@
 #include "engine/runtime/Types.h"
 
 struct SpawnBounds {
-    int32_t xMin = 0, xMax = 0;  // inclusive
+    int32_t xMin = 0, xMax = 0; // inclusive
     int32_t yMin = 0, yMax = 0;
 };
 
@@ -28,7 +28,7 @@ struct AgentPlacement {
 
 class AgentLayout {
 public:
-    static constexpr uint32_t seed = 5489;  // std::mt19937's default seed
+    static constexpr uint32_t seed = 5489; // std::mt19937's default seed
 
     // Counts of at least 1 (a count of 0 is taken as 1: the caller checks first).
     AgentLayout(uint32_t objectCount, uint32_t actorCount, const SpawnBounds& bounds);
@@ -43,8 +43,7 @@ public:
 
     // A uniform integer in [low, high] (low <= high) from any engine of 32-bit outputs over
     // the full range. A range of one value draws nothing.
-    template <class Engine>
-    static int32_t drawInclusive(Engine& engine, int32_t low, int32_t high);
+    template <class Engine> static int32_t drawInclusive(Engine& engine, int32_t low, int32_t high);
 
 private:
     std::mt19937 engine_{seed};
@@ -53,8 +52,7 @@ private:
     SpawnBounds bounds_;
 };
 
-template <class Engine>
-int32_t AgentLayout::drawInclusive(Engine& engine, int32_t low, int32_t high)
+template <class Engine> int32_t AgentLayout::drawInclusive(Engine& engine, int32_t low, int32_t high)
 {
     // Unsigned arithmetic keeps the full 32-bit span well defined.
     const uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);

@@ -27,6 +27,12 @@ bool AppDelegate::onLaunchFinished()
     return true;
 }
 
-void AppDelegate::onEnterBackground() { vn::Director::instance()->stopFrames(); }
+void AppDelegate::onEnterBackground()
+{
+    vn::Director::instance()->stopFrames();
+}
 
-void AppDelegate::onEnterForeground() { vn::Director::instance()->startFrames(); }
+void AppDelegate::onEnterForeground()
+{
+    vn::Director::instance()->startFrames();
+}

@@ -8,7 +8,7 @@
 
 class AppDelegate : public vn::Application {
 public:
-    static constexpr double frameInterval = 1.0 / 60.0;  // seconds: 60 frames per second
+    static constexpr double frameInterval = 1.0 / 60.0; // seconds: 60 frames per second
 
     AppDelegate() = default;
     ~AppDelegate() override = default;

@@ -32,7 +32,7 @@ constexpr char eventImage[] = "Event.png";
 constexpr char titleText[] = "Vennora";
 constexpr char titleFont[] = "Arial";
 constexpr char situationText[] = " ";
-}  // namespace
+} // namespace
 
 HelloWorld* HelloWorld::create()
 {
@@ -70,8 +70,8 @@ bool HelloWorld::init()
 
     // A missing close or icon image, or a title that cannot be drawn, leaves that node out;
     // the world itself needs only the event image.
-    vn::MenuItemImage* closeItem =
-        vn::MenuItemImage::create(closeNormalImage, closeSelectedImage, [this](vn::Object*) { menuCloseCallback(); });
+    vn::MenuItemImage* closeItem = vn::MenuItemImage::create(closeNormalImage, closeSelectedImage,
+                                                             [this](vn::Object*) { menuCloseCallback(); });
     vn::Menu* menu = closeItem ? vn::Menu::createWithItems({closeItem}) : nullptr;
     float closeHeight = 0.0f;
     if (menu) {
@@ -165,8 +165,8 @@ void HelloWorld::createAgents()
     vn::Director* director = vn::Director::instance();
     const SpawnBounds bounds = AgentLayout::spawnBounds(static_cast<float>(eventTexture->pixelsWide()),
                                                         director->visibleOrigin(), director->visibleSize());
-    AgentLayout layout(static_cast<uint32_t>(pool->objects.size()), static_cast<uint32_t>(pool->akteurs.size()),
-                       bounds);
+    AgentLayout layout(static_cast<uint32_t>(pool->objects.size()),
+                       static_cast<uint32_t>(pool->akteurs.size()), bounds);
     vn::SpriteBatchNode* batch = eventBatchNode();
     agents.reserve(agentCount);
     for (uint32_t i = 0; i < agentCount; ++i) {
@@ -277,4 +277,7 @@ vn::Sprite* HelloWorld::moodImage() const
     return batch ? dynamic_cast<vn::Sprite*>(batch->childByTag(moodImageTag)) : nullptr;
 }
 
-void HelloWorld::menuCloseCallback() { vn::Director::instance()->end(); }
+void HelloWorld::menuCloseCallback()
+{
+    vn::Director::instance()->end();
+}

@@ -28,7 +28,7 @@ class LabelTTF;
 class SpriteBatchNode;
 class Sprite;
 class Texture2D;
-}  // namespace vn
+} // namespace vn
 
 class HelloWorld : public vn::Layer {
 public:
@@ -41,7 +41,7 @@ public:
     static constexpr int32_t moodImageZ = 0;
     static constexpr int32_t moodImageTag = 7331;
     static constexpr float moodImageScale = 10.0f;
-    static constexpr int32_t batchNodeCapacity = 100;  // sprites; the batch node grows past it
+    static constexpr int32_t batchNodeCapacity = 100; // sprites; the batch node grows past it
     static constexpr float titleFontSize = 24.0f;
     // The emotion files, opened by plain name in the working directory.
     static constexpr char conditionFile[] = "vnr.svc";
@@ -89,14 +89,14 @@ public:
     // The red line that says why the world runs without evaluations, or null.
     vn::LabelTTF* problemLabel() const;
 
-    vn::Texture2D* eventTexture = nullptr;  // the batch node's texture (the batch node holds it)
+    vn::Texture2D* eventTexture = nullptr; // the batch node's texture (the batch node holds it)
     cpSpace* space = nullptr;
-    std::array<cpShape*, 4> walls{};  // bottom, top, left, right
+    std::array<cpShape*, 4> walls{}; // bottom, top, left, right
     cpShape* eventArea = nullptr;
-    vn::ColorRGB targetColor{0, 0, 0};  // the mood image's colour after init
+    vn::ColorRGB targetColor{0, 0, 0}; // the mood image's colour after init
     int32_t patternId = 0;
-    AppraisalResult* result = nullptr;  // null: no model, or the appraisal refused the pattern
-    std::vector<Agent> agents;          // in creation order
+    AppraisalResult* result = nullptr; // null: no model, or the appraisal refused the pattern
+    std::vector<Agent> agents;         // in creation order
     Datacenter* datacenter = nullptr;
 
 protected:

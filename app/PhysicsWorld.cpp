@@ -18,10 +18,10 @@ std::array<cpShape*, 4> addWalls(cpSpace* space, const vn::Point& origin, const 
     const double w = visible.width, h = visible.height;
     cpBody* ground = cpSpaceGetStaticBody(space);
     std::array<cpShape*, 4> walls{
-        cpSegmentShapeNew(ground, cpv(ox, oy), cpv(ox + w, oy), 0),          // bottom
-        cpSegmentShapeNew(ground, cpv(ox, oy + h), cpv(ox + w, oy + h), 0),  // top
-        cpSegmentShapeNew(ground, cpv(ox, oy), cpv(ox, oy + h), 0),          // left
-        cpSegmentShapeNew(ground, cpv(ox + w, oy), cpv(ox + w, oy + h), 0),  // right
+        cpSegmentShapeNew(ground, cpv(ox, oy), cpv(ox + w, oy), 0),         // bottom
+        cpSegmentShapeNew(ground, cpv(ox, oy + h), cpv(ox + w, oy + h), 0), // top
+        cpSegmentShapeNew(ground, cpv(ox, oy), cpv(ox, oy + h), 0),         // left
+        cpSegmentShapeNew(ground, cpv(ox + w, oy), cpv(ox + w, oy + h), 0), // right
     };
     for (cpShape* wall : walls) {
         cpShapeSetElasticity(wall, wallElasticity);
@@ -63,7 +63,8 @@ cpShape* addAgentCircle(cpSpace* space, double radius, const cpVect& position)
 
 void addEventHandler(cpSpace* space)
 {
-    cpCollisionHandler* handler = cpSpaceAddCollisionHandler(space, eventAreaCollisionType, agentCollisionType);
+    cpCollisionHandler* handler =
+        cpSpaceAddCollisionHandler(space, eventAreaCollisionType, agentCollisionType);
     handler->beginFunc = eventAreaBegin;
 }
 
@@ -76,7 +77,7 @@ cpBool eventAreaBegin(cpArbiter* arbiter, cpSpace*, cpDataPointer)
     cpArbiterGetShapes(arbiter, &area, &agent);
     eventPending = true;
     eventShape = agent;
-    return cpFalse;  // no collision response until the pair separates: the agent passes through
+    return cpFalse; // no collision response until the pair separates: the agent passes through
 }
 
 void stepPhysics(cpSpace* space, double frameInterval)
@@ -97,9 +98,15 @@ void discardEventShape(cpSpace* space)
 }
 
 namespace {
-void collectShape(cpShape* shape, void* list) { static_cast<std::vector<cpShape*>*>(list)->push_back(shape); }
-void collectBody(cpBody* body, void* list) { static_cast<std::vector<cpBody*>*>(list)->push_back(body); }
-}  // namespace
+void collectShape(cpShape* shape, void* list)
+{
+    static_cast<std::vector<cpShape*>*>(list)->push_back(shape);
+}
+void collectBody(cpBody* body, void* list)
+{
+    static_cast<std::vector<cpBody*>*>(list)->push_back(body);
+}
+} // namespace
 
 void freePhysicsSpace(cpSpace* space)
 {
@@ -121,5 +128,5 @@ void freePhysicsSpace(cpSpace* space)
         cpSpaceRemoveBody(space, body);
         cpBodyFree(body);
     }
-    cpSpaceFree(space);  // its own static body goes with it
+    cpSpaceFree(space); // its own static body goes with it
 }

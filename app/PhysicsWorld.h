@@ -26,7 +26,7 @@ extern cpShape* eventShape;
 
 constexpr double wallElasticity = 1.0;
 constexpr double wallFriction = 1.0;
-constexpr double eventAreaHalfSide = 57.0;  // points: the area is a 114 x 114 square
+constexpr double eventAreaHalfSide = 57.0; // points: the area is a 114 x 114 square
 constexpr double eventAreaElasticity = 1.0;
 constexpr double eventAreaFriction = 1.0;
 constexpr uintptr_t eventAreaCollisionType = 10;

@@ -24,10 +24,10 @@
 
 namespace {
 constexpr char windowTitle[] = "Vennora";
-constexpr float frameWidth = 900.0f;   // points
-constexpr float frameHeight = 640.0f;  // points
+constexpr float frameWidth = 900.0f;  // points
+constexpr float frameHeight = 640.0f; // points
 constexpr float frameZoomFactor = 1.0f;
-constexpr int startupFailureStatus = 2;  // distinct from the 1 of a normal close
+constexpr int startupFailureStatus = 2; // distinct from the 1 of a normal close
 
 // Before the swap, the capture reads the finished frame; after it, the frame limit (for
 // start-up measurements and tests, VENNORA_END_AFTER_FRAMES=N) prints "vennora: frame N
@@ -56,7 +56,7 @@ void installSwapHooks(vn::EGLView& view, uint32_t endAfterFrames, vn::FrameCaptu
         };
     view.setSwapHooks(std::move(before), std::move(after));
 }
-}  // namespace
+} // namespace
 
 int main(int, char**)
 {

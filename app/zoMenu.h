@@ -39,7 +39,7 @@ public:
     static constexpr int32_t countFieldTag = 97;
     static constexpr int32_t startButtonTag = 98;
     static constexpr int32_t countBoxTag = 96; // the box drawn behind the text field, if any
-    static constexpr int32_t problemZ = 2; // over the form
+    static constexpr int32_t problemZ = 2;     // over the form
     static constexpr int32_t formProblemTag = 1001;
     static constexpr int32_t emotionProblemTag = 1002;
 

@@ -26,7 +26,8 @@ namespace bench {
 // one draw call with 32-bit indices. Plain OpenGL calls only.
 class ReferenceQuadDraw {
 public:
-    ReferenceQuadDraw(std::size_t quadCount, GLenum sourceBlend, GLenum destinationBlend = GL_ONE_MINUS_SRC_ALPHA)
+    ReferenceQuadDraw(std::size_t quadCount, GLenum sourceBlend,
+                      GLenum destinationBlend = GL_ONE_MINUS_SRC_ALPHA)
         : quadCount_(quadCount), sourceBlend_(sourceBlend), destinationBlend_(destinationBlend),
           program_(vn::ShaderCache::instance()->programForKey(vn::GLProgram::shaderPositionTextureColor))
     {
@@ -204,4 +205,4 @@ bool samePictures(const char* what, Ours& ours, Items oursItems, Reference& refe
     return false;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -20,11 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int framesMeasured = 1000;
 constexpr int warmUpFrames = 20;
-constexpr float nodeSide = 10.0f;  // content size of every node; anchor in the centre
+constexpr float nodeSide = 10.0f; // content size of every node; anchor in the centre
 
 struct Shape {
     int n;
-    int perLevel[3];  // children of the root, of each of those, and of each of those
+    int perLevel[3]; // children of the root, of each of those, and of each of those
 };
 
 // What one frame changes on a moved node: position and rotation follow the frame number.
@@ -69,8 +69,8 @@ void flatLocal(FlatNodes& f, std::size_t i)
 // is made; the flat arrays take the same (preorder) order, which lists parents first.
 struct Tree {
     vn::Node* root = nullptr;
-    std::vector<vn::Node*> nodes;  // every node below the root, in creation order
-    std::vector<int> parent;       // index into nodes, -1 for the root's children
+    std::vector<vn::Node*> nodes; // every node below the root, in creation order
+    std::vector<int> parent;      // index into nodes, -1 for the root's children
 };
 
 void addChildren(Tree& tree, const Shape& shape, vn::Node* parent, int parentIndex, int depth)
@@ -167,11 +167,11 @@ Medians measure(Tree& tree, double* checksum)
     return {ours[ours.size() / 2], reference[reference.size() / 2]};
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
-    vn::Director::instance();  // nodes take their scheduler and dispatcher from it
+    vn::Director::instance(); // nodes take their scheduler and dispatcher from it
     const Shape shapes[] = {
         {1000, {10, 10, 10}},
         {10000, {20, 20, 25}},

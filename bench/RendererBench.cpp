@@ -103,8 +103,8 @@ GLuint makeTexture()
 {
     std::vector<ColorRGBA> texels(16 * 16);
     for (int i = 0; i < 256; ++i)
-        texels[static_cast<std::size_t>(i)] = ColorRGBA(static_cast<uint8_t>(i), 128, static_cast<uint8_t>(255 - i),
-                                                        ((i / 16 + i % 16) % 2) ? 255 : 160);
+        texels[static_cast<std::size_t>(i)] = ColorRGBA(
+            static_cast<uint8_t>(i), 128, static_cast<uint8_t>(255 - i), ((i / 16 + i % 16) % 2) ? 255 : 160);
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -130,7 +130,8 @@ public:
             Sprite& s = sprites.list[i];
             move(s, sprites.side);
             const Matrix4 modelView = Matrix4::translation(s.x, s.y, 0);
-            commands_[i].init(0, 0, texture_, program_, vn::BlendFactors::alphaPremultiplied, &local_, 1, modelView);
+            commands_[i].init(0, 0, texture_, program_, vn::BlendFactors::alphaPremultiplied, &local_, 1,
+                              modelView);
             renderer_.addCommand(&commands_[i]);
         }
         renderer_.render();
@@ -197,7 +198,7 @@ bool samePictures(vn::Renderer& renderer, GLuint texture, int n, float side)
                                comparedFrames, resetState);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -35,6 +35,7 @@
 #include "app/Agent.h"
 #include "app/HelloWorld.h"
 #include "app/PhysicsWorld.h"
+#include "bench/BenchSupport.h"
 #include "engine/desktop/Application.h"
 #include "engine/desktop/EGLView.h"
 #include "engine/render/GLProgram.h"
@@ -47,13 +48,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
-#include "bench/BenchSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int rounds = 3;  // the best round counts: the machine is shared
+constexpr int rounds = 3; // the best round counts: the machine is shared
 
 // Time spent in cpSpaceStep since the last reset, whoever called it (the scene or the
 // reference): wall-clock and the main thread's CPU, in milliseconds.
@@ -117,7 +117,8 @@ public:
         space_ = createPhysicsSpace();
         addWalls(space_, origin, visible);
         addEventArea(space_, visible);
-        cpCollisionHandler* handler = cpSpaceAddCollisionHandler(space_, eventAreaCollisionType, agentCollisionType);
+        cpCollisionHandler* handler =
+            cpSpaceAddCollisionHandler(space_, eventAreaCollisionType, agentCollisionType);
         handler->beginFunc = [](cpArbiter* arbiter, cpSpace*, cpDataPointer data) -> cpBool {
             cpShape* area = nullptr;
             cpShape* agent = nullptr;
@@ -182,8 +183,8 @@ public:
             cpBody* body = cpShapeGetBody(b.shape);
             const cpVect p = cpBodyGetPosition(body);
             const cpVect r = cpvnormalize(cpBodyGetRotation(body));
-            quads_[count++] = quadAt(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(r.x),
-                                     static_cast<float>(r.y), b.scale, b.color);
+            quads_[count++] = quadAt(static_cast<float>(p.x), static_cast<float>(p.y),
+                                     static_cast<float>(r.x), static_cast<float>(r.y), b.scale, b.color);
         }
 
         draw_->draw(texture_, quads_.data(), count);
@@ -243,8 +244,8 @@ struct Timing {
     bench::FrameCost ours = bench::noMeasurementYet, reference = bench::noMeasurementYet;
     // The same without the physics steps.
     bench::FrameCost oursEngine = bench::noMeasurementYet, referenceEngine = bench::noMeasurementYet;
-    std::size_t oursLeft = 0, referenceLeft = 0;  // agents still in the world at the end
-    bool samePhysics = true;                      // in every round
+    std::size_t oursLeft = 0, referenceLeft = 0; // agents still in the world at the end
+    bool samePhysics = true;                     // in every round
 };
 
 // Cost per frame of `frames` calls of frame(), whole and without the physics steps.
@@ -287,8 +288,8 @@ Timing measure(uint32_t n, int frames, vn::EGLView& view, bool onePixel)
             shrinkToOnePixel(*scene);
         // Copied before the scene's first step, so that both spaces step from one state.
         ReferenceWorld reference(*scene, director->visibleSize(), director->visibleOrigin());
-        director->frameStep();  // the switch: the scene runs from the next frame
-        director->frameStep();  // one update, so the scene's state is what a frame leaves
+        director->frameStep(); // the switch: the scene runs from the next frame
+        director->frameStep(); // one update, so the scene's state is what a frame leaves
         reference.step(director->frameInterval());
         const auto ours = timeFrames(frames, [director] { director->frameStep(); });
         best.ours = bench::bestOf(best.ours, ours.first);
@@ -335,8 +336,10 @@ int main(int argc, char** argv)
     if (HelloWorld* scene = argc > 1 ? nullptr : startScene(10000)) {
         director->frameStep();
         director->frameStep();
-        std::fprintf(stderr, "bench_simulation: resident memory with %zu agents: %.1f MiB (%.1f MiB before the scene)\n",
-                     scene->agents.size(), residentMiB(), before);
+        std::fprintf(
+            stderr,
+            "bench_simulation: resident memory with %zu agents: %.1f MiB (%.1f MiB before the scene)\n",
+            scene->agents.size(), residentMiB(), before);
     }
 
     struct Size {
@@ -344,7 +347,7 @@ int main(int argc, char** argv)
         int frames;
     };
     std::vector<Size> sizes{{1000, 240}, {10000, 30}};
-    if (argc > 1) {  // bench_simulation N [frames]: one size only, e.g. for a profiler
+    if (argc > 1) { // bench_simulation N [frames]: one size only, e.g. for a profiler
         sizes = {{static_cast<uint32_t>(std::atoi(argv[1])), argc > 2 ? std::atoi(argv[2]) : 120}};
     }
     for (bool onePixel : {false, true}) {

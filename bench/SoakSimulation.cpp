@@ -78,9 +78,9 @@ public:
         if (!pool || pool->objects.empty() || pool->akteurs.empty())
             return false;
         layout_.emplace(static_cast<uint32_t>(pool->objects.size()),
-                             static_cast<uint32_t>(pool->akteurs.size()),
-                             AgentLayout::spawnBounds(static_cast<float>(eventTexture->pixelsWide()),
-                                                      director->visibleOrigin(), director->visibleSize()));
+                        static_cast<uint32_t>(pool->akteurs.size()),
+                        AgentLayout::spawnBounds(static_cast<float>(eventTexture->pixelsWide()),
+                                                 director->visibleOrigin(), director->visibleSize()));
         return true;
     }
 

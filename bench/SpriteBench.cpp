@@ -233,7 +233,7 @@ bool samePictures(vn::Texture2D* texture, int n, bool batched, float side)
                                comparedFrames, resetState);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     bool made = false;
     {
-        vn::ScopedLogCapture startLines;  // standard output carries only the JSON lines
+        vn::ScopedLogCapture startLines; // standard output carries only the JSON lines
         made = view->createWindow("bench_sprites", windowWidth, windowHeight, 1.0f);
         for (const std::string& line : startLines.lines())
             std::fprintf(stderr, "bench_sprites: %s\n", line.c_str());

@@ -23,7 +23,8 @@ constexpr int defaultRuns = 11;
 
 int64_t steadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -84,7 +85,7 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -115,8 +116,9 @@ int main(int argc, char** argv)
     }
     const double oursMs = median(ours);
     const double referenceMs = median(theirs);
-    std::printf("{\"bench\": \"startup_to_first_frame\", \"n\": %d, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
-                "\"ratio\": %.3f}\n",
-                runs, oursMs, referenceMs, oursMs / referenceMs);
+    std::printf(
+        "{\"bench\": \"startup_to_first_frame\", \"n\": %d, \"ours_ms\": %.3f, \"reference_ms\": %.3f, "
+        "\"ratio\": %.3f}\n",
+        runs, oursMs, referenceMs, oursMs / referenceMs);
     return 0;
 }

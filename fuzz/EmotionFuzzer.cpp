@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t maxActors = 4;   // situations tried per load: actors x objects
+constexpr std::size_t maxActors = 4; // situations tried per load: actors x objects
 constexpr std::size_t maxObjects = 4;
 constexpr int evaluationRounds = 2;
 
@@ -38,7 +38,7 @@ void evaluateSome(const EmotionModel& model)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr float averagingWeight = 0.5f;         // attitude with standard; two memories
-constexpr float initialNeedDistance = 1e9f;     // larger than any real distance
-constexpr float specialNeedDistance = -1.0f;    // zero deviation, or a need without feelings
-constexpr float initialReactionScore = 1e8f;    // larger than any real score
+constexpr float averagingWeight = 0.5f;      // attitude with standard; two memories
+constexpr float initialNeedDistance = 1e9f;  // larger than any real distance
+constexpr float specialNeedDistance = -1.0f; // zero deviation, or a need without feelings
+constexpr float initialReactionScore = 1e8f; // larger than any real score
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 MemoryEntry* memoryFor(std::vector<MemoryEntry>& memories, const void* key)
@@ -29,7 +29,7 @@ MemoryEntry& memoryOrNew(std::vector<MemoryEntry>& memories, const void* key)
     return memories.back();
 }
 
-}  // namespace
+} // namespace
 
 // Where each feeling stands in one list: its first entry, and from every entry the next one
 // of the same feeling. Every "the first entry with that feeling" of an evaluation is a
@@ -138,7 +138,7 @@ std::optional<FeelingList> AppraisalResult::combineFeelings(const Situation& sit
         return std::nullopt;
     CombinedFeelings map;
     for (const FeelingRef& ref : attitude->feelings)
-        map.emplace(ref.feeling, ref.intensity);  // a feeling listed twice keeps its first intensity
+        map.emplace(ref.feeling, ref.intensity); // a feeling listed twice keeps its first intensity
 
     const StandardEntry* standard = findStandard(situation.object);
     if (standard == nullptr)
@@ -167,7 +167,7 @@ const float* AppraisalResult::selectNeed(const FeelingList& combined) const
     const float* chosen = nullptr;
     for (const NeedEntry* need : *needs) {
         float distance = needDistance(*need, combined, moodIndex, combinedIndex);
-        if (best > distance) {  // ties keep the earlier need; NaN never wins
+        if (best > distance) { // ties keep the earlier need; NaN never wins
             best = distance;
             chosen = need->level;
         }
@@ -293,9 +293,9 @@ bool AppraisalResult::chooseReaction()
             }
         }
         if (count == 0)
-            continue;  // no shared feeling: no score
+            continue; // no shared feeling: no score
         float score = sum / static_cast<float>(count);
-        if (best > score) {  // ties keep the earlier reaction
+        if (best > score) { // ties keep the earlier reaction
             best = score;
             chosen = reaction;
         }

@@ -42,7 +42,7 @@ public:
     std::optional<std::vector<const NeedEntry*>> needs;
 
 private:
-    friend class AppraisalResultProbe;  // tests look at the steps' intermediate values
+    friend class AppraisalResultProbe; // tests look at the steps' intermediate values
 
     // Feeling -> intensity, ordered by feeling-table index.
     using CombinedFeelings = std::map<FeelingId, float>;

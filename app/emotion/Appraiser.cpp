@@ -43,7 +43,7 @@ std::optional<std::vector<const Entry*>> referencesTo(const std::vector<int32_t>
     return references;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<AppraisalResult> Appraiser::appraise(const Pattern& pattern)
 {
@@ -62,16 +62,19 @@ std::unique_ptr<AppraisalResult> Appraiser::appraise(const Pattern& pattern)
     }
     moodSucceeded = mood.has_value();
 
-    std::optional<std::vector<StandardEntry>> standards = copyWithIntensities(pattern.standards, pool->standards);
+    std::optional<std::vector<StandardEntry>> standards =
+        copyWithIntensities(pattern.standards, pool->standards);
     standardsSucceeded = standards.has_value();
 
-    std::optional<std::vector<AttitudeEntry>> attitudes = copyWithIntensities(pattern.attitudes, pool->attitudes);
+    std::optional<std::vector<AttitudeEntry>> attitudes =
+        copyWithIntensities(pattern.attitudes, pool->attitudes);
     attitudesSucceeded = attitudes.has_value();
 
     std::optional<std::vector<const NeedEntry*>> needs = referencesTo(pattern.needs, pool->needs);
     needsSucceeded = needs.has_value();
 
-    std::optional<std::vector<const ReactionEntry*>> reactions = referencesTo(pattern.reactions, pool->reactions);
+    std::optional<std::vector<const ReactionEntry*>> reactions =
+        referencesTo(pattern.reactions, pool->reactions);
     reactionsSucceeded = reactions.has_value();
     if (!reactions)
         return nullptr;

@@ -11,7 +11,7 @@ std::unique_ptr<Datacenter>& centerSlot()
     return center;
 }
 
-}  // namespace
+} // namespace
 
 Datacenter::Datacenter(Datapool& pool, const Appraiser& appraiser)
     : pool(pool), registry(std::make_unique<ResultRegistry>(appraiser))

@@ -10,17 +10,13 @@ std::unique_ptr<Datapool>& poolSlot()
     return pool;
 }
 
-}  // namespace
+} // namespace
 
 Datapool::Datapool(ConditionData&& condition)
-    : condition_id(condition.condition_id),
-      feelings(std::move(condition.feelings)),
-      akteurs(std::move(condition.akteurs)),
-      objects(std::move(condition.objects)),
-      attitudes(std::move(condition.attitudes)),
-      standards(std::move(condition.standards)),
-      needs(std::move(condition.needs)),
-      categories(needs.at(0).categories),
+    : condition_id(condition.condition_id), feelings(std::move(condition.feelings)),
+      akteurs(std::move(condition.akteurs)), objects(std::move(condition.objects)),
+      attitudes(std::move(condition.attitudes)), standards(std::move(condition.standards)),
+      needs(std::move(condition.needs)), categories(needs.at(0).categories),
       reactions(std::move(condition.reactions))
 {
 }

@@ -31,9 +31,9 @@ public:
     std::vector<AttitudeEntry> attitudes;
     std::vector<StandardEntry> standards;
     std::vector<NeedEntry> needs;
-    std::shared_ptr<NeedCategories> categories;  // the copy that the needs share
+    std::shared_ptr<NeedCategories> categories; // the copy that the needs share
     std::vector<ReactionEntry> reactions;
-    std::map<int32_t, Pattern> patterns;  // key: pattern_id
+    std::map<int32_t, Pattern> patterns; // key: pattern_id
 
     Datapool(const Datapool&) = delete;
     Datapool& operator=(const Datapool&) = delete;

@@ -84,5 +84,5 @@ private:
 int reportEmotionExit(const EmotionExit& error);
 
 // Exit statuses of the condition reader's value checks.
-constexpr int emotionExitNeedCategoryTooLarge = -5;  // a ":need_category" value of 1.0 or more
-constexpr int emotionExitBadNeedCategory = -3;       // a need category not starting with p, s or t
+constexpr int emotionExitNeedCategoryTooLarge = -5; // a ":need_category" value of 1.0 or more
+constexpr int emotionExitBadNeedCategory = -3;      // a need category not starting with p, s or t

@@ -22,7 +22,7 @@ ParsedEmotionFile parseLines(EmotionLines& lines, const std::string& sourceName)
     for (const std::string& line : lines) {
         if (line == "::emotion_condition") {
             auto module = std::make_unique<zoParserModule_Conditions>(sourceName);
-            module->parse(lines);  // throws when invalid, so its answer needs no look
+            module->parse(lines); // throws when invalid, so its answer needs no look
             parsed.module = std::move(module);
             parsed.kind = EmotionFileKind::condition;
             return parsed;
@@ -36,11 +36,12 @@ ParsedEmotionFile parseLines(EmotionLines& lines, const std::string& sourceName)
     throw EmotionInvalidFile(sourceName, "", notEmotionFileMessage);
 }
 
-}  // namespace
+} // namespace
 
 zoParserModule_Conditions* ParsedEmotionFile::conditions() const
 {
-    return kind == EmotionFileKind::condition ? static_cast<zoParserModule_Conditions*>(module.get()) : nullptr;
+    return kind == EmotionFileKind::condition ? static_cast<zoParserModule_Conditions*>(module.get())
+                                              : nullptr;
 }
 
 zoParserModule_Pattern* ParsedEmotionFile::pattern() const
@@ -54,7 +55,7 @@ EmotionLines readEmotionLines(std::istream& in)
     std::string line;
     while (std::getline(in, line)) {
         if (in.eof())
-            break;  // ended at the end of the file, not at a line feed
+            break; // ended at the end of the file, not at a line feed
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "app/emotion/EmotionGrammar.h"
+#include "app/emotion/zoPaerserModule_Base.h"
 #include "app/emotion/zoParserModule_Conditions.h"
 #include "app/emotion/zoParserModule_Pattern.h"
-#include "app/emotion/zoPaerserModule_Base.h"
 
 // Emotion files are a few kilobytes; the whole file is held as a list of lines, so a larger
 // one (a wrong file, a file that grew without end) is refused before it is read.

@@ -21,7 +21,7 @@ locale_t cLocale()
 // A double narrowed to float without leaving the float range by undefined conversion.
 float narrow(double value)
 {
-    constexpr double roundsToInfinity = 3.4028235677973366e38;  // FLT_MAX + half an ulp
+    constexpr double roundsToInfinity = 3.4028235677973366e38; // FLT_MAX + half an ulp
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
         float magnitude = std::fabs(value) < roundsToInfinity ? FLT_MAX : HUGE_VALF;
         return value < 0 ? -magnitude : magnitude;
@@ -29,7 +29,7 @@ float narrow(double value)
     return static_cast<float>(value);
 }
 
-}  // namespace
+} // namespace
 
 std::size_t findSection(const EmotionLines& lines, const std::string& keyword)
 {
@@ -60,7 +60,8 @@ std::vector<std::string> splitAll(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;
     std::size_t start = 0;
-    for (std::size_t end = text.find(separator); end != std::string::npos; end = text.find(separator, start)) {
+    for (std::size_t end = text.find(separator); end != std::string::npos;
+         end = text.find(separator, start)) {
         pieces.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -88,4 +89,4 @@ float toFloat(const std::string& text)
     return narrow(strtod_l(text.c_str(), nullptr, cLocale()));
 }
 
-}  // namespace emotiongrammar
+} // namespace emotiongrammar

@@ -38,4 +38,4 @@ int32_t toInt(const std::string& text);
 // Always uses the C locale's decimal point, whatever locale the process has set.
 float toFloat(const std::string& text);
 
-}  // namespace emotiongrammar
+} // namespace emotiongrammar

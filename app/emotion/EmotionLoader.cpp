@@ -46,7 +46,7 @@ EmotionModel loadEmotionModelFiles(const std::string& conditionFile, const std::
             throw EmotionShortFile(conditionFile, ":reactions", invalidConditionMessage);
         model.result->chosen_reaction = &pool->reactions.front();
     }
-    return model;  // the condition module goes with `condition`; the pool owns its records
+    return model; // the condition module goes with `condition`; the pool owns its records
 }
 
 void loadPatternFile(EmotionModel& model, const std::string& patternFile, const EmotionFileSource& read)
@@ -58,7 +58,8 @@ void loadPatternFile(EmotionModel& model, const std::string& patternFile, const 
     if (module == nullptr || !module->pattern)
         throw EmotionInvalidFile(patternFile, "", "Pattern file isn't valid!");
     const int32_t id = module->pattern->pattern_id;
-    model.datacenter->pool.patterns.emplace(id, std::move(*module->pattern));  // an id present keeps its pattern
+    model.datacenter->pool.patterns.emplace(id,
+                                            std::move(*module->pattern)); // an id present keeps its pattern
     model.patternId = id;
 }
 

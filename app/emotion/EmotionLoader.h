@@ -32,8 +32,8 @@
 // The scene fields that the loading sequence sets.
 struct EmotionModel {
     Datacenter* datacenter = nullptr;
-    int32_t patternId = 0;            // pattern_id of the loaded pattern
-    AppraisalResult* result = nullptr;  // its appraisal result, or null when refused
+    int32_t patternId = 0;             // pattern_id of the loaded pattern
+    AppraisalResult* result = nullptr; // its appraisal result, or null when refused
 };
 
 // How the sequence reads a file by name; readEmotionFile, or an in-memory stand-in.

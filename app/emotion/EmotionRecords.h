@@ -25,13 +25,13 @@
 using FeelingId = int32_t;
 
 struct FeelingTable {
-    std::vector<std::string> names;  // position = feeling index
-    float first_number = 0.0f;       // stored only; no computation reads it
-    float default_intensity = 0.0f;  // starting intensity of every FeelingRef a condition file creates
+    std::vector<std::string> names; // position = feeling index
+    float first_number = 0.0f;      // stored only; no computation reads it
+    float default_intensity = 0.0f; // starting intensity of every FeelingRef a condition file creates
 };
 
 struct FeelingRef {
-    FeelingId feeling = 0;  // index into the one FeelingTable of the loaded condition
+    FeelingId feeling = 0; // index into the one FeelingTable of the loaded condition
     float intensity = 0.0f;
 };
 
@@ -49,13 +49,13 @@ struct ObjectEntry {
 struct AttitudeEntry {
     std::string name;
     FeelingList feelings;
-    const ActorEntry* actor = nullptr;  // an entry of the condition's akteurs
+    const ActorEntry* actor = nullptr; // an entry of the condition's akteurs
 };
 
 struct StandardEntry {
     std::string name;
     FeelingList feelings;
-    const ObjectEntry* object = nullptr;  // an entry of the condition's objects
+    const ObjectEntry* object = nullptr; // an entry of the condition's objects
 };
 
 // Each value is below 1.0 once read; a value the file leaves out is -1.0.
@@ -67,8 +67,8 @@ struct NeedCategories {
 
 struct NeedEntry {
     std::string name;
-    FeelingList feelings;  // intensities overwritten by ":need_values"
-    int32_t category = 0;  // 0 'p', 1 's', 2 't'
+    FeelingList feelings; // intensities overwritten by ":need_values"
+    int32_t category = 0; // 0 'p', 1 's', 2 't'
     // The need's weight; points into *categories (its p, s or t).
     const float* level = nullptr;
     // The one copy of the need categories that all needs of a condition share.
@@ -77,7 +77,7 @@ struct NeedEntry {
 
 struct ReactionEntry {
     std::string name;
-    FeelingList feelings;  // intensities overwritten by ":reaction_values"
+    FeelingList feelings; // intensities overwritten by ":reaction_values"
 };
 
 // One condition file. Actor and object pointers in attitudes and standards point into
@@ -107,9 +107,9 @@ struct Pattern {
     int32_t related_condition = 0;
     int32_t pattern_id = 0;
     std::vector<int32_t> mood_feelings;
-    std::vector<float> mood_intensities;  // same length as mood_feelings
-    std::map<int32_t, std::vector<float>> attitudes;  // attitude index -> one intensity per feeling
-    std::map<int32_t, std::vector<float>> standards;  // standard index -> one intensity per feeling
+    std::vector<float> mood_intensities;             // same length as mood_feelings
+    std::map<int32_t, std::vector<float>> attitudes; // attitude index -> one intensity per feeling
+    std::map<int32_t, std::vector<float>> standards; // standard index -> one intensity per feeling
     std::vector<int32_t> needs;
     std::vector<int32_t> reactions;
 };
@@ -122,11 +122,11 @@ struct Situation {
 };
 
 struct MemoryEntry {
-    const void* key = nullptr;  // the ActorEntry or ObjectEntry remembered
+    const void* key = nullptr; // the ActorEntry or ObjectEntry remembered
     FeelingList feelings;
 };
 
 struct Memories {
-    std::vector<MemoryEntry> by_actor;   // keys are ActorEntry pointers
-    std::vector<MemoryEntry> by_object;  // keys are ObjectEntry pointers
+    std::vector<MemoryEntry> by_actor;  // keys are ActorEntry pointers
+    std::vector<MemoryEntry> by_object; // keys are ObjectEntry pointers
 };

@@ -10,14 +10,12 @@ using namespace emotiongrammar;
 namespace {
 
 // Bounds-checked access by a file's index; a negative index is outside the list too.
-template <typename T>
-T& elementAt(std::vector<T>& list, int32_t index)
+template <typename T> T& elementAt(std::vector<T>& list, int32_t index)
 {
     return list.at(static_cast<std::size_t>(static_cast<int64_t>(index)));
 }
 
-template <typename T>
-const T& elementAt(const std::vector<T>& list, int32_t index)
+template <typename T> const T& elementAt(const std::vector<T>& list, int32_t index)
 {
     return list.at(static_cast<std::size_t>(static_cast<int64_t>(index)));
 }
@@ -68,8 +66,7 @@ std::vector<float> valueList(const std::string& afterIndex)
 }
 
 // Writes the values of "index:intensities;" entries into the FeelingRefs of the list's entries.
-template <typename Entry>
-bool applyValues(const std::string& line, std::vector<Entry>& list)
+template <typename Entry> bool applyValues(const std::string& line, std::vector<Entry>& list)
 {
     for (const std::string& entry : splitEntries(line)) {
         std::size_t colon = entry.find(':');
@@ -100,9 +97,12 @@ bool readLinkedEntries(const std::string& line, const std::vector<Target>& targe
     return true;
 }
 
-}  // namespace
+} // namespace
 
-zoParserModule_Conditions::zoParserModule_Conditions(std::string sourceName) : sourceName_(std::move(sourceName)) {}
+zoParserModule_Conditions::zoParserModule_Conditions(std::string sourceName)
+    : sourceName_(std::move(sourceName))
+{
+}
 
 bool zoParserModule_Conditions::parse(EmotionLines& lines)
 {
@@ -192,7 +192,7 @@ FeelingList zoParserModule_Conditions::feelingList(const std::string& indices) c
     FeelingList list;
     for (const std::string& piece : splitAll(indices, ',')) {
         int32_t index = toInt(piece);
-        static_cast<void>(elementAt(feelings.names, index));  // only checks that the feeling exists
+        static_cast<void>(elementAt(feelings.names, index)); // only checks that the feeling exists
         list.push_back(FeelingRef{index, feelings.default_intensity});
     }
     return list;
@@ -204,7 +204,8 @@ bool zoParserModule_Conditions::parseAttitudes(const EmotionLines& lines)
     if (at == noSection)
         return false;
     return readLinkedEntries(
-        dataLine(lines, at), akteurs, [this](const std::string& indices) { return feelingList(indices); }, attitudes);
+        dataLine(lines, at), akteurs, [this](const std::string& indices) { return feelingList(indices); },
+        attitudes);
 }
 
 bool zoParserModule_Conditions::parseStandards(const EmotionLines& lines)
@@ -213,7 +214,8 @@ bool zoParserModule_Conditions::parseStandards(const EmotionLines& lines)
     if (at == noSection)
         return false;
     return readLinkedEntries(
-        dataLine(lines, at), objects, [this](const std::string& indices) { return feelingList(indices); }, standards);
+        dataLine(lines, at), objects, [this](const std::string& indices) { return feelingList(indices); },
+        standards);
 }
 
 bool zoParserModule_Conditions::parseNeedCategory(const EmotionLines& lines)
@@ -282,8 +284,9 @@ bool zoParserModule_Conditions::parseNeeds(const EmotionLines& lines)
             break;
         default:
             throw EmotionExit(emotionExitBadNeedCategory,
-                              sourceName_ + ": section \":needs\": need \"" + fields.name + "\" has category \"" +
-                                  fields.third + "\"; a need category must start with p, s or t");
+                              sourceName_ + ": section \":needs\": need \"" + fields.name +
+                                  "\" has category \"" + fields.third +
+                                  "\"; a need category must start with p, s or t");
         }
         need.name = std::move(fields.name);
         need.feelings = std::move(list);
@@ -309,7 +312,7 @@ bool zoParserModule_Conditions::parseReactions(const EmotionLines& lines)
     for (const std::string& entry : splitEntries(dataLine(lines, at))) {
         std::size_t colon = entry.find(':');
         if (colon == std::string::npos)
-            return false;  // a reaction without a feeling list
+            return false; // a reaction without a feeling list
         // Text after a second ':' is ignored.
         FeelingList list = feelingList(before(entry.substr(colon + 1), ':'));
         reactions.push_back(ReactionEntry{entry.substr(0, colon), std::move(list)});

@@ -23,7 +23,8 @@ bool readNumberSection(const EmotionLines& lines, const char* keyword, int32_t& 
 }
 
 // "index:intensities;" entries; a key given twice keeps its first list.
-bool readIntensityMap(const EmotionLines& lines, const char* keyword, std::map<int32_t, std::vector<float>>& map)
+bool readIntensityMap(const EmotionLines& lines, const char* keyword,
+                      std::map<int32_t, std::vector<float>>& map)
 {
     std::size_t at = findSection(lines, keyword);
     if (at == noSection)
@@ -54,7 +55,7 @@ bool readIndexList(const EmotionLines& lines, const char* keyword, std::vector<i
     return true;
 }
 
-}  // namespace
+} // namespace
 
 zoParserModule_Pattern::zoParserModule_Pattern(EmotionLines& lines, std::string sourceName)
     : sourceName_(std::move(sourceName))
@@ -120,7 +121,7 @@ bool zoParserModule_Pattern::parseMood(const EmotionLines& lines)
     for (const std::string& entry : splitEntries(line)) {
         std::size_t colon = entry.find(':');
         if (colon == std::string::npos)
-            continue;  // an entry without ':' adds nothing
+            continue; // an entry without ':' adds nothing
         mood_feelings.push_back(toInt(entry.substr(0, colon)));
         mood_intensities.push_back(toFloat(entry.substr(colon + 1)));
     }

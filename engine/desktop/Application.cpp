@@ -17,17 +17,17 @@ namespace {
 Application* registeredApplication = nullptr;
 
 struct LanguageName {
-    const char* code;  // ISO 639-1
+    const char* code; // ISO 639-1
     LanguageType language;
 };
 constexpr LanguageName languageNames[] = {
-    {"ar", LanguageType::arabic},     {"zh", LanguageType::chinese},   {"de", LanguageType::german},
-    {"es", LanguageType::spanish},    {"fr", LanguageType::french},    {"hu", LanguageType::hungarian},
-    {"it", LanguageType::italian},    {"ja", LanguageType::japanese},  {"ko", LanguageType::korean},
-    {"nb", LanguageType::norwegian},  {"nn", LanguageType::norwegian}, {"no", LanguageType::norwegian},
-    {"pl", LanguageType::polish},     {"pt", LanguageType::portuguese}, {"ru", LanguageType::russian},
+    {"ar", LanguageType::arabic},    {"zh", LanguageType::chinese},    {"de", LanguageType::german},
+    {"es", LanguageType::spanish},   {"fr", LanguageType::french},     {"hu", LanguageType::hungarian},
+    {"it", LanguageType::italian},   {"ja", LanguageType::japanese},   {"ko", LanguageType::korean},
+    {"nb", LanguageType::norwegian}, {"nn", LanguageType::norwegian},  {"no", LanguageType::norwegian},
+    {"pl", LanguageType::polish},    {"pt", LanguageType::portuguese}, {"ru", LanguageType::russian},
 };
-}  // namespace
+} // namespace
 
 Application::Application()
 {
@@ -45,7 +45,10 @@ Application::~Application()
         dlclose(moduleHandle_);
 }
 
-Application* Application::instance() { return registeredApplication; }
+Application* Application::instance()
+{
+    return registeredApplication;
+}
 
 int Application::run()
 {
@@ -73,7 +76,8 @@ int Application::run()
 
 void Application::setFrameInterval(double seconds)
 {
-    pacer_.setIntervalTicks(static_cast<int64_t>(static_cast<double>(FramePacer::ticksPerSecond()) * seconds));
+    pacer_.setIntervalTicks(
+        static_cast<int64_t>(static_cast<double>(FramePacer::ticksPerSecond()) * seconds));
 }
 
 LanguageType Application::currentLanguage()
@@ -107,4 +111,4 @@ LanguageType Application::languageFromLocale(const char* localeName)
     return LanguageType::english;
 }
 
-}  // namespace vn
+} // namespace vn

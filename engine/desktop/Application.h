@@ -67,4 +67,4 @@ private:
     bool paced_ = true;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -41,4 +41,4 @@ public:
     virtual int32_t targetPlatform() = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -61,11 +61,12 @@ int emPixelsFor(FT_Face face, int size)
     verticalUnits(face, ascent, descent);
     if (ascent + descent <= 0)
         return 0;
-    return std::max(1, static_cast<int>(std::lround(double(-size) * face->units_per_EM / double(ascent + descent))));
+    return std::max(
+        1, static_cast<int>(std::lround(double(-size) * face->units_per_EM / double(ascent + descent))));
 }
 
 struct ClipRect {
-    int left, top, right, bottom;  // pixels, rows from the top; right and bottom exclusive
+    int left, top, right, bottom; // pixels, rows from the top; right and bottom exclusive
 };
 
 // Where the bitmap lies in FreeType's raster space (y upwards): pixel (x, row) is raster
@@ -84,7 +85,7 @@ struct SpanTarget {
     uint8_t* pixels;
     int width;
     int height;
-    ClipRect clip;  // inside the bitmap
+    ClipRect clip; // inside the bitmap
 };
 
 // FreeType's span callback (raster coordinates, see rasterOriginX). Coverage adds
@@ -111,19 +112,21 @@ void blendSpans(int y, int count, const FT_Span* spans, void* user)
 void drawGlyph(FT_Library library, const PlacedGlyph& glyph, int emPixels, int penX, int baseline,
                SpanTarget& target)
 {
-    if (!setFacePixelHeight(glyph.face, emPixels) || FT_Load_Glyph(glyph.face, glyph.index, textGlyphLoadFlags) != 0)
+    if (!setFacePixelHeight(glyph.face, emPixels) ||
+        FT_Load_Glyph(glyph.face, glyph.index, textGlyphLoadFlags) != 0)
         return;
     FT_GlyphSlot slot = glyph.face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
         return;
-    FT_Outline_Translate(&slot->outline, FT_Pos(penX + rasterOriginX) * 64, FT_Pos(rasterOriginY - baseline) * 64);
+    FT_Outline_Translate(&slot->outline, FT_Pos(penX + rasterOriginX) * 64,
+                         FT_Pos(rasterOriginY - baseline) * 64);
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
     if (box.xMax <= FT_Pos(target.clip.left + rasterOriginX) * 64 ||
         box.xMin >= FT_Pos(target.clip.right + rasterOriginX) * 64 ||
         box.yMax <= FT_Pos(rasterOriginY - target.clip.bottom) * 64 ||
         box.yMin >= FT_Pos(rasterOriginY - target.clip.top) * 64)
-        return;  // wholly outside
+        return; // wholly outside
     // The rasteriser clips too (a huge glyph in a small box costs only what shows); the span
     // callback's own clip is the exact one.
     FT_Raster_Params params{};
@@ -137,7 +140,7 @@ void drawGlyph(FT_Library library, const PlacedGlyph& glyph, int emPixels, int p
     FT_Outline_Render(library, &slot->outline, &params);
 }
 
-}  // namespace
+} // namespace
 
 BitmapDC* BitmapDC::instance()
 {
@@ -147,16 +150,28 @@ BitmapDC* BitmapDC::instance()
     return single.get();
 }
 
-void BitmapDC::destroyInstance() { theInstance().reset(); }
+void BitmapDC::destroyInstance()
+{
+    theInstance().reset();
+}
 
 BitmapDC::BitmapDC() : faces_(std::make_unique<FontFaceCache>()) {}
 
 BitmapDC::~BitmapDC() = default;
 
-void BitmapDC::setPathResolver(PathResolver resolver) { resolver_ = std::move(resolver); }
+void BitmapDC::setPathResolver(PathResolver resolver)
+{
+    resolver_ = std::move(resolver);
+}
 
-int BitmapDC::facesOpened() const { return faces_->facesOpened(); }
-int BitmapDC::fontLookups() const { return faces_->fontLookups(); }
+int BitmapDC::facesOpened() const
+{
+    return faces_->facesOpened();
+}
+int BitmapDC::fontLookups() const
+{
+    return faces_->fontLookups();
+}
 
 bool BitmapDC::useFace(FT_FaceRec_* face, int size)
 {
@@ -278,7 +293,7 @@ int BitmapDC::drawText(const char* text, int& width, int& height, uint8_t alignm
         int dy = 0;
         if (boxHeight > 0) {
             if (boxHeight < textHeight) {
-                rect.bottom = boxHeight;  // cut at the bottom of the box
+                rect.bottom = boxHeight; // cut at the bottom of the box
                 clipped = true;
             } else if (vertical == (alignBottom >> 4)) {
                 dy = boxHeight - textHeight;
@@ -355,4 +370,4 @@ bool BitmapDC::renderText(const char* text, int width, int height, uint8_t align
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-struct FT_FaceRec_;  // FreeType's face record, kept out of this header
+struct FT_FaceRec_; // FreeType's face record, kept out of this header
 
 namespace vn {
 
@@ -137,8 +137,8 @@ private:
     std::unique_ptr<FontFaceCache> faces_;
     PathResolver resolver_;
 
-    FT_FaceRec_* face_ = nullptr;  // the current font's face; null until a font is current
-    std::string fontKey_;   // what selectFont compares: face name or full file path
+    FT_FaceRec_* face_ = nullptr; // the current font's face; null until a font is current
+    std::string fontKey_;         // what selectFont compares: face name or full file path
     std::string faceName_;
     std::string fontFile_;
     std::string registeredFontFile_;
@@ -152,4 +152,4 @@ private:
     int bitmapHeight_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

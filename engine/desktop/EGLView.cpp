@@ -103,7 +103,7 @@ std::string lastGlfwError()
     glfwGetError(&description);
     return description ? description : "no reason given";
 }
-}  // namespace
+} // namespace
 
 void showMessageBox(const std::string& text, const std::string& caption)
 {
@@ -131,13 +131,16 @@ EGLView::~EGLView()
 {
     if (registeredView == this)
         registeredView = nullptr;
-    window_ = nullptr;  // glfwTerminate destroys it
+    window_ = nullptr; // glfwTerminate destroys it
     if (glfwReady_)
         glfwTerminate();
     errorTrap_.reset();
 }
 
-EGLView* EGLView::instance() { return registeredView; }
+EGLView* EGLView::instance()
+{
+    return registeredView;
+}
 
 bool EGLView::createWindow(const std::string& title, float width, float height, float zoomFactor)
 {
@@ -154,7 +157,7 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
     director->setProjection(director->projection());
 
     if (!glfwReady_) {
-        glfwReady_ = glfwInit() == GLFW_TRUE;  // the display may have appeared since
+        glfwReady_ = glfwInit() == GLFW_TRUE; // the display may have appeared since
         if (!glfwReady_) {
             showMessageBox("Cannot open the window system (" + lastGlfwError() +
                                "). Is an X display available (DISPLAY)?",
@@ -223,10 +226,11 @@ bool EGLView::checkOpenGL()
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!openGLVersionAtLeast(version, minimumGLVersion)) {
-        showMessageBox(formatString("OpenGL 1.5 or higher is required (your version is %s). Please upgrade the "
-                                    "driver of your video card.",
-                                    version ? version : "unknown"),
-                       versionTooOldCaption);
+        showMessageBox(
+            formatString("OpenGL 1.5 or higher is required (your version is %s). Please upgrade the "
+                         "driver of your video card.",
+                         version ? version : "unknown"),
+            versionTooOldCaption);
         return false;
     }
 
@@ -267,7 +271,10 @@ void EGLView::destroyWindow()
     windowWidth_ = windowHeight_ = 0;
 }
 
-bool EGLView::windowShouldClose() const { return window_ ? glfwWindowShouldClose(window_) == GLFW_TRUE : true; }
+bool EGLView::windowShouldClose() const
+{
+    return window_ ? glfwWindowShouldClose(window_) == GLFW_TRUE : true;
+}
 
 void EGLView::pollEvents()
 {
@@ -299,7 +306,10 @@ void EGLView::setSwapHooks(SwapHook before, SwapHook after)
     afterSwap_ = std::move(after);
 }
 
-void EGLView::setFrameSize(float width, float height) { EGLViewProtocol::setFrameSize(width, height); }
+void EGLView::setFrameSize(float width, float height)
+{
+    EGLViewProtocol::setFrameSize(width, height);
+}
 
 EGLView::FrameFit EGLView::fitFrame(const Size& frame, int drawableWidth, int drawableHeight)
 {
@@ -343,8 +353,9 @@ Rect EGLView::scissorRect() const
 void EGLView::onMouseButton(int button, int action)
 {
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
-        const intptr_t id = 0;  // the left button is touch 0
-        const bool inView = viewPortRect_ == Rect::zero || viewPortRect_.containsPoint(Point(mouseX_, mouseY_));
+        const intptr_t id = 0; // the left button is touch 0
+        const bool inView =
+            viewPortRect_ == Rect::zero || viewPortRect_.containsPoint(Point(mouseX_, mouseY_));
         if (action == GLFW_PRESS) {
             captured_ = true;
             if (inView)
@@ -394,7 +405,8 @@ void EGLView::onCursorPosition(double x, double y)
 
 void EGLView::onScroll(double xOffset, double yOffset)
 {
-    dispatchMouse(EventMouse::MouseEventType::scroll, 0, static_cast<float>(xOffset), -static_cast<float>(yOffset));
+    dispatchMouse(EventMouse::MouseEventType::scroll, 0, static_cast<float>(xOffset),
+                  -static_cast<float>(yOffset));
 }
 
 void EGLView::onKey(int key, int, int action, int)
@@ -453,4 +465,4 @@ void EGLView::dispatchMouse(EventMouse::MouseEventType type, int button, float s
     dispatchToDirector(&event);
 }
 
-}  // namespace vn
+} // namespace vn

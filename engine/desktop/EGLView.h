@@ -48,7 +48,8 @@ public:
     // recorded in the GL state cache, with a log line when it is less. True at once if the
     // window exists. On failure the reason goes to stderr and the log (as the desktop's
     // message box would show it), no window is left open and the answer is false.
-    [[nodiscard]] bool createWindow(const std::string& title, float width, float height, float zoomFactor = 1.0f);
+    [[nodiscard]] bool createWindow(const std::string& title, float width, float height,
+                                    float zoomFactor = 1.0f);
 
     // The stencil bits the window asks for, before createWindow: clipping layouts take one per
     // nesting level. A program that clips nothing may ask for 0 and get a framebuffer with
@@ -74,7 +75,7 @@ public:
     void end() override;
     bool isOpenGLReady() override { return window_ != nullptr; }
     void swapBuffers() override;
-    void setIMEKeyboardState(bool) override {}  // no on-screen keyboard on the desktop
+    void setIMEKeyboardState(bool) override {} // no on-screen keyboard on the desktop
 
     void setFrameSize(float width, float height) override;
     // As the base, then from frame points to framebuffer pixels (frameFit()).
@@ -135,7 +136,7 @@ private:
     void installCallbacks();
 
     int stencilBits_ = requestedStencilBits;
-    int swapInterval_ = -1;  // -1: as the driver sets it
+    int swapInterval_ = -1; // -1: as the driver sets it
     // The GL checks after the context is current; false after reporting the failure.
     bool checkOpenGL();
     // mouseX_, mouseY_ from the last cursor position in the window.
@@ -168,4 +169,4 @@ private:
 // same line in the engine log.
 void showMessageBox(const std::string& text, const std::string& caption);
 
-}  // namespace vn
+} // namespace vn

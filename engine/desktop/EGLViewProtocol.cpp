@@ -89,11 +89,14 @@ void EGLViewProtocol::setViewPortInPoints(float x, float y, float width, float h
 void EGLViewProtocol::setScissorInPoints(float x, float y, float width, float height)
 {
     glScissor(static_cast<GLint>(x * scaleX_ + viewPortRect_.origin.x),
-              static_cast<GLint>(y * scaleY_ + viewPortRect_.origin.y),
-              static_cast<GLsizei>(width * scaleX_), static_cast<GLsizei>(height * scaleY_));
+              static_cast<GLint>(y * scaleY_ + viewPortRect_.origin.y), static_cast<GLsizei>(width * scaleX_),
+              static_cast<GLsizei>(height * scaleY_));
 }
 
-bool EGLViewProtocol::isScissorEnabled() const { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }
+bool EGLViewProtocol::isScissorEnabled() const
+{
+    return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+}
 
 Rect EGLViewProtocol::scissorRect() const
 {
@@ -108,7 +111,10 @@ Touch* EGLViewProtocol::touchInSlot(int slot) const
     return slot >= 0 && slot < maxTouches ? touches_[slot].get() : nullptr;
 }
 
-int EGLViewProtocol::activeTouchCount() const { return static_cast<int>(slotByTouchId_.size()); }
+int EGLViewProtocol::activeTouchCount() const
+{
+    return static_cast<int>(slotByTouchId_.size());
+}
 
 Point EGLViewProtocol::toDesignPoint(float x, float y) const
 {
@@ -134,7 +140,7 @@ void EGLViewProtocol::handleTouchesBegin(int count, const intptr_t ids[], const 
             continue;
         const int slot = takeFreeSlot();
         if (slot < 0)
-            continue;  // all five slots busy: this touch is ignored
+            continue; // all five slots busy: this touch is ignored
         Touch* touch = Touch::create();
         if (!touch) {
             usedSlots_ &= ~(1u << slot);
@@ -170,8 +176,8 @@ void EGLViewProtocol::handleTouchesCancel(int count, const intptr_t ids[], const
     updateTouches(EventTouch::EventCode::cancelled, true, count, ids, xs, ys);
 }
 
-void EGLViewProtocol::updateTouches(EventTouch::EventCode code, bool releasing, int count, const intptr_t ids[],
-                                    const float xs[], const float ys[])
+void EGLViewProtocol::updateTouches(EventTouch::EventCode code, bool releasing, int count,
+                                    const intptr_t ids[], const float xs[], const float ys[])
 {
     std::vector<Touch*> touches;
     // Freed slots give their reference here, so the touches outlive the dispatch.
@@ -183,7 +189,7 @@ void EGLViewProtocol::updateTouches(EventTouch::EventCode code, bool releasing, 
         const int slot = found->second;
         RefPtr<Touch>& entry = touches_[slot];
         if (!entry)
-            return;  // the tables disagree: dispatch nothing
+            return; // the tables disagree: dispatch nothing
         const Point p = toDesignPoint(xs[i], ys[i]);
         entry->setTouchInfo(slot, p.x, p.y);
         touches.push_back(entry.get());
@@ -210,4 +216,4 @@ void EGLViewProtocol::dispatchToDirector(Event* event)
         dispatcher->dispatch(event);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -22,17 +22,17 @@ class Event;
 
 // How the design resolution is fitted to the window; the numbers are fixed.
 enum class ResolutionPolicy : int32_t {
-    Stretch = 0,    // each axis scaled on its own: the design fills the window, distorted
-    Cover = 1,      // one scale, the larger: fills the window, the overflow is cut off
-    Contain = 2,    // one scale, the smaller: all of the design shows, with borders
-    FixHeight = 3,  // the height fits; the design width follows the window's shape
-    FixWidth = 4,   // the width fits; the design height follows the window's shape
-    Unset = 5,      // no design resolution was set: design size = frame size, scale 1
+    Stretch = 0,   // each axis scaled on its own: the design fills the window, distorted
+    Cover = 1,     // one scale, the larger: fills the window, the overflow is cut off
+    Contain = 2,   // one scale, the smaller: all of the design shows, with borders
+    FixHeight = 3, // the height fits; the design width follows the window's shape
+    FixWidth = 4,  // the width fits; the design height follows the window's shape
+    Unset = 5,     // no design resolution was set: design size = frame size, scale 1
 };
 
 class EGLViewProtocol {
 public:
-    static constexpr int maxTouches = 5;  // slots of the touch table; more touches are ignored
+    static constexpr int maxTouches = 5; // slots of the touch table; more touches are ignored
 
     EGLViewProtocol() = default;
     virtual ~EGLViewProtocol();
@@ -114,8 +114,8 @@ private:
     int takeFreeSlot();
 
     RefPtr<Touch> touches_[maxTouches];
-    uint32_t usedSlots_ = 0;                 // bit i set while slot i holds a touch
-    std::map<intptr_t, int> slotByTouchId_;  // platform touch id -> slot
+    uint32_t usedSlots_ = 0;                // bit i set while slot i holds a touch
+    std::map<intptr_t, int> slotByTouchId_; // platform touch id -> slot
 };
 
-}  // namespace vn
+} // namespace vn

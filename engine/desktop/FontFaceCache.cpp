@@ -33,7 +33,7 @@ struct PatternHolder {
     }
 };
 
-}  // namespace
+} // namespace
 
 FontFaceCache::FontFaceCache()
 {
@@ -118,7 +118,7 @@ bool FontFaceCache::findFace(const std::string& faceName, FontFileRef& found)
     if (!faceName.empty() && matchFamily(faceName, tried, matchedFamilies, matched)) {
         const std::string wanted = normalisedFamily(faceName.c_str());
         if (matchedFamilies.count(wanted)) {
-            known = true;  // the face itself is installed
+            known = true; // the face itself is installed
         } else if (tried.empty() || tried.front() != wanted) {
             // fontconfig put other families in front of the name: a generic family such as
             // "sans-serif" or an alias configured on this machine.
@@ -196,4 +196,4 @@ FT_Face FontFaceCache::fallbackFace(char32_t character)
     return face;
 }
 
-}  // namespace vn
+} // namespace vn

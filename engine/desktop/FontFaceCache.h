@@ -22,10 +22,7 @@ struct FontFileRef {
     std::string path;
     int index = 0;
 
-    bool operator<(const FontFileRef& o) const
-    {
-        return path != o.path ? path < o.path : index < o.index;
-    }
+    bool operator<(const FontFileRef& o) const { return path != o.path ? path < o.path : index < o.index; }
 };
 
 class FontFaceCache {
@@ -52,8 +49,8 @@ public:
     // when no installed font has one.
     FT_Face fallbackFace(char32_t character);
 
-    int facesOpened() const { return facesOpened_; }  // FT_New_Face calls that succeeded
-    int fontLookups() const { return fontLookups_; }  // fontconfig matches run
+    int facesOpened() const { return facesOpened_; } // FT_New_Face calls that succeeded
+    int fontLookups() const { return fontLookups_; } // fontconfig matches run
 
 private:
     // Substitutes fontconfig's configuration into a pattern naming the family and matches it.
@@ -65,7 +62,7 @@ private:
 
     FT_Library library_ = nullptr;
     bool fontconfigReady_ = false;
-    std::map<FontFileRef, FT_Face> faces_;  // null for files FreeType could not read
+    std::map<FontFileRef, FT_Face> faces_; // null for files FreeType could not read
     std::unordered_map<std::string, std::optional<FontFileRef>> names_;
     std::unordered_map<char32_t, FT_Face> fallbacks_;
     std::optional<std::string> fallbackHead_;
@@ -73,4 +70,4 @@ private:
     int fontLookups_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

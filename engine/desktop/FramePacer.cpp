@@ -31,7 +31,10 @@ FramePacer::FramePacer(Clock clock, Sleep sleep)
 {
 }
 
-void FramePacer::start() { last_ = clock_(); }
+void FramePacer::start()
+{
+    last_ = clock_();
+}
 
 bool FramePacer::frameDue()
 {
@@ -65,4 +68,4 @@ void FramePacer::waitForFrame()
     }
 }
 
-}  // namespace vn
+} // namespace vn

@@ -65,4 +65,4 @@ private:
     int64_t margin_ = initialWakeMarginTicks;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -26,7 +26,7 @@ constexpr int codeScrollLock = 4116;
 constexpr int codeNumLock = 4223;
 constexpr int codePrint = 4193;
 constexpr int codePause = 19;
-constexpr int codeF1 = 190;  // F1..F12 are consecutive
+constexpr int codeF1 = 190; // F1..F12 are consecutive
 constexpr int codeKpDivide = 4271;
 constexpr int codeKpMultiply = 4266;
 constexpr int codeKpSubtract = 4269;
@@ -166,9 +166,12 @@ constexpr KeyTableEntry tableRows[] = {
     {GLFW_KEY_LAST, codeMenu},
 };
 static_assert(sizeof tableRows / sizeof tableRows[0] == KeyTable::rowCount, "one row per GLFW key token");
-}  // namespace
+} // namespace
 
-const KeyTableEntry* KeyTable::rows() { return tableRows; }
+const KeyTableEntry* KeyTable::rows()
+{
+    return tableRows;
+}
 
 KeyTable::KeyTable()
 {
@@ -183,4 +186,4 @@ EventKeyboard::KeyCode KeyTable::keyCodeFor(int glfwKey) const
     return it == codes_.end() ? EventKeyboard::KeyCode::none : it->second;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -13,7 +13,7 @@ namespace vn {
 
 struct KeyTableEntry {
     int glfwKey;
-    int keyCode;  // an EventKeyboard::KeyCode value; several GLFW keys share one
+    int keyCode; // an EventKeyboard::KeyCode value; several GLFW keys share one
 };
 
 class KeyTable {
@@ -21,7 +21,7 @@ public:
     // 122 rows: every GLFW key token, the unknown key and GLFW_KEY_LAST (an alias of the
     // menu key with the same code), so 121 distinct GLFW keys.
     static constexpr std::size_t rowCount = 122;
-    static const KeyTableEntry* rows();  // rowCount entries
+    static const KeyTableEntry* rows(); // rowCount entries
 
     KeyTable();
 
@@ -33,4 +33,4 @@ private:
     std::map<int, EventKeyboard::KeyCode> codes_;
 };
 
-}  // namespace vn
+} // namespace vn

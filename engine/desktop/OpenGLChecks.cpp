@@ -14,8 +14,7 @@ namespace vn {
 namespace {
 // Loads one entry point by its core name plus the suffix into GLEW's core pointer, so the
 // rest of the engine calls glGenFramebuffers whatever the driver calls it.
-template <class Pointer>
-void loadEntryPoint(Pointer& target, const char* coreName, const char* suffix)
+template <class Pointer> void loadEntryPoint(Pointer& target, const char* coreName, const char* suffix)
 {
     const std::string name = std::string(coreName) + suffix;
     target = reinterpret_cast<Pointer>(glfwGetProcAddress(name.c_str()));
@@ -38,7 +37,8 @@ void loadFramebufferEntryPoints(const char* suffix)
     loadEntryPoint(__glewFramebufferTexture2D, "glFramebufferTexture2D", suffix);
     loadEntryPoint(__glewFramebufferTexture3D, "glFramebufferTexture3D", suffix);
     loadEntryPoint(__glewFramebufferRenderbuffer, "glFramebufferRenderbuffer", suffix);
-    loadEntryPoint(__glewGetFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv", suffix);
+    loadEntryPoint(__glewGetFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv",
+                   suffix);
     loadEntryPoint(__glewGenerateMipmap, "glGenerateMipmap", suffix);
 }
 // An extension named in the string whose functions cannot be found would crash at the
@@ -50,7 +50,7 @@ bool entryPointsLoaded()
     engineLog("OpenGL: the framebuffer entry points could not be loaded");
     return false;
 }
-}  // namespace
+} // namespace
 
 bool openGLVersionAtLeast(const char* versionText, double minimum)
 {
@@ -115,4 +115,4 @@ bool stencilBitsSuffice(int bits, int requested)
     return false;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -21,4 +21,4 @@ int defaultFramebufferStencilBits();
 // says what the window got, and that layouts cannot clip (or nest clipping only that deep).
 bool stencilBitsSuffice(int bits, int requested);
 
-}  // namespace vn
+} // namespace vn

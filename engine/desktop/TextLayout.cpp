@@ -11,16 +11,25 @@ namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-bool isLineBreak(char32_t c) { return c == U'\n' || c == U'\r'; }
+bool isLineBreak(char32_t c)
+{
+    return c == U'\n' || c == U'\r';
+}
 // Word breaks happen at spaces only; a no-break space (U+00A0) keeps its words together.
-bool isBreakSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+bool isBreakSpace(char32_t c)
+{
+    return c == U' ' || c == U'\t';
+}
 // C0 and C1 control characters other than the breaks take no room and draw nothing.
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 struct ShapedChar {
-    PlacedGlyph glyph;  // x unused here
+    PlacedGlyph glyph; // x unused here
     int advance = 0;
-    bool visible = false;  // false: takes its advance (maybe 0) but has no glyph to draw
+    bool visible = false; // false: takes its advance (maybe 0) but has no glyph to draw
 };
 
 // Finds faces and advances for characters, remembering each character within one layout.
@@ -35,7 +44,7 @@ public:
             return found->second;
         ShapedChar& shaped = cache_[c];
         if (c == U'\t')
-            c = U' ';  // tabs are not expanded: they take the room of a space
+            c = U' '; // tabs are not expanded: they take the room of a space
         if (isControl(c))
             return shaped;
         FT_Face face = font_.face;
@@ -77,7 +86,7 @@ void appendRun(TextLine& line, int& pen, const Run& run)
     pen += run.width;
 }
 
-}  // namespace
+} // namespace
 
 std::u32string decodeUtf8(const char* text)
 {
@@ -101,18 +110,18 @@ std::u32string decodeUtf8(const char* text)
         } else if ((lead & 0xF8) == 0xF0) {
             extra = 3, c = lead & 0x07, minimum = 0x10000;
         } else {
-            out += replacementCharacter;  // stray continuation byte or invalid lead
+            out += replacementCharacter; // stray continuation byte or invalid lead
             ++p;
             continue;
         }
         int taken = 1;
         for (; taken <= extra; ++taken) {
             if ((p[taken] & 0xC0) != 0x80)
-                break;  // also stops at the terminating zero
+                break; // also stops at the terminating zero
             c = (c << 6) | (p[taken] & 0x3F);
         }
         if (taken <= extra) {
-            out += replacementCharacter;  // truncated: resume at the byte that broke it
+            out += replacementCharacter; // truncated: resume at the byte that broke it
             p += taken;
             continue;
         }
@@ -190,7 +199,7 @@ TextLayout layoutText(const std::u32string& text, const LayoutFont& font, int bo
         if (i >= text.size())
             break;
         if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
-            ++i;  // "\r\n" is one break
+            ++i; // "\r\n" is one break
         ++i;
     }
 
@@ -200,4 +209,4 @@ TextLayout layoutText(const std::u32string& text, const LayoutFont& font, int bo
     return layout;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -20,20 +20,20 @@ class FontFaceCache;
 constexpr FT_Int32 textGlyphLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
 
 struct PlacedGlyph {
-    FT_Face face = nullptr;  // the chosen face, or a fallback face for a character it lacks
+    FT_Face face = nullptr; // the chosen face, or a fallback face for a character it lacks
     FT_UInt index = 0;
-    int x = 0;  // pen position in pixels from the line's left edge
+    int x = 0; // pen position in pixels from the line's left edge
 };
 
 struct TextLine {
     std::vector<PlacedGlyph> glyphs;
-    int width = 0;  // sum of advances, without the spaces at a word break
+    int width = 0; // sum of advances, without the spaces at a word break
 };
 
 struct TextLayout {
     std::vector<TextLine> lines;
-    int width = 0;   // the widest line
-    int height = 0;  // lines x line height
+    int width = 0;  // the widest line
+    int height = 0; // lines x line height
 };
 
 // The font a text is laid out in: its face, em height and line height in pixels, and the
@@ -54,4 +54,4 @@ TextLayout layoutText(const std::u32string& text, const LayoutFont& font, int bo
 // Gives the face the em height unless it has it already. False when FreeType refuses.
 bool setFacePixelHeight(FT_Face face, int emPixels);
 
-}  // namespace vn
+} // namespace vn

@@ -17,7 +17,10 @@ constexpr uint32_t glAtcRgb = 0x8C92;
 constexpr uint32_t glAtcExplicitAlpha = 0x8C93;
 constexpr uint32_t glAtcInterpolatedAlpha = 0x87EE;
 
-std::size_t blockBytes(PixelFormat format) { return format == PixelFormat::ATC_RGB ? 8 : 16; }
+std::size_t blockBytes(PixelFormat format)
+{
+    return format == PixelFormat::ATC_RGB ? 8 : 16;
+}
 
 uint64_t levelBytes(PixelFormat format, uint64_t width, uint64_t height)
 {
@@ -39,13 +42,13 @@ void decodeAtcColourBlock(const uint8_t* block, uint8_t pixels[16][4])
     expandRgb565(c1, second);
     int colours[4][3];
     for (int c = 0; c < 3; ++c) {
-        if (c0 & 0x8000) {  // black, colour 0 less a quarter of colour 1, colour 0, colour 1
+        if (c0 & 0x8000) { // black, colour 0 less a quarter of colour 1, colour 0, colour 1
             colours[0][c] = 0;
             const int v = first[c] - second[c] / 4;
             colours[1][c] = v < 0 ? 0 : v;
             colours[2][c] = first[c];
             colours[3][c] = second[c];
-        } else {  // colour 0, two blends at 3/8 and 5/8, colour 1
+        } else { // colour 0, two blends at 3/8 and 5/8, colour 1
             colours[0][c] = first[c];
             colours[1][c] = (5 * first[c] + 3 * second[c]) / 8;
             colours[2][c] = (3 * first[c] + 5 * second[c]) / 8;
@@ -70,7 +73,7 @@ struct KtxReader {
     }
 };
 
-}  // namespace
+} // namespace
 
 void decodeAtitcLevel(const uint8_t* blocks, PixelFormat format, int width, int height, uint8_t* rgba)
 {
@@ -155,7 +158,7 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
         decodedBytes += w * h * 4;
         offset += 4 + ((static_cast<uint64_t>(imageSize) + 3) & ~uint64_t{3});
         if (offset > size)
-            offset = size;  // padding after the last level may be missing
+            offset = size; // padding after the last level may be missing
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
@@ -198,4 +201,4 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -17,4 +17,4 @@ bool decodeAtitc(const uint8_t* data, std::size_t size, const DecoderSupport& su
 // width x height RGBA8888 pixels. blocks must hold every block of the level.
 void decodeAtitcLevel(const uint8_t* blocks, PixelFormat format, int width, int height, uint8_t* rgba);
 
-}  // namespace vn
+} // namespace vn

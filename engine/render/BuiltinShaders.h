@@ -17,7 +17,7 @@ extern const char* const positionUColorVert;             // position x VN_MVPMat
 extern const char* const positionLengthTextureColorVert; // premultiplied colour, a_texcoord
 
 // Fragment stages
-extern const char* const positionTextureColorFrag;       // colour x texture
+extern const char* const positionTextureColorFrag; // colour x texture
 extern const char* const positionTextureColorAlphaTestFrag;
 extern const char* const positionColorFrag;              // colour (also the u_color programs)
 extern const char* const positionTextureFrag;            // texture
@@ -30,7 +30,7 @@ extern const char* const labelOutlineFrag;
 extern const char* const labelShadowFrag;
 
 struct AttributeBinding {
-    const char* name;  // null: slot unused
+    const char* name; // null: slot unused
     unsigned location;
 };
 
@@ -45,4 +45,4 @@ constexpr int builtinProgramCount = 14;
 // In the order the shader cache builds them.
 extern const BuiltinProgramSource builtinPrograms[builtinProgramCount];
 
-}  // namespace vn::shaders
+} // namespace vn::shaders

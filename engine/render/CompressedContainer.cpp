@@ -71,7 +71,8 @@ UnwrapResult unwrapPlain(const uint8_t* data, std::size_t size, ByteBuffer& out)
     const uint16_t compression = readBE16(data + 4);
     const uint16_t version = readBE16(data + 6);
     if (compression != containerZlib || version > containerMaxVersion) {
-        engineLog("Image: compressed container of type %u, version %u is not supported", compression, version);
+        engineLog("Image: compressed container of type %u, version %u is not supported", compression,
+                  version);
         return UnwrapResult::failed;
     }
     const uint32_t length = readBE32(data + 12);
@@ -98,8 +99,9 @@ UnwrapResult unwrapEnciphered(const uint8_t* data, std::size_t size, ByteBuffer&
     ByteBuffer deciphered(data + 12, size - 12);
     scrambleContainerWords(deciphered.bytes(), deciphered.size(), key);
     const uint32_t length = readBE32(deciphered.bytes());
-    return inflateContainer(deciphered.bytes() + 4, deciphered.size() - 4, length, out) ? UnwrapResult::unwrapped
-                                                                                         : UnwrapResult::failed;
+    return inflateContainer(deciphered.bytes() + 4, deciphered.size() - 4, length, out)
+               ? UnwrapResult::unwrapped
+               : UnwrapResult::failed;
 }
 
 // One run of zlib over a whole gzip stream: into `target` (capacity bytes), or, with no
@@ -114,7 +116,7 @@ GzipRun inflateGzip(const uint8_t* data, std::size_t size, uint8_t* target, std:
 {
     GzipRun run;
     z_stream stream{};
-    const int autoDetectHeader = 15 + 32;  // window bits plus gzip/zlib header detection
+    const int autoDetectHeader = 15 + 32; // window bits plus gzip/zlib header detection
     run.result = inflateInit2(&stream, autoDetectHeader);
     if (run.result != Z_OK)
         return run;
@@ -196,7 +198,7 @@ UnwrapResult unwrapGzip(const uint8_t* data, std::size_t size, ByteBuffer& out)
     return UnwrapResult::unwrapped;
 }
 
-}  // namespace
+} // namespace
 
 void setCompressedContainerKey(uint32_t k0, uint32_t k1, uint32_t k2, uint32_t k3)
 {
@@ -230,4 +232,4 @@ UnwrapResult unwrapCompressedContainer(const uint8_t* data, std::size_t size, By
     return UnwrapResult::notWrapped;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -24,4 +24,4 @@ void setCompressedContainerKey(uint32_t k0, uint32_t k1, uint32_t k2, uint32_t k
 // bytes with a keystream drawn from key. Applying it twice restores the bytes.
 void scrambleContainerWords(uint8_t* bytes, std::size_t size, const uint32_t key[4]);
 
-}  // namespace vn
+} // namespace vn

@@ -33,4 +33,4 @@ public:
     std::function<void()> func;
 };
 
-}  // namespace vn
+} // namespace vn

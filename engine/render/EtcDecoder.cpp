@@ -13,32 +13,41 @@ constexpr uint16_t pkmEtc1NoMipmaps = 0;
 
 // Intensity modifiers per table codeword, indexed by the 2-bit pixel index (msb, lsb).
 constexpr int etcModifiers[8][4] = {
-    {2, 8, -2, -8},       {5, 17, -5, -17},     {9, 29, -9, -29},     {13, 42, -13, -42},
-    {18, 60, -18, -60},   {24, 80, -24, -80},   {33, 106, -33, -106}, {47, 183, -47, -183},
+    {2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
+    {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183},
 };
 
-uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-int extend4(int v) { return (v << 4) | v; }
-int extend5(int v) { return (v << 3) | (v >> 2); }
+uint8_t clampByte(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+int extend4(int v)
+{
+    return (v << 4) | v;
+}
+int extend5(int v)
+{
+    return (v << 3) | (v >> 2);
+}
 
-}  // namespace
+} // namespace
 
 void decodeEtc1Block(const uint8_t* block, uint8_t* rgb)
 {
-    const uint32_t high = readBE32(block);  // colours, codewords, diff and flip bits
-    const uint32_t low = readBE32(block + 4);  // pixel index bits: msb plane, then lsb plane
+    const uint32_t high = readBE32(block);    // colours, codewords, diff and flip bits
+    const uint32_t low = readBE32(block + 4); // pixel index bits: msb plane, then lsb plane
     const bool differential = (high & 0x2) != 0;
     const bool flip = (high & 0x1) != 0;
     int base[2][3];
     if (differential) {
         for (int c = 0; c < 3; ++c) {
-            const int shift = 27 - 8 * c;  // R at bits 59..63 of the block, G at 51..55, B at 43..47
+            const int shift = 27 - 8 * c; // R at bits 59..63 of the block, G at 51..55, B at 43..47
             const int value = static_cast<int>((high >> shift) & 0x1F);
             int delta = static_cast<int>((high >> (shift - 3)) & 0x7);
             if (delta >= 4)
                 delta -= 8;
             int second = value + delta;
-            second = second < 0 ? 0 : second > 31 ? 31 : second;  // out of range is invalid data
+            second = second < 0 ? 0 : second > 31 ? 31 : second; // out of range is invalid data
             base[0][c] = extend5(value);
             base[1][c] = extend5(second);
         }
@@ -52,7 +61,7 @@ void decodeEtc1Block(const uint8_t* block, uint8_t* rgb)
     const int table[2] = {static_cast<int>((high >> 5) & 0x7), static_cast<int>((high >> 2) & 0x7)};
     for (int x = 0; x < 4; ++x) {
         for (int y = 0; y < 4; ++y) {
-            const int bit = x * 4 + y;  // pixels are numbered down the columns
+            const int bit = x * 4 + y; // pixels are numbered down the columns
             const int index = static_cast<int>((((low >> (bit + 16)) & 1) << 1) | ((low >> bit) & 1));
             const int sub = flip ? (y >= 2 ? 1 : 0) : (x >= 2 ? 1 : 0);
             const int modifier = etcModifiers[table[sub]][index];
@@ -98,7 +107,8 @@ bool decodeEtc(const uint8_t* data, std::size_t size, DecodedImage& out)
     // Blocks past the original size only pad the image; they are skipped.
     for (uint32_t by = 0; by < blocksHigh && by * 4 < height; ++by) {
         for (uint32_t bx = 0; bx < blocksWide && bx * 4 < width; ++bx) {
-            decodeEtc1Block(data + pkmHeaderSize + (static_cast<std::size_t>(by) * blocksWide + bx) * 8, block);
+            decodeEtc1Block(data + pkmHeaderSize + (static_cast<std::size_t>(by) * blocksWide + bx) * 8,
+                            block);
             for (uint32_t y = 0; y < 4 && by * 4 + y < height; ++y)
                 for (uint32_t x = 0; x < 4 && bx * 4 + x < width; ++x)
                     std::memcpy(pixels + ((static_cast<std::size_t>(by) * 4 + y) * width + bx * 4 + x) * 3,
@@ -113,4 +123,4 @@ bool decodeEtc(const uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -15,4 +15,4 @@ bool decodeEtc(const uint8_t* data, std::size_t size, DecodedImage& out);
 // Decodes one 8-byte ETC1 block into 4 x 4 RGB pixels, row by row (48 bytes).
 void decodeEtc1Block(const uint8_t* block, uint8_t* rgb);
 
-}  // namespace vn
+} // namespace vn

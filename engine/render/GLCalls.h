@@ -49,7 +49,7 @@ enum class Call : unsigned {
     bindAttribLocation,
     linkProgram,
     getUniformLocation,
-    count  // number of kinds, not a call
+    count // number of kinds, not a call
 };
 
 constexpr std::size_t callKinds = static_cast<std::size_t>(Call::count);
@@ -57,12 +57,24 @@ using CallCounts = std::array<std::uint64_t, callKinds>;
 
 namespace detail {
 inline CallCounts counters{};
-inline void count(Call c) { ++counters[static_cast<std::size_t>(c)]; }
-}  // namespace detail
+inline void count(Call c)
+{
+    ++counters[static_cast<std::size_t>(c)];
+}
+} // namespace detail
 
-inline const CallCounts& callCounts() { return detail::counters; }
-inline std::uint64_t callCount(Call c) { return detail::counters[static_cast<std::size_t>(c)]; }
-inline void resetCallCounts() { detail::counters.fill(0); }
+inline const CallCounts& callCounts()
+{
+    return detail::counters;
+}
+inline std::uint64_t callCount(Call c)
+{
+    return detail::counters[static_cast<std::size_t>(c)];
+}
+inline void resetCallCounts()
+{
+    detail::counters.fill(0);
+}
 const char* callName(Call c);
 
 // The calls made since construction (or the last restart), per kind.
@@ -70,10 +82,7 @@ class CallDelta {
 public:
     CallDelta() : start_(callCounts()) {}
     void restart() { start_ = callCounts(); }
-    std::uint64_t operator()(Call c) const
-    {
-        return callCount(c) - start_[static_cast<std::size_t>(c)];
-    }
+    std::uint64_t operator()(Call c) const { return callCount(c) - start_[static_cast<std::size_t>(c)]; }
 
 private:
     CallCounts start_;
@@ -89,18 +98,46 @@ void checkError(const char* file, int line);
 #endif
 
 // ---- state
-inline void useProgram(GLuint program) { detail::count(Call::useProgram); glUseProgram(program); }
-inline void activeTexture(GLenum unit) { detail::count(Call::activeTexture); glActiveTexture(unit); }
-inline void bindTexture(GLenum target, GLuint name) { detail::count(Call::bindTexture); glBindTexture(target, name); }
+inline void useProgram(GLuint program)
+{
+    detail::count(Call::useProgram);
+    glUseProgram(program);
+}
+inline void activeTexture(GLenum unit)
+{
+    detail::count(Call::activeTexture);
+    glActiveTexture(unit);
+}
+inline void bindTexture(GLenum target, GLuint name)
+{
+    detail::count(Call::bindTexture);
+    glBindTexture(target, name);
+}
 inline void deleteTextures(GLsizei n, const GLuint* names)
 {
     detail::count(Call::deleteTextures);
     glDeleteTextures(n, names);
 }
-inline void deleteProgram(GLuint program) { detail::count(Call::deleteProgram); glDeleteProgram(program); }
-inline void enable(GLenum cap) { detail::count(Call::enable); glEnable(cap); }
-inline void disable(GLenum cap) { detail::count(Call::disable); glDisable(cap); }
-inline void blendFunc(GLenum src, GLenum dst) { detail::count(Call::blendFunc); glBlendFunc(src, dst); }
+inline void deleteProgram(GLuint program)
+{
+    detail::count(Call::deleteProgram);
+    glDeleteProgram(program);
+}
+inline void enable(GLenum cap)
+{
+    detail::count(Call::enable);
+    glEnable(cap);
+}
+inline void disable(GLenum cap)
+{
+    detail::count(Call::disable);
+    glDisable(cap);
+}
+inline void blendFunc(GLenum src, GLenum dst)
+{
+    detail::count(Call::blendFunc);
+    glBlendFunc(src, dst);
+}
 
 // ---- vertex attributes and buffers
 inline void enableVertexAttribArray(GLuint index)
@@ -119,13 +156,21 @@ inline void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean
     detail::count(Call::vertexAttribPointer);
     glVertexAttribPointer(index, size, type, normalized, stride, pointer);
 }
-inline void genBuffers(GLsizei n, GLuint* names) { detail::count(Call::genBuffers); glGenBuffers(n, names); }
+inline void genBuffers(GLsizei n, GLuint* names)
+{
+    detail::count(Call::genBuffers);
+    glGenBuffers(n, names);
+}
 inline void deleteBuffers(GLsizei n, const GLuint* names)
 {
     detail::count(Call::deleteBuffers);
     glDeleteBuffers(n, names);
 }
-inline void bindBuffer(GLenum target, GLuint name) { detail::count(Call::bindBuffer); glBindBuffer(target, name); }
+inline void bindBuffer(GLenum target, GLuint name)
+{
+    detail::count(Call::bindBuffer);
+    glBindBuffer(target, name);
+}
 inline void bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     detail::count(Call::bufferData);
@@ -150,8 +195,16 @@ inline void drawArrays(GLenum mode, GLint first, GLsizei count)
 }
 
 // ---- uniforms
-inline void uniform1i(GLint location, GLint v) { detail::count(Call::uniform1i); glUniform1i(location, v); }
-inline void uniform1f(GLint location, GLfloat v) { detail::count(Call::uniform1f); glUniform1f(location, v); }
+inline void uniform1i(GLint location, GLint v)
+{
+    detail::count(Call::uniform1i);
+    glUniform1i(location, v);
+}
+inline void uniform1f(GLint location, GLfloat v)
+{
+    detail::count(Call::uniform1f);
+    glUniform1f(location, v);
+}
 inline void uniform2f(GLint location, GLfloat a, GLfloat b)
 {
     detail::count(Call::uniform2f);
@@ -169,30 +222,50 @@ inline void uniformMatrix4fv(GLint location, GLsizei count, const GLfloat* v)
 }
 
 // ---- programs and shaders
-inline GLuint createProgram() { detail::count(Call::createProgram); return glCreateProgram(); }
-inline GLuint createShader(GLenum type) { detail::count(Call::createShader); return glCreateShader(type); }
+inline GLuint createProgram()
+{
+    detail::count(Call::createProgram);
+    return glCreateProgram();
+}
+inline GLuint createShader(GLenum type)
+{
+    detail::count(Call::createShader);
+    return glCreateShader(type);
+}
 inline void shaderSource(GLuint shader, GLsizei count, const GLchar* const* sources, const GLint* lengths)
 {
     detail::count(Call::shaderSource);
     glShaderSource(shader, count, sources, lengths);
 }
-inline void compileShader(GLuint shader) { detail::count(Call::compileShader); glCompileShader(shader); }
+inline void compileShader(GLuint shader)
+{
+    detail::count(Call::compileShader);
+    glCompileShader(shader);
+}
 inline void attachShader(GLuint program, GLuint shader)
 {
     detail::count(Call::attachShader);
     glAttachShader(program, shader);
 }
-inline void deleteShader(GLuint shader) { detail::count(Call::deleteShader); glDeleteShader(shader); }
+inline void deleteShader(GLuint shader)
+{
+    detail::count(Call::deleteShader);
+    glDeleteShader(shader);
+}
 inline void bindAttribLocation(GLuint program, GLuint index, const GLchar* name)
 {
     detail::count(Call::bindAttribLocation);
     glBindAttribLocation(program, index, name);
 }
-inline void linkProgram(GLuint program) { detail::count(Call::linkProgram); glLinkProgram(program); }
+inline void linkProgram(GLuint program)
+{
+    detail::count(Call::linkProgram);
+    glLinkProgram(program);
+}
 inline GLint getUniformLocation(GLuint program, const GLchar* name)
 {
     detail::count(Call::getUniformLocation);
     return glGetUniformLocation(program, name);
 }
 
-}  // namespace vn::gl
+} // namespace vn::gl

@@ -12,19 +12,18 @@
 namespace vn {
 
 const char* const GLProgram::builtinUniformNames[builtinUniformCount] = {
-    "VN_PMatrix", "VN_MVMatrix", "VN_MVPMatrix", "VN_Time", "VN_SinTime", "VN_CosTime", "VN_Random01",
-    "VN_Texture0",
+    "VN_PMatrix", "VN_MVMatrix", "VN_MVPMatrix", "VN_Time",
+    "VN_SinTime", "VN_CosTime",  "VN_Random01",  "VN_Texture0",
 };
 
-const char* const GLProgram::builtinHeader =
-    "uniform mat4 VN_PMatrix;\n"
-    "uniform mat4 VN_MVMatrix;\n"
-    "uniform mat4 VN_MVPMatrix;\n"
-    "uniform vec4 VN_Time;\n"
-    "uniform vec4 VN_SinTime;\n"
-    "uniform vec4 VN_CosTime;\n"
-    "uniform vec4 VN_Random01;\n"
-    "//VN INCLUDES END\n\n";
+const char* const GLProgram::builtinHeader = "uniform mat4 VN_PMatrix;\n"
+                                             "uniform mat4 VN_MVMatrix;\n"
+                                             "uniform mat4 VN_MVPMatrix;\n"
+                                             "uniform vec4 VN_Time;\n"
+                                             "uniform vec4 VN_SinTime;\n"
+                                             "uniform vec4 VN_CosTime;\n"
+                                             "uniform vec4 VN_Random01;\n"
+                                             "//VN INCLUDES END\n\n";
 
 const char* const GLProgram::fragmentPrecisionPrelude = "#ifdef GL_ES\nprecision mediump float;\n#endif\n";
 
@@ -45,7 +44,10 @@ GLProgram::ElapsedTimeSource& elapsedTimeSource()
     return source;
 }
 
-const char* stageName(GLenum type) { return type == GL_VERTEX_SHADER ? "vertex" : "fragment"; }
+const char* stageName(GLenum type)
+{
+    return type == GL_VERTEX_SHADER ? "vertex" : "fragment";
+}
 
 std::string shaderInfoLog(GLuint shader)
 {
@@ -78,16 +80,22 @@ std::string trimmed(std::string text)
         text.pop_back();
     return text;
 }
-}  // namespace
+} // namespace
 
-void GLProgram::setElapsedTimeSource(ElapsedTimeSource source) { elapsedTimeSource() = std::move(source); }
+void GLProgram::setElapsedTimeSource(ElapsedTimeSource source)
+{
+    elapsedTimeSource() = std::move(source);
+}
 
 GLProgram* GLProgram::create()
 {
     return createAutoreleased<GLProgram>([](GLProgram*) { return true; });
 }
 
-GLProgram::~GLProgram() { deleteObjects(); }
+GLProgram::~GLProgram()
+{
+    deleteObjects();
+}
 
 void GLProgram::deleteObjects()
 {
@@ -180,7 +188,8 @@ bool GLProgram::link()
     GLint status = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
-        engineLog("GLProgram: program %u does not link: %s", program_, trimmed(programInfoLog(program_)).c_str());
+        engineLog("GLProgram: program %u does not link: %s", program_,
+                  trimmed(programInfoLog(program_)).c_str());
         deleteObjects();
         return false;
     }
@@ -214,9 +223,15 @@ void GLProgram::updateUniforms()
     setUniformLocationWith1i(builtinUniforms_[uniformSampler], 0);
 }
 
-void GLProgram::use() { GLStateCache::useProgram(program_); }
+void GLProgram::use()
+{
+    GLStateCache::useProgram(program_);
+}
 
-void GLProgram::setBuiltinUniforms() { setBuiltinUniforms(MatrixStack::get(MatrixMode::modelView).top()); }
+void GLProgram::setBuiltinUniforms()
+{
+    setBuiltinUniforms(MatrixStack::get(MatrixMode::modelView).top());
+}
 
 void GLProgram::setBuiltinUniforms(const Matrix4& modelView)
 {
@@ -318,8 +333,9 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* v
 std::string GLProgram::description() const
 {
     return formatString("<GLProgram = %08lX | Program = %i, VertexShader = %i, FragmentShader = %i>",
-                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)), static_cast<int>(program_),
-                        static_cast<int>(vertexShader_), static_cast<int>(fragmentShader_));
+                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)),
+                        static_cast<int>(program_), static_cast<int>(vertexShader_),
+                        static_cast<int>(fragmentShader_));
 }
 
-}  // namespace vn
+} // namespace vn

@@ -47,7 +47,7 @@ public:
     static constexpr const char* shaderPositionTextureA8Color = "ShaderPositionTextureA8Color";
     static constexpr const char* shaderPositionUColor = "ShaderPosition_uColor";
     static constexpr const char* shaderPositionLengthTextureColor = "ShaderPositionLengthTextureColor";
-    static constexpr const char* shaderLabelNormal = "ShaderLabelNormol";  // spelled so
+    static constexpr const char* shaderLabelNormal = "ShaderLabelNormol"; // spelled so
     static constexpr const char* shaderLabelGlow = "ShaderLabelGlow";
     static constexpr const char* shaderLabelOutline = "ShaderLabelOutline";
     static constexpr const char* shaderLabelShadow = "ShaderLabelShadow";
@@ -68,7 +68,7 @@ public:
 
     // Bits of builtinUniformFlags(): which built-in values the program reads.
     enum BuiltinUniformFlag : uint32_t {
-        flagTime = 1u << 0,  // any of VN_Time, VN_SinTime, VN_CosTime
+        flagTime = 1u << 0, // any of VN_Time, VN_SinTime, VN_CosTime
         flagMVP = 1u << 1,
         flagMV = 1u << 2,
         flagP = 1u << 3,
@@ -154,4 +154,4 @@ private:
     uint32_t builtinUniformFlags_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -8,7 +8,7 @@
 namespace vn::GLStateCache {
 
 namespace {
-constexpr int vertexAttributeCount = 3;  // locations 0, 1, 2: position, colour, texture coordinates
+constexpr int vertexAttributeCount = 3; // locations 0, 1, 2: position, colour, texture coordinates
 
 // "Unknown" is an empty optional: the first request of any value then reaches OpenGL.
 struct State {
@@ -25,7 +25,7 @@ State& state()
 }
 
 int framebufferStencilBits = 0; // apart from State: invalidateState() keeps it
-}  // namespace
+} // namespace
 
 void setStencilBits(int bits)
 {
@@ -144,4 +144,4 @@ uint32_t enabledVertexAttributes()
     return flags;
 }
 
-}  // namespace vn::GLStateCache
+} // namespace vn::GLStateCache

@@ -30,7 +30,7 @@ enum VertexAttribFlags : uint32_t {
 
 namespace GLStateCache {
 
-constexpr int textureUnits = 16;  // units remembered; the engine only ever uses unit 0
+constexpr int textureUnits = 16; // units remembered; the engine only ever uses unit 0
 
 void useProgram(GLuint program);
 // Binds the name as a 2-D texture of unit 0 (selecting GL_TEXTURE0 first).
@@ -41,7 +41,10 @@ void deleteTexture(GLuint texture);
 void deleteProgram(GLuint program);
 // (GL_ONE, GL_ZERO) disables blending; any other pair enables it with these factors.
 void setBlendFactors(GLenum source, GLenum destination);
-inline void setBlendFactors(const BlendFactors& blend) { setBlendFactors(blend.src, blend.dst); }
+inline void setBlendFactors(const BlendFactors& blend)
+{
+    setBlendFactors(blend.src, blend.dst);
+}
 // Enables attribute locations 0, 1, 2 whose bit is set and disables those whose bit is clear.
 void enableVertexAttributes(uint32_t flags);
 
@@ -55,7 +58,10 @@ int stencilBits();
 // remembered (program, textures and blend factors unknown, attributes disabled) without
 // calling OpenGL. The director calls it when it shuts down.
 void invalidateState();
-inline void invalidateStateCache() { invalidateState(); }
+inline void invalidateStateCache()
+{
+    invalidateState();
+}
 
 // Called by the director when it sets a new projection. Nothing needs marking: programs
 // compare the matrix bytes on every upload, so the new projection reaches each of them.
@@ -68,5 +74,5 @@ bool knownTexture(GLuint* texture);
 bool knownBlendFactors(BlendFactors* blend);
 uint32_t enabledVertexAttributes();
 
-}  // namespace GLStateCache
-}  // namespace vn
+} // namespace GLStateCache
+} // namespace vn

@@ -4,9 +4,15 @@
 
 namespace vn {
 
-GroupCommand::GroupCommand() : RenderCommand(Type::GROUP), queueId_(GroupCommandManager::instance()->acquireQueueId()) {}
+GroupCommand::GroupCommand()
+    : RenderCommand(Type::GROUP), queueId_(GroupCommandManager::instance()->acquireQueueId())
+{
+}
 
-GroupCommand::~GroupCommand() { GroupCommandManager::instance()->releaseQueueId(queueId_); }
+GroupCommand::~GroupCommand()
+{
+    GroupCommandManager::instance()->releaseQueueId(queueId_);
+}
 
 void GroupCommand::init(int32_t viewport, int32_t depth)
 {
@@ -17,4 +23,4 @@ void GroupCommand::init(int32_t viewport, int32_t depth)
     queueId_ = manager->acquireQueueId();
 }
 
-}  // namespace vn
+} // namespace vn

@@ -29,4 +29,4 @@ private:
     int queueId_;
 };
 
-}  // namespace vn
+} // namespace vn

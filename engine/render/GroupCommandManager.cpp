@@ -36,4 +36,4 @@ bool GroupCommandManager::isInUse(int queueId) const
            inUse_[static_cast<std::size_t>(queueId)];
 }
 
-}  // namespace vn
+} // namespace vn

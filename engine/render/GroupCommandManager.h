@@ -22,7 +22,7 @@ public:
 
 private:
     GroupCommandManager();
-    std::vector<bool> inUse_;  // indexed by queue ID
+    std::vector<bool> inUse_; // indexed by queue ID
 };
 
-}  // namespace vn
+} // namespace vn

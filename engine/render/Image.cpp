@@ -25,20 +25,30 @@ constexpr uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'
 const char* formatName(ImageFormat format)
 {
     switch (format) {
-    case ImageFormat::JPG: return "JPEG";
-    case ImageFormat::PNG: return "PNG";
-    case ImageFormat::TIFF: return "TIFF";
-    case ImageFormat::WEBP: return "WebP";
-    case ImageFormat::PVR: return "PVR";
-    case ImageFormat::ETC: return "ETC";
-    case ImageFormat::S3TC: return "S3TC";
-    case ImageFormat::ATITC: return "ATITC";
-    case ImageFormat::TGA: return "TGA";
-    default: return "unknown";
+    case ImageFormat::JPG:
+        return "JPEG";
+    case ImageFormat::PNG:
+        return "PNG";
+    case ImageFormat::TIFF:
+        return "TIFF";
+    case ImageFormat::WEBP:
+        return "WebP";
+    case ImageFormat::PVR:
+        return "PVR";
+    case ImageFormat::ETC:
+        return "ETC";
+    case ImageFormat::S3TC:
+        return "S3TC";
+    case ImageFormat::ATITC:
+        return "ATITC";
+    case ImageFormat::TGA:
+        return "TGA";
+    default:
+        return "unknown";
     }
 }
 
-}  // namespace
+} // namespace
 
 Image* Image::create()
 {
@@ -125,15 +135,33 @@ bool Image::loadData(const uint8_t* data, std::ptrdiff_t length)
     decoded.sizeCheck = &sizeCheck_;
     bool ok = false;
     switch (format) {
-    case ImageFormat::PNG: ok = decodePng(data, size, decoded); break;
-    case ImageFormat::JPG: ok = decodeJpeg(data, size, decoded); break;
-    case ImageFormat::TIFF: ok = decodeTiff(data, size, decoded); break;
-    case ImageFormat::WEBP: ok = decodeWebp(data, size, decoded); break;
-    case ImageFormat::PVR: ok = decodePvr(data, size, support, decoded); break;
-    case ImageFormat::ETC: ok = decodeEtc(data, size, decoded); break;
-    case ImageFormat::S3TC: ok = decodeS3tc(data, size, support, decoded); break;
-    case ImageFormat::ATITC: ok = decodeAtitc(data, size, support, decoded); break;
-    default: ok = decodeTga(data, size, decoded); break;
+    case ImageFormat::PNG:
+        ok = decodePng(data, size, decoded);
+        break;
+    case ImageFormat::JPG:
+        ok = decodeJpeg(data, size, decoded);
+        break;
+    case ImageFormat::TIFF:
+        ok = decodeTiff(data, size, decoded);
+        break;
+    case ImageFormat::WEBP:
+        ok = decodeWebp(data, size, decoded);
+        break;
+    case ImageFormat::PVR:
+        ok = decodePvr(data, size, support, decoded);
+        break;
+    case ImageFormat::ETC:
+        ok = decodeEtc(data, size, decoded);
+        break;
+    case ImageFormat::S3TC:
+        ok = decodeS3tc(data, size, support, decoded);
+        break;
+    case ImageFormat::ATITC:
+        ok = decodeAtitc(data, size, support, decoded);
+        break;
+    default:
+        ok = decodeTga(data, size, decoded);
+        break;
     }
     if (!ok)
         return false;
@@ -153,7 +181,8 @@ bool Image::loadRaw(const uint8_t* data, std::ptrdiff_t length, int width, int h
         engineLog("Image: raw pixels of %d x %d are refused", width, height);
         return false;
     }
-    const std::size_t bytes = checkedImageBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 32);
+    const std::size_t bytes =
+        checkedImageBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 32);
     if (bytes == 0) {
         logRefusedImageSize("raw", static_cast<uint64_t>(width), static_cast<uint64_t>(height));
         return false;
@@ -185,10 +214,11 @@ void Image::adopt(DecodedImage& decoded, ImageFormat format)
     mipmapCount_ = decoded.levelCount;
     for (int i = 0; i < maxMipmapLevels; ++i) {
         if (i < mipmapCount_)
-            mipmaps_[i] = {pixelData_.bytes() + decoded.levels[i].offset, static_cast<int>(decoded.levels[i].length)};
+            mipmaps_[i] = {pixelData_.bytes() + decoded.levels[i].offset,
+                           static_cast<int>(decoded.levels[i].length)};
         else
             mipmaps_[i] = {};
     }
 }
 
-}  // namespace vn
+} // namespace vn

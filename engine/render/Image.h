@@ -93,4 +93,4 @@ private:
     SizeCheck sizeCheck_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -15,14 +15,14 @@
 namespace vn {
 
 // Larger than any texture side the engine can upload; a header asking for more is hostile.
-constexpr uint32_t maxImageSide = 16384;  // pixels
+constexpr uint32_t maxImageSide = 16384; // pixels
 // Decoded bytes of one image, all mipmap levels together; keeps a tiny hostile file from
 // asking for gigabytes.
 constexpr std::size_t maxImageBytes = std::size_t{256} << 20;
 
 struct DecodedImage {
     struct Level {
-        std::size_t offset = 0;  // into pixels
+        std::size_t offset = 0; // into pixels
         std::size_t length = 0;
     };
 
@@ -33,7 +33,7 @@ struct DecodedImage {
     bool premultiplied = false;
     bool usesOwnPremultipliedFlag = true;
     Level levels[maxMipmapLevels];
-    int levelCount = 0;  // 0 for the formats that carry no mipmap levels
+    int levelCount = 0; // 0 for the formats that carry no mipmap levels
     // Set by the caller before decoding, may be null: asked with the size and the pixel
     // format the image decodes to before any pixel memory is allocated; false refuses it.
     const std::function<bool(int width, int height, PixelFormat format, int levels)>* sizeCheck = nullptr;
@@ -61,12 +61,18 @@ void logRefusedImageSize(const char* format, uint64_t width, uint64_t height);
 bool admitDecodedSize(const DecodedImage& request, uint32_t width, uint32_t height, PixelFormat format,
                       int levels = 0);
 
-inline uint16_t readLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint16_t readBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t readLE16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint16_t readBE16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 inline uint32_t readLE32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 inline uint32_t readBE32(const uint8_t* p)
 {
@@ -78,4 +84,4 @@ inline uint64_t readLE64(const uint8_t* p)
     return static_cast<uint64_t>(readLE32(p)) | (static_cast<uint64_t>(readLE32(p + 4)) << 32);
 }
 
-}  // namespace vn
+} // namespace vn

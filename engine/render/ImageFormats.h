@@ -129,4 +129,4 @@ constexpr bool pixelFormatHasAlpha(PixelFormat format)
     }
 }
 
-}  // namespace vn
+} // namespace vn

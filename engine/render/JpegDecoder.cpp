@@ -302,7 +302,7 @@ bool decodeWithLibjpeg(JpegState& state)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool decodeJpeg(const uint8_t* data, std::size_t size, DecodedImage& out)
 {
@@ -320,4 +320,4 @@ bool decodeJpeg(const uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

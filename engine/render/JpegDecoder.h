@@ -13,4 +13,4 @@ namespace vn {
 
 bool decodeJpeg(const uint8_t* data, std::size_t size, DecodedImage& out);
 
-}  // namespace vn
+} // namespace vn

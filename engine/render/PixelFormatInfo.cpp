@@ -49,38 +49,55 @@ struct Texel {
 Texel readTexel(const uint8_t* p, PixelFormat from)
 {
     switch (from) {
-    case PixelFormat::RGBA8888: return {p[0], p[1], p[2], p[3], greyOf(p[0], p[1], p[2])};
-    case PixelFormat::RGB888: return {p[0], p[1], p[2], 255, greyOf(p[0], p[1], p[2])};
-    case PixelFormat::I8: return {p[0], p[0], p[0], 255, p[0]};
-    default: return {p[0], p[0], p[0], p[1], p[0]};  // AI88
+    case PixelFormat::RGBA8888:
+        return {p[0], p[1], p[2], p[3], greyOf(p[0], p[1], p[2])};
+    case PixelFormat::RGB888:
+        return {p[0], p[1], p[2], 255, greyOf(p[0], p[1], p[2])};
+    case PixelFormat::I8:
+        return {p[0], p[0], p[0], 255, p[0]};
+    default:
+        return {p[0], p[0], p[0], p[1], p[0]}; // AI88
     }
 }
 
-bool sourceHasAlpha(PixelFormat from) { return from == PixelFormat::RGBA8888 || from == PixelFormat::AI88; }
+bool sourceHasAlpha(PixelFormat from)
+{
+    return from == PixelFormat::RGBA8888 || from == PixelFormat::AI88;
+}
 
 int sourceBytesPerPixel(PixelFormat from)
 {
     switch (from) {
-    case PixelFormat::RGBA8888: return 4;
-    case PixelFormat::RGB888: return 3;
-    case PixelFormat::AI88: return 2;
-    case PixelFormat::I8: return 1;
-    default: return 0;
+    case PixelFormat::RGBA8888:
+        return 4;
+    case PixelFormat::RGB888:
+        return 3;
+    case PixelFormat::AI88:
+        return 2;
+    case PixelFormat::I8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 int targetBytesPerPixel(PixelFormat to)
 {
     switch (to) {
-    case PixelFormat::RGBA8888: return 4;
-    case PixelFormat::RGB888: return 3;
+    case PixelFormat::RGBA8888:
+        return 4;
+    case PixelFormat::RGB888:
+        return 3;
     case PixelFormat::RGB565:
     case PixelFormat::AI88:
     case PixelFormat::RGBA4444:
-    case PixelFormat::RGB5A1: return 2;
+    case PixelFormat::RGB5A1:
+        return 2;
     case PixelFormat::A8:
-    case PixelFormat::I8: return 1;
-    default: return 0;
+    case PixelFormat::I8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -95,7 +112,10 @@ bool converts(PixelFormat from, PixelFormat to)
     return true;
 }
 
-void store16(uint8_t* out, uint16_t value) { std::memcpy(out, &value, sizeof value); }
+void store16(uint8_t* out, uint16_t value)
+{
+    std::memcpy(out, &value, sizeof value);
+}
 
 void writeTexel(uint8_t* out, PixelFormat to, const Texel& t, bool hasAlpha)
 {
@@ -114,24 +134,30 @@ void writeTexel(uint8_t* out, PixelFormat to, const Texel& t, bool hasAlpha)
     case PixelFormat::RGB565:
         store16(out, static_cast<uint16_t>(((t.r >> 3) << 11) | ((t.g >> 2) << 5) | (t.b >> 3)));
         break;
-    case PixelFormat::A8: out[0] = static_cast<uint8_t>(t.a); break;
-    case PixelFormat::I8: out[0] = static_cast<uint8_t>(t.grey); break;
+    case PixelFormat::A8:
+        out[0] = static_cast<uint8_t>(t.a);
+        break;
+    case PixelFormat::I8:
+        out[0] = static_cast<uint8_t>(t.grey);
+        break;
     case PixelFormat::AI88:
         out[0] = static_cast<uint8_t>(t.grey);
         out[1] = static_cast<uint8_t>(t.a);
         break;
     case PixelFormat::RGBA4444:
-        store16(out, static_cast<uint16_t>(((t.r >> 4) << 12) | ((t.g >> 4) << 8) | ((t.b >> 4) << 4) | (t.a >> 4)));
+        store16(out, static_cast<uint16_t>(((t.r >> 4) << 12) | ((t.g >> 4) << 8) | ((t.b >> 4) << 4) |
+                                           (t.a >> 4)));
         break;
     case PixelFormat::RGB5A1:
         store16(out, static_cast<uint16_t>(((t.r >> 3) << 11) | ((t.g >> 3) << 6) | ((t.b >> 3) << 1) |
                                            (hasAlpha ? (t.a >> 7) : 1u)));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 const PixelFormatInfo* pixelFormatInfoFor(PixelFormat format)
 {
@@ -144,27 +170,48 @@ const PixelFormatInfo* pixelFormatInfoFor(PixelFormat format)
 const char* pixelFormatName(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::AUTO: return "AUTO";
-    case PixelFormat::BGRA8888: return "BGRA8888";
-    case PixelFormat::RGBA8888: return "RGBA8888";
-    case PixelFormat::RGB888: return "RGB888";
-    case PixelFormat::RGB565: return "RGB565";
-    case PixelFormat::A8: return "A8";
-    case PixelFormat::I8: return "I8";
-    case PixelFormat::AI88: return "AI88";
-    case PixelFormat::RGBA4444: return "RGBA4444";
-    case PixelFormat::RGB5A1: return "RGB5A1";
-    case PixelFormat::PVRTC4: return "PVRTC4";
-    case PixelFormat::PVRTC4A: return "PVRTC4A";
-    case PixelFormat::PVRTC2: return "PVRTC2";
-    case PixelFormat::PVRTC2A: return "PVRTC2A";
-    case PixelFormat::S3TC_DXT1: return "S3TC_DXT1";
-    case PixelFormat::S3TC_DXT3: return "S3TC_DXT3";
-    case PixelFormat::S3TC_DXT5: return "S3TC_DXT5";
-    case PixelFormat::ATC_RGB: return "ATC_RGB";
-    case PixelFormat::ATC_EXPLICIT_ALPHA: return "ATC_EXPLICIT_ALPHA";
-    case PixelFormat::ATC_INTERPOLATED_ALPHA: return "ATC_INTERPOLATED_ALPHA";
-    case PixelFormat::NONE: return "NONE";
+    case PixelFormat::AUTO:
+        return "AUTO";
+    case PixelFormat::BGRA8888:
+        return "BGRA8888";
+    case PixelFormat::RGBA8888:
+        return "RGBA8888";
+    case PixelFormat::RGB888:
+        return "RGB888";
+    case PixelFormat::RGB565:
+        return "RGB565";
+    case PixelFormat::A8:
+        return "A8";
+    case PixelFormat::I8:
+        return "I8";
+    case PixelFormat::AI88:
+        return "AI88";
+    case PixelFormat::RGBA4444:
+        return "RGBA4444";
+    case PixelFormat::RGB5A1:
+        return "RGB5A1";
+    case PixelFormat::PVRTC4:
+        return "PVRTC4";
+    case PixelFormat::PVRTC4A:
+        return "PVRTC4A";
+    case PixelFormat::PVRTC2:
+        return "PVRTC2";
+    case PixelFormat::PVRTC2A:
+        return "PVRTC2A";
+    case PixelFormat::S3TC_DXT1:
+        return "S3TC_DXT1";
+    case PixelFormat::S3TC_DXT3:
+        return "S3TC_DXT3";
+    case PixelFormat::S3TC_DXT5:
+        return "S3TC_DXT5";
+    case PixelFormat::ATC_RGB:
+        return "ATC_RGB";
+    case PixelFormat::ATC_EXPLICIT_ALPHA:
+        return "ATC_EXPLICIT_ALPHA";
+    case PixelFormat::ATC_INTERPOLATED_ALPHA:
+        return "ATC_INTERPOLATED_ALPHA";
+    case PixelFormat::NONE:
+        return "NONE";
     }
     return "unknown";
 }
@@ -192,4 +239,4 @@ PixelFormat convertPixels(const uint8_t* data, std::size_t length, PixelFormat f
     return to;
 }
 
-}  // namespace vn
+} // namespace vn

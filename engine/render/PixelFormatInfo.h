@@ -20,8 +20,8 @@ namespace vn {
 
 struct PixelFormatInfo {
     GLenum internalFormat;
-    GLenum format;  // 0 for compressed formats
-    GLenum type;    // 0 for compressed formats
+    GLenum format; // 0 for compressed formats
+    GLenum type;   // 0 for compressed formats
     int bitsPerPixel;
     bool compressed;
     bool alpha;
@@ -53,4 +53,4 @@ constexpr uint8_t greyOf(unsigned r, unsigned g, unsigned b)
     return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-}  // namespace vn
+} // namespace vn

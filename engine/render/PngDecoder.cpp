@@ -184,7 +184,7 @@ bool decodeWithLibpng(PngState& state)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool decodePng(const uint8_t* data, std::size_t size, DecodedImage& out)
 {
@@ -202,4 +202,4 @@ bool decodePng(const uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -8,8 +8,8 @@ namespace vn {
 
 namespace {
 
-constexpr std::size_t pvrHeaderSize = 52;  // bytes, both versions
-constexpr uint32_t pvr3Version = 0x03525650;  // "PVR" 0x03 read little-endian
+constexpr std::size_t pvrHeaderSize = 52;    // bytes, both versions
+constexpr uint32_t pvr3Version = 0x03525650; // "PVR" 0x03 read little-endian
 constexpr uint32_t pvr2FlagAlpha = 0x8000;
 constexpr uint32_t pvr3FlagPremultiplied = 0x02;
 
@@ -23,7 +23,10 @@ bool isPvr3(const uint8_t* data, std::size_t size)
     return size >= pvrHeaderSize && readLE32(data) == pvr3Version;
 }
 
-bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool isPowerOfTwo(uint32_t v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 bool isPvrtc(PixelFormat format)
 {
@@ -53,18 +56,30 @@ PixelFormat pvr2Format(uint32_t flags)
 {
     const bool alpha = (flags & pvr2FlagAlpha) != 0;
     switch (flags & 0xFF) {
-    case 0x10: return PixelFormat::RGBA4444;
-    case 0x11: return PixelFormat::RGB5A1;
-    case 0x12: return PixelFormat::RGBA8888;
-    case 0x13: return PixelFormat::RGB565;
-    case 0x15: return PixelFormat::RGB888;
-    case 0x16: return PixelFormat::I8;
-    case 0x17: return PixelFormat::AI88;
-    case 0x18: return alpha ? PixelFormat::PVRTC2A : PixelFormat::PVRTC2;
-    case 0x19: return alpha ? PixelFormat::PVRTC4A : PixelFormat::PVRTC4;
-    case 0x1A: return PixelFormat::BGRA8888;
-    case 0x1B: return PixelFormat::A8;
-    default: return PixelFormat::NONE;
+    case 0x10:
+        return PixelFormat::RGBA4444;
+    case 0x11:
+        return PixelFormat::RGB5A1;
+    case 0x12:
+        return PixelFormat::RGBA8888;
+    case 0x13:
+        return PixelFormat::RGB565;
+    case 0x15:
+        return PixelFormat::RGB888;
+    case 0x16:
+        return PixelFormat::I8;
+    case 0x17:
+        return PixelFormat::AI88;
+    case 0x18:
+        return alpha ? PixelFormat::PVRTC2A : PixelFormat::PVRTC2;
+    case 0x19:
+        return alpha ? PixelFormat::PVRTC4A : PixelFormat::PVRTC4;
+    case 0x1A:
+        return PixelFormat::BGRA8888;
+    case 0x1B:
+        return PixelFormat::A8;
+    default:
+        return PixelFormat::NONE;
     }
 }
 
@@ -75,27 +90,42 @@ constexpr uint64_t pvr3Layout(const char (&channels)[5], uint8_t b0, uint8_t b1,
     return static_cast<uint64_t>(static_cast<uint8_t>(channels[0])) |
            (static_cast<uint64_t>(static_cast<uint8_t>(channels[1])) << 8) |
            (static_cast<uint64_t>(static_cast<uint8_t>(channels[2])) << 16) |
-           (static_cast<uint64_t>(static_cast<uint8_t>(channels[3])) << 24) | (static_cast<uint64_t>(b0) << 32) |
-           (static_cast<uint64_t>(b1) << 40) | (static_cast<uint64_t>(b2) << 48) | (static_cast<uint64_t>(b3) << 56);
+           (static_cast<uint64_t>(static_cast<uint8_t>(channels[3])) << 24) |
+           (static_cast<uint64_t>(b0) << 32) | (static_cast<uint64_t>(b1) << 40) |
+           (static_cast<uint64_t>(b2) << 48) | (static_cast<uint64_t>(b3) << 56);
 }
 
 PixelFormat pvr3Format(uint64_t code)
 {
     switch (code) {
-    case 0: return PixelFormat::PVRTC2;
-    case 1: return PixelFormat::PVRTC2A;
-    case 2: return PixelFormat::PVRTC4;
-    case 3: return PixelFormat::PVRTC4A;
-    case pvr3Layout("rgba", 8, 8, 8, 8): return PixelFormat::RGBA8888;
-    case pvr3Layout("bgra", 8, 8, 8, 8): return PixelFormat::BGRA8888;
-    case pvr3Layout("rgba", 4, 4, 4, 4): return PixelFormat::RGBA4444;
-    case pvr3Layout("rgba", 5, 5, 5, 1): return PixelFormat::RGB5A1;
-    case pvr3Layout("rgb\0", 5, 6, 5, 0): return PixelFormat::RGB565;
-    case pvr3Layout("rgb\0", 8, 8, 8, 0): return PixelFormat::RGB888;
-    case pvr3Layout("a\0\0\0", 8, 0, 0, 0): return PixelFormat::A8;
-    case pvr3Layout("l\0\0\0", 8, 0, 0, 0): return PixelFormat::I8;
-    case pvr3Layout("la\0\0", 8, 8, 0, 0): return PixelFormat::AI88;
-    default: return PixelFormat::NONE;
+    case 0:
+        return PixelFormat::PVRTC2;
+    case 1:
+        return PixelFormat::PVRTC2A;
+    case 2:
+        return PixelFormat::PVRTC4;
+    case 3:
+        return PixelFormat::PVRTC4A;
+    case pvr3Layout("rgba", 8, 8, 8, 8):
+        return PixelFormat::RGBA8888;
+    case pvr3Layout("bgra", 8, 8, 8, 8):
+        return PixelFormat::BGRA8888;
+    case pvr3Layout("rgba", 4, 4, 4, 4):
+        return PixelFormat::RGBA4444;
+    case pvr3Layout("rgba", 5, 5, 5, 1):
+        return PixelFormat::RGB5A1;
+    case pvr3Layout("rgb\0", 5, 6, 5, 0):
+        return PixelFormat::RGB565;
+    case pvr3Layout("rgb\0", 8, 8, 8, 0):
+        return PixelFormat::RGB888;
+    case pvr3Layout("a\0\0\0", 8, 0, 0, 0):
+        return PixelFormat::A8;
+    case pvr3Layout("l\0\0\0", 8, 0, 0, 0):
+        return PixelFormat::I8;
+    case pvr3Layout("la\0\0", 8, 8, 0, 0):
+        return PixelFormat::AI88;
+    default:
+        return PixelFormat::NONE;
     }
 }
 
@@ -104,12 +134,15 @@ struct LevelPlan {
     std::size_t offsets[maxMipmapLevels];
     std::size_t lengths[maxMipmapLevels];
     int count = 0;
-    std::size_t end = 0;  // offset just past the last level used
+    std::size_t end = 0; // offset just past the last level used
 };
 
-}  // namespace
+} // namespace
 
-bool isPvrData(const uint8_t* data, std::size_t size) { return isPvr2(data, size) || isPvr3(data, size); }
+bool isPvrData(const uint8_t* data, std::size_t size)
+{
+    return isPvr2(data, size) || isPvr3(data, size);
+}
 
 bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& support, DecodedImage& out)
 {
@@ -123,7 +156,7 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
     PixelFormat format = PixelFormat::NONE;
     std::size_t dataStart = pvrHeaderSize;
     uint64_t dataEnd = 0;
-    uint32_t levelLimit = maxMipmapLevels + 1;  // version 2: levels run until the data ends
+    uint32_t levelLimit = maxMipmapLevels + 1; // version 2: levels run until the data ends
     uint64_t copies = 1;
     bool premultiplied = false;
     if (version2) {
@@ -137,7 +170,8 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
             return false;
         }
         if (!support.npot && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
-            engineLog("Image: PVR size %u x %u is not a power of two and non-power-of-two textures are not supported",
+            engineLog("Image: PVR size %u x %u is not a power of two and non-power-of-two textures are not "
+                      "supported",
                       width, height);
             return false;
         }
@@ -162,7 +196,8 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
         const uint32_t metadataLength = readLE32(data + 48);
         format = pvr3Format(code);
         if (format == PixelFormat::NONE) {
-            engineLog("Image: PVR pixel format 0x%016llx is not supported", static_cast<unsigned long long>(code));
+            engineLog("Image: PVR pixel format 0x%016llx is not supported",
+                      static_cast<unsigned long long>(code));
             return false;
         }
         if (metadataLength > size - pvrHeaderSize) {
@@ -204,9 +239,10 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
             return false;
         }
         const uint64_t length = levelBytes(format, levelWidth, levelHeight);
-        if (copies > (dataEnd - offset) / length) {  // length > 0: both sides are at least 1
+        if (copies > (dataEnd - offset) / length) { // length > 0: both sides are at least 1
             engineLog("Image: PVR data is truncated (level %d of %llu x %llu pixels)", plan.count,
-                      static_cast<unsigned long long>(levelWidth), static_cast<unsigned long long>(levelHeight));
+                      static_cast<unsigned long long>(levelWidth),
+                      static_cast<unsigned long long>(levelHeight));
             return false;
         }
         plan.offsets[plan.count] = static_cast<std::size_t>(offset - dataStart);
@@ -217,7 +253,8 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
         levelHeight = levelHeight > 1 ? levelHeight / 2 : 1;
     }
     if (plan.count == 0 || (!version2 && static_cast<uint32_t>(plan.count) < levelLimit)) {
-        engineLog("Image: PVR data is truncated (no pixel data for %s)", plan.count == 0 ? "any level" : "every level");
+        engineLog("Image: PVR data is truncated (no pixel data for %s)",
+                  plan.count == 0 ? "any level" : "every level");
         return false;
     }
     plan.end = static_cast<std::size_t>(offset - dataStart);
@@ -242,4 +279,4 @@ bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& supp
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

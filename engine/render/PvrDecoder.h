@@ -15,4 +15,4 @@ namespace vn {
 bool isPvrData(const uint8_t* data, std::size_t size);
 bool decodePvr(const uint8_t* data, std::size_t size, const DecoderSupport& support, DecodedImage& out);
 
-}  // namespace vn
+} // namespace vn

@@ -47,7 +47,8 @@ uint32_t QuadCommand::blendClass(const BlendFactors& blend)
 
 uint32_t QuadCommand::makeMaterialId(const BlendFactors& blend, GLuint programName, GLuint textureId)
 {
-    return ((blendClass(blend) | (static_cast<uint32_t>(programName) << 4)) << 18) | static_cast<uint32_t>(textureId);
+    return ((blendClass(blend) | (static_cast<uint32_t>(programName) << 4)) << 18) |
+           static_cast<uint32_t>(textureId);
 }
 
 void QuadCommand::generateSortKey()
@@ -69,4 +70,4 @@ void QuadCommand::useMaterial() const
     GLStateCache::setBlendFactors(blend_);
 }
 
-}  // namespace vn
+} // namespace vn

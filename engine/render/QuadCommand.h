@@ -62,7 +62,8 @@ private:
 
     // Stores what a quad command draws with, without quads: init and the renderer's
     // addQuadCommand both start here.
-    void setMaterial(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader, const BlendFactors& blend)
+    void setMaterial(int32_t viewport, int32_t depth, GLuint textureId, GLProgram* shader,
+                     const BlendFactors& blend)
     {
         viewport_ = viewport;
         depth_ = depth;
@@ -82,7 +83,7 @@ private:
     GLuint textureId_ = 0;
     GLProgram* shader_ = nullptr;
     BlendFactors blend_ = BlendFactors::disabled;
-    std::vector<TexturedQuad> quads_;  // size() is the capacity
+    std::vector<TexturedQuad> quads_; // size() is the capacity
     int32_t quadCount_ = 0;
     // The renderer that holds the quads, the frame they belong to and where they start in
     // its frame's vertex data; no holder after init.
@@ -91,4 +92,4 @@ private:
     std::size_t heldOffset_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -44,4 +44,4 @@ protected:
     int32_t depth_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

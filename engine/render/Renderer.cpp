@@ -45,7 +45,7 @@ std::vector<GLuint> quadIndices(int quads)
     }
     return indices;
 }
-}  // namespace
+} // namespace
 
 Renderer::Renderer(int maxQuadsPerDraw) : renderQueues_(1), maxQuadsPerDraw_(std::max(1, maxQuadsPerDraw))
 {
@@ -128,15 +128,16 @@ void Renderer::addQuadCommand(QuadCommand* command, int32_t viewport, int32_t de
                               GLProgram* shader, const BlendFactors& blend, const TexturedQuad* quads,
                               int32_t quadCount, const Matrix4& modelView)
 {
-    TexturedQuad* out = reserveQuadCommand(command, viewport, depth, textureId, shader, blend,
-                                           QuadCommand::checkedQuadCount(quads, quadCount), modelView, &projected_);
+    TexturedQuad* out =
+        reserveQuadCommand(command, viewport, depth, textureId, shader, blend,
+                           QuadCommand::checkedQuadCount(quads, quadCount), modelView, &projected_);
     if (out)
         VertexTransform::transformQuads(projected_, quads, out, command->quadCount());
 }
 
-TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth, GLuint textureId,
-                                           GLProgram* shader, const BlendFactors& blend, int32_t quadCount,
-                                           const Matrix4& modelView, Matrix4* projected)
+TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewport, int32_t depth,
+                                           GLuint textureId, GLProgram* shader, const BlendFactors& blend,
+                                           int32_t quadCount, const Matrix4& modelView, Matrix4* projected)
 {
     if (!command) {
         engineLog("Renderer: a null quad command was ignored");
@@ -240,9 +241,9 @@ void Renderer::render()
                     hasLastMaterial_ = false;
                     lastMaterialId_ = 0;
                     const int groupQueue = static_cast<GroupCommand*>(command)->queueId();
-                    const bool cycle =
-                        std::any_of(renderStack_.begin(), renderStack_.end(),
-                                    [groupQueue](const RenderStackElement& e) { return e.queueId == groupQueue; });
+                    const bool cycle = std::any_of(
+                        renderStack_.begin(), renderStack_.end(),
+                        [groupQueue](const RenderStackElement& e) { return e.queueId == groupQueue; });
                     if (cycle) {
                         engineLog("Renderer: group command of queue %d skipped, it lies inside that queue",
                                   groupQueue);
@@ -271,7 +272,10 @@ void Renderer::render()
     resetFrame();
 }
 
-void Renderer::clean() { resetFrame(); }
+void Renderer::clean()
+{
+    resetFrame();
+}
 
 void Renderer::resetFrame()
 {
@@ -411,4 +415,4 @@ void Renderer::drawRun(int runStart, int runLength)
     ++drawCallCounter;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -46,7 +46,7 @@ public:
 
     // maxQuadsPerDraw below 1 counts as 1.
     explicit Renderer(int maxQuadsPerDraw = defaultMaxQuadsPerDraw);
-    ~Renderer();  // deletes the GL buffers, so the context must still be current if they exist
+    ~Renderer(); // deletes the GL buffers, so the context must still be current if they exist
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -157,11 +157,11 @@ private:
     uint64_t frame_ = 1;                     // tells this frame's held quads from earlier frames'
     std::vector<TexturedQuad> gatherBuffer_; // a batch whose quads lie apart, in one block
     std::vector<BatchSegment> batchSegments_;
-    GLuint buffers_[2] = {0, 0};  // vertex, index
-    int bufferQuads_ = 0;         // room in both GL buffers, in quads
-    Matrix4 projected_;           // scratch of addQuadCommand
+    GLuint buffers_[2] = {0, 0}; // vertex, index
+    int bufferQuads_ = 0;        // room in both GL buffers, in quads
+    Matrix4 projected_;          // scratch of addQuadCommand
     int batchedQuadCount_ = 0;
     bool buffersReady_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

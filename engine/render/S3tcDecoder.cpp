@@ -8,7 +8,7 @@ namespace vn {
 
 namespace {
 
-constexpr std::size_t ddsHeaderSize = 128;  // "DDS " and the 124-byte header
+constexpr std::size_t ddsHeaderSize = 128; // "DDS " and the 124-byte header
 constexpr uint32_t ddsHeaderStructSize = 124;
 constexpr uint32_t ddsPixelFormatStructSize = 32;
 constexpr std::size_t ddsHeaderSizeOffset = 4;
@@ -18,7 +18,10 @@ constexpr std::size_t ddsWidthOffset = 16;
 constexpr std::size_t ddsMipmapCountOffset = 28;
 constexpr std::size_t ddsFourCcOffset = 84;
 
-std::size_t blockBytes(PixelFormat format) { return format == PixelFormat::S3TC_DXT1 ? 8 : 16; }
+std::size_t blockBytes(PixelFormat format)
+{
+    return format == PixelFormat::S3TC_DXT1 ? 8 : 16;
+}
 
 uint64_t levelBytes(PixelFormat format, uint64_t width, uint64_t height)
 {
@@ -53,11 +56,17 @@ void decodeColourBlock(const uint8_t* block, bool allowThreeColour, uint8_t pixe
         std::memcpy(pixels[i], colours[(indices >> (2 * i)) & 3], 4);
 }
 
-void decodeDxt1ColourBlock(const uint8_t* block, uint8_t pixels[16][4]) { decodeColourBlock(block, true, pixels); }
+void decodeDxt1ColourBlock(const uint8_t* block, uint8_t pixels[16][4])
+{
+    decodeColourBlock(block, true, pixels);
+}
 
-void decodeFourColourBlock(const uint8_t* block, uint8_t pixels[16][4]) { decodeColourBlock(block, false, pixels); }
+void decodeFourColourBlock(const uint8_t* block, uint8_t pixels[16][4])
+{
+    decodeColourBlock(block, false, pixels);
+}
 
-}  // namespace
+} // namespace
 
 void expandRgb565(uint16_t value, uint8_t rgb[3])
 {
@@ -124,7 +133,8 @@ void decodeS3tcLevel(const uint8_t* blocks, PixelFormat format, int width, int h
         decodeBlockLevel(blocks, decodeDxt1ColourBlock, BlockAlpha::none, width, height, rgba);
     else
         decodeBlockLevel(blocks, decodeFourColourBlock,
-                         format == PixelFormat::S3TC_DXT3 ? BlockAlpha::explicit4Bit : BlockAlpha::interpolated,
+                         format == PixelFormat::S3TC_DXT3 ? BlockAlpha::explicit4Bit
+                                                          : BlockAlpha::interpolated,
                          width, height, rgba);
 }
 
@@ -217,4 +227,4 @@ bool decodeS3tc(const uint8_t* data, std::size_t size, const DecoderSupport& sup
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

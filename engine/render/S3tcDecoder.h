@@ -30,4 +30,4 @@ using ColourBlockDecoder = void (*)(const uint8_t* block, uint8_t pixels[16][4])
 void decodeBlockLevel(const uint8_t* blocks, ColourBlockDecoder decodeColour, BlockAlpha alpha, int width,
                       int height, uint8_t* rgba);
 
-}  // namespace vn
+} // namespace vn

@@ -8,7 +8,7 @@ namespace vn {
 
 namespace {
 ShaderCache* shaderCacheInstance = nullptr;
-}  // namespace
+} // namespace
 
 ShaderCache* ShaderCache::instance()
 {
@@ -72,4 +72,4 @@ void ShaderCache::addProgram(GLProgram* program, const std::string& key)
     programs_[key] = program;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -47,4 +47,4 @@ private:
     std::unordered_map<std::string, RefPtr<GLProgram>> programs_;
 };
 
-}  // namespace vn
+} // namespace vn

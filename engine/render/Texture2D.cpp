@@ -39,7 +39,7 @@ void discardStaleGLErrors()
     }
 }
 
-}  // namespace
+} // namespace
 
 Texture2D* Texture2D::create()
 {
@@ -54,13 +54,25 @@ Texture2D::~Texture2D()
         GLStateCache::deleteTexture(name_);
 }
 
-void Texture2D::setDefaultPixelFormat(PixelFormat format) { defaultFormat = format; }
+void Texture2D::setDefaultPixelFormat(PixelFormat format)
+{
+    defaultFormat = format;
+}
 
-PixelFormat Texture2D::defaultPixelFormat() { return defaultFormat; }
+PixelFormat Texture2D::defaultPixelFormat()
+{
+    return defaultFormat;
+}
 
-void Texture2D::setPVRImagesHavePremultipliedAlpha(bool premultiplied) { pvrPremultiplied = premultiplied; }
+void Texture2D::setPVRImagesHavePremultipliedAlpha(bool premultiplied)
+{
+    pvrPremultiplied = premultiplied;
+}
 
-bool Texture2D::pvrImagesPremultiplied() { return pvrPremultiplied; }
+bool Texture2D::pvrImagesPremultiplied()
+{
+    return pvrPremultiplied;
+}
 
 bool Texture2D::initFromImage(Image* image, PixelFormat format)
 {
@@ -77,8 +89,9 @@ bool Texture2D::initFromImage(Image* image, PixelFormat format)
     const int maxSize = Configuration::instance()->maxTextureSize();
     if (maxSize <= 0) {
         // No context has been asked for its facts, so there is nothing to upload into.
-        engineLog("Texture2D: image of %d x %d not uploaded: the OpenGL facts are not gathered yet (no context)",
-                  wide, high);
+        engineLog(
+            "Texture2D: image of %d x %d not uploaded: the OpenGL facts are not gathered yet (no context)",
+            wide, high);
         return false;
     }
     const PixelFormat imageFormat = image->renderFormat();
@@ -114,7 +127,7 @@ bool Texture2D::initFromImage(Image* image, PixelFormat format)
         uploaded = initFromMipmaps(&level, 1, result, wide, high);
     }
     if (!uploaded)
-        return false;  // initFromMipmaps logged why and left the texture as it was
+        return false; // initFromMipmaps logged why and left the texture as it was
 
     contentSize_ = Size(static_cast<float>(wide), static_cast<float>(high));
     if (image->usesOwnPremultipliedFlag())
@@ -151,11 +164,12 @@ bool Texture2D::initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat
         int w = wide;
         int h = high;
         for (int i = 0; i < count; ++i) {
-            const std::size_t needed =
-                static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(info->bitsPerPixel) / 8;
-            if (!levels[i].address || levels[i].length < 0 || static_cast<std::size_t>(levels[i].length) < needed) {
-                engineLog("Texture2D: mipmap level %d of %d x %d %s pixels needs %zu bytes, %d given", i, w, h,
-                          pixelFormatName(format), needed, levels[i].length);
+            const std::size_t needed = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                                       static_cast<std::size_t>(info->bitsPerPixel) / 8;
+            if (!levels[i].address || levels[i].length < 0 ||
+                static_cast<std::size_t>(levels[i].length) < needed) {
+                engineLog("Texture2D: mipmap level %d of %d x %d %s pixels needs %zu bytes, %d given", i, w,
+                          h, pixelFormatName(format), needed, levels[i].length);
                 return false;
             }
             w = w > 1 ? w / 2 : 1;
@@ -165,7 +179,8 @@ bool Texture2D::initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat
 
     GLint alignment = 1;
     if (count == 1 && !info->compressed)
-        alignment = unpackAlignmentFor(static_cast<std::size_t>(info->bitsPerPixel) * static_cast<std::size_t>(wide) / 8);
+        alignment = unpackAlignmentFor(static_cast<std::size_t>(info->bitsPerPixel) *
+                                       static_cast<std::size_t>(wide) / 8);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
     discardStaleGLErrors();
@@ -180,14 +195,15 @@ bool Texture2D::initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat
     int h = high;
     for (int i = 0; i < count; ++i) {
         if (info->compressed)
-            glCompressedTexImage2D(GL_TEXTURE_2D, i, info->internalFormat, w, h, 0, levels[i].length, levels[i].address);
+            glCompressedTexImage2D(GL_TEXTURE_2D, i, info->internalFormat, w, h, 0, levels[i].length,
+                                   levels[i].address);
         else
-            glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(info->internalFormat), w, h, 0, info->format, info->type,
-                         levels[i].address);
+            glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(info->internalFormat), w, h, 0, info->format,
+                         info->type, levels[i].address);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
-            engineLog("Texture2D: OpenGL error 0x%04X uploading mipmap level %d (%d x %d, %s)", error, i, w, h,
-                      pixelFormatName(format));
+            engineLog("Texture2D: OpenGL error 0x%04X uploading mipmap level %d (%d x %d, %s)", error, i, w,
+                      h, pixelFormatName(format));
             GLStateCache::deleteTexture(name);
             return false;
         }
@@ -196,7 +212,7 @@ bool Texture2D::initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat
     }
 
     if (name_ != 0)
-        GLStateCache::deleteTexture(name_);  // a texture initialised again lets go of its old pixels
+        GLStateCache::deleteTexture(name_); // a texture initialised again lets go of its old pixels
     name_ = name;
     contentSize_ = Size(static_cast<float>(wide), static_cast<float>(high));
     pixelFormat_ = format;
@@ -223,7 +239,7 @@ bool Texture2D::initFromData(const void* data, std::size_t length, PixelFormat f
         return false;
     }
     MipmapInfo level;
-    level.address = static_cast<uint8_t*>(const_cast<void*>(data));  // only read
+    level.address = static_cast<uint8_t*>(const_cast<void*>(data)); // only read
     level.length = static_cast<int>(length);
     if (!initFromMipmaps(&level, 1, format, wide, high))
         return false;
@@ -248,18 +264,27 @@ int Texture2D::bitsPerPixel() const
     return info ? info->bitsPerPixel : 0;
 }
 
-void Texture2D::bind() const { GLStateCache::bindTexture(name_); }
+void Texture2D::bind() const
+{
+    GLStateCache::bindTexture(name_);
+}
 
 namespace {
-bool readsMipmaps(GLenum filter) { return filter != GL_NEAREST && filter != GL_LINEAR; }
+bool readsMipmaps(GLenum filter)
+{
+    return filter != GL_NEAREST && filter != GL_LINEAR;
+}
 bool isMinFilter(GLenum filter)
 {
     return filter == GL_NEAREST || filter == GL_LINEAR || filter == GL_NEAREST_MIPMAP_NEAREST ||
            filter == GL_LINEAR_MIPMAP_NEAREST || filter == GL_NEAREST_MIPMAP_LINEAR ||
            filter == GL_LINEAR_MIPMAP_LINEAR;
 }
-bool isWrap(GLenum wrap) { return wrap == GL_CLAMP_TO_EDGE || wrap == GL_REPEAT || wrap == GL_MIRRORED_REPEAT; }
-}  // namespace
+bool isWrap(GLenum wrap)
+{
+    return wrap == GL_CLAMP_TO_EDGE || wrap == GL_REPEAT || wrap == GL_MIRRORED_REPEAT;
+}
+} // namespace
 
 void Texture2D::applyTexParameters(const TexParams& params)
 {
@@ -277,9 +302,10 @@ bool Texture2D::setTexParameters(const TexParams& params)
     }
     if (!isMinFilter(params.minFilter) || (params.magFilter != GL_NEAREST && params.magFilter != GL_LINEAR) ||
         !isWrap(params.wrapS) || !isWrap(params.wrapT)) {
-        engineLog("Texture2D: filtering and wrapping refused for texture %u: 0x%X, 0x%X, 0x%X, 0x%X are not the "
-                  "filters and wrap modes they stand for",
-                  name_, params.minFilter, params.magFilter, params.wrapS, params.wrapT);
+        engineLog(
+            "Texture2D: filtering and wrapping refused for texture %u: 0x%X, 0x%X, 0x%X, 0x%X are not the "
+            "filters and wrap modes they stand for",
+            name_, params.minFilter, params.magFilter, params.wrapS, params.wrapT);
         return false;
     }
     if (readsMipmaps(params.minFilter) && !hasMipmaps_) {
@@ -310,9 +336,9 @@ void Texture2D::setAntiAliasTexParameters()
 
 std::string Texture2D::description() const
 {
-    return formatString("<Texture2D | Name = %u | Dimensions = %ld x %ld | Coordinates = (%.2f, %.2f)>", name_,
-                        static_cast<long>(pixelsWide_), static_cast<long>(pixelsHigh_), static_cast<double>(maxS_),
-                        static_cast<double>(maxT_));
+    return formatString("<Texture2D | Name = %u | Dimensions = %ld x %ld | Coordinates = (%.2f, %.2f)>",
+                        name_, static_cast<long>(pixelsWide_), static_cast<long>(pixelsHigh_),
+                        static_cast<double>(maxS_), static_cast<double>(maxT_));
 }
 
-}  // namespace vn
+} // namespace vn

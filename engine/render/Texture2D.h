@@ -54,8 +54,8 @@ public:
     // half as wide and high (at least 1). False, with a log line and the texture unchanged,
     // for a count outside 1..16, a format that cannot be uploaded, a compressed format the
     // hardware does not take, a level shorter than its size needs, or a GL error.
-    [[nodiscard]] bool initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat format, int pixelsWide,
-                                       int pixelsHigh);
+    [[nodiscard]] bool initFromMipmaps(const MipmapInfo* levels, int count, PixelFormat format,
+                                       int pixelsWide, int pixelsHigh);
     // One level of raw pixels already in `format` (length bytes, at least wide x high x
     // bits per pixel / 8), with contentSize (pixels) as the part of it that is shown.
     [[nodiscard]] bool initFromData(const void* data, std::size_t length, PixelFormat format, int pixelsWide,
@@ -124,4 +124,4 @@ private:
     TexParams texParams_;
 };
 
-}  // namespace vn
+} // namespace vn

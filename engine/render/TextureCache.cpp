@@ -51,7 +51,7 @@ Image::SizeCheck textureSizeCheck(const std::string& path)
     };
 }
 
-}  // namespace
+} // namespace
 
 TextureCache* TextureCache::create(Scheduler* scheduler)
 {
@@ -98,7 +98,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
         texture->release();
         return nullptr;
     }
-    storeTexture(fullPath, texture);  // the cache takes the new reference
+    storeTexture(fullPath, texture); // the cache takes the new reference
     return texture;
 }
 
@@ -149,7 +149,7 @@ void TextureCache::removeTextureForKey(const std::string& key)
         texture = it->second;
         textures_.erase(it);
     }
-    texture->release();  // outside the lock: the last release deletes the GL texture
+    texture->release(); // outside the lock: the last release deletes the GL texture
 }
 
 void TextureCache::removeTexture(Texture2D* texture)
@@ -228,7 +228,8 @@ void TextureCache::addImageAsync(const std::string& path, LoadCallback callback)
     }
     if (pendingCount_ == 0 && !deliveryScheduled_) {
         if (Scheduler* scheduler = deliveryScheduler()) {
-            scheduler->scheduleCallback(VN_SCHEDULE_SELECTOR(TextureCache::deliverLoadedImages), this, 0.0f, false);
+            scheduler->scheduleCallback(VN_SCHEDULE_SELECTOR(TextureCache::deliverLoadedImages), this, 0.0f,
+                                        false);
             deliveryScheduled_ = true;
         } else {
             engineLog("TextureCache: no scheduler; call deliverLoadedImages once a frame to receive '%s'",
@@ -240,7 +241,7 @@ void TextureCache::addImageAsync(const std::string& path, LoadCallback callback)
     auto* request = new LoadRequest;
     request->fullPath = fullPath;
     request->callback = std::move(callback);
-    request->image = new Image();  // made here: engine objects are created on the main thread
+    request->image = new Image(); // made here: engine objects are created on the main thread
     request->image->setSizeCheck(textureSizeCheck(path));
     {
         std::lock_guard<std::mutex> lock(requestMutex_);
@@ -281,7 +282,7 @@ void TextureCache::deliverLoadedImages(float dt)
         // The texture this request was to share was removed before it arrived: the file
         // is decoded for it after all, rather than answering null for a file that loads.
         LoadRequest* request = result->request;
-        request->mustDecode = true;  // once: the table may keep changing under it
+        request->mustDecode = true; // once: the table may keep changing under it
         delete result;
         {
             std::lock_guard<std::mutex> lock(requestMutex_);
@@ -375,7 +376,7 @@ void TextureCache::loaderLoop()
             std::unique_lock<std::mutex> lock(requestMutex_);
             sleepCondition_.wait(lock, [this] { return quitRequested_ || !requestQueue_.empty(); });
             if (quitRequested_)
-                return;  // what is still queued is dropped by stopLoader
+                return; // what is still queued is dropped by stopLoader
             request = requestQueue_.front();
             requestQueue_.pop_front();
         }
@@ -387,7 +388,8 @@ void TextureCache::loaderLoop()
         if (!skipped) {
             std::vector<uint8_t> bytes;
             if (!readWholeFile(request->fullPath, bytes)) {
-                engineLog("TextureCache: cannot read '%s' (missing, unreadable or empty)", request->fullPath.c_str());
+                engineLog("TextureCache: cannot read '%s' (missing, unreadable or empty)",
+                          request->fullPath.c_str());
             } else if (!request->image->loadData(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()))) {
                 engineLog("TextureCache: cannot decode '%s'", request->fullPath.c_str());
             } else {
@@ -410,4 +412,4 @@ std::string TextureCache::description() const
     return formatString("<TextureCache | Number of textures = %d>", static_cast<int>(textures_.size()));
 }
 
-}  // namespace vn
+} // namespace vn

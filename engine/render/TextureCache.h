@@ -43,7 +43,7 @@ public:
 
     // scheduler: where the hand-over timer of asynchronous loads runs; null means the
     // director's scheduler, looked up when the first load starts.
-    static TextureCache* create(Scheduler* scheduler = nullptr);  // autoreleased
+    static TextureCache* create(Scheduler* scheduler = nullptr); // autoreleased
     explicit TextureCache(Scheduler* scheduler = nullptr);
     // Stops the loader first if it still runs (dropping its pending loads).
     ~TextureCache() override;
@@ -95,17 +95,17 @@ private:
         std::string fullPath;
         LoadCallback callback;
         Image* image = nullptr;  // made on the main thread, filled by the loader; owned
-        bool mustDecode = false;  // the texture it was to share went away before it arrived
+        bool mustDecode = false; // the texture it was to share went away before it arrived
     };
     struct LoadResult {
-        LoadRequest* request = nullptr;  // owned
-        bool decoded = false;  // request->image holds pixels for a new texture
-        bool skipped = false;  // not decoded: the file's texture was cached or on its way
+        LoadRequest* request = nullptr; // owned
+        bool decoded = false;           // request->image holds pixels for a new texture
+        bool skipped = false;           // not decoded: the file's texture was cached or on its way
     };
 
     void loaderLoop();
-    bool isCachedPath(const std::string& fullPath) const;  // any thread; takes texturesMutex_
-    bool hasResultFor(const std::string& fullPath);         // loader thread; takes resultMutex_
+    bool isCachedPath(const std::string& fullPath) const; // any thread; takes texturesMutex_
+    bool hasResultFor(const std::string& fullPath);       // loader thread; takes resultMutex_
     void storeTexture(const std::string& key, Texture2D* texture);
     void removeWhere(const std::function<bool(Texture2D*)>& matches);
     void dropQueuedLoads();
@@ -127,9 +127,9 @@ private:
     // Written on the main thread only, under texturesMutex_, since the loader reads it.
     std::unordered_map<std::string, Texture2D*> textures_;
     mutable std::mutex texturesMutex_;
-    Scheduler* scheduler_ = nullptr;  // not retained: the director's outlives its cache
+    Scheduler* scheduler_ = nullptr; // not retained: the director's outlives its cache
     bool deliveryScheduled_ = false;
     std::atomic<std::size_t> asyncDecodes_{0};
 };
 
-}  // namespace vn
+} // namespace vn

@@ -29,7 +29,7 @@ void convertPixel(const uint8_t* in, unsigned bytesPerPixel, bool alphaBit, uint
         const uint16_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
         const uint16_t a = alphaBit ? (v >> 15) : 1;
         const auto packed = static_cast<uint16_t>((r << 11) | (g << 6) | (b << 1) | a);
-        std::memcpy(out, &packed, 2);  // native order, as GL reads 16-bit packed pixels
+        std::memcpy(out, &packed, 2); // native order, as GL reads 16-bit packed pixels
         break;
     }
     case 3:
@@ -46,7 +46,7 @@ void convertPixel(const uint8_t* in, unsigned bytesPerPixel, bool alphaBit, uint
     }
 }
 
-}  // namespace
+} // namespace
 
 bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
 {
@@ -98,7 +98,8 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
         logRefusedImageSize("TGA", width, height);
         return false;
     }
-    const uint64_t colourMapBytes = colourMapType == 1 ? uint64_t{colourMapLength} * ((colourMapEntryBits + 7u) / 8u) : 0;
+    const uint64_t colourMapBytes =
+        colourMapType == 1 ? uint64_t{colourMapLength} * ((colourMapEntryBits + 7u) / 8u) : 0;
     const uint64_t start = tgaHeaderSize + idLength + colourMapBytes;
     if (start > size || (type != tgaTrueColourRle && bytes > size - start)) {
         engineLog("Image: TGA data is truncated (%zu bytes of pixels needed, %llu present)", bytes,
@@ -108,8 +109,8 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
 
     // A run packet of 1 + depth bytes stands for at most 128 pixels.
     if (type == tgaTrueColourRle && bytes / 128 > size - start) {
-        engineLog("Image: TGA data is truncated (%zu bytes of pixels cannot come from %llu run-length bytes)", bytes,
-                  static_cast<unsigned long long>(size - start));
+        engineLog("Image: TGA data is truncated (%zu bytes of pixels cannot come from %llu run-length bytes)",
+                  bytes, static_cast<unsigned long long>(size - start));
         return false;
     }
 
@@ -190,4 +191,4 @@ bool decodeTga(const uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

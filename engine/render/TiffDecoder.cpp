@@ -31,7 +31,10 @@ tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count)
     return static_cast<tmsize_t>(n);
 }
 
-tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
+tmsize_t writeProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
@@ -51,12 +54,21 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
     return source->offset;
 }
 
-int closeProc(thandle_t) { return 0; }
+int closeProc(thandle_t)
+{
+    return 0;
+}
 
-toff_t sizeProc(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+toff_t sizeProc(thandle_t handle)
+{
+    return static_cast<TiffSource*>(handle)->size;
+}
 
 // No mapping: libtiff then copies what it reads and never looks at the caller's bytes in place.
-int mapProc(thandle_t, void**, toff_t*) { return 0; }
+int mapProc(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
 
 void unmapProc(thandle_t, void*, toff_t) {}
 
@@ -68,10 +80,13 @@ int keepFirstError(TIFF*, void* userData, const char* module, const char* format
         std::vsnprintf(text, sizeof text, format, args);
         std::snprintf(source->message, sizeof source->message, "%s: %s", module ? module : "libtiff", text);
     }
-    return 1;  // handled: nothing is printed
+    return 1; // handled: nothing is printed
 }
 
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
 
 // How many bytes one stored byte can become under a compression scheme, for pixels of
 // `samples` samples of `bits` bits; 0 where no useful bound exists (fax codes, WebP and the
@@ -206,7 +221,7 @@ bool stripDataPresent(TIFF* tiff, TiffSource& source)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
 {
@@ -222,11 +237,12 @@ bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(maxImageBytes));
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
-    TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                   mapProc, unmapProc, options);
+    TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, readProc, writeProc, seekProc, closeProc,
+                                   sizeProc, mapProc, unmapProc, options);
     TIFFOpenOptionsFree(options);
     if (!tiff) {
-        engineLog("Image: cannot decode TIFF data (%s)", source.message[0] ? source.message : "not a TIFF file");
+        engineLog("Image: cannot decode TIFF data (%s)",
+                  source.message[0] ? source.message : "not a TIFF file");
         return false;
     }
 
@@ -254,10 +270,12 @@ bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
     // new[] blocks are aligned for any fundamental type, so the raster can be uint32_t.
     auto* raster = reinterpret_cast<uint32_t*>(decoded.pixels.bytes());
     const int stopOnError = 1;
-    const bool read = TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, stopOnError) == 1;
+    const bool read =
+        TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, stopOnError) == 1;
     TIFFClose(tiff);
     if (!read) {
-        engineLog("Image: cannot decode TIFF data (%s)", source.message[0] ? source.message : "unreadable pixels");
+        engineLog("Image: cannot decode TIFF data (%s)",
+                  source.message[0] ? source.message : "unreadable pixels");
         return false;
     }
     // libtiff packs A, B, G, R from the high byte down; lay the bytes out as R, G, B, A.
@@ -277,4 +295,4 @@ bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

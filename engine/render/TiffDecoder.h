@@ -14,4 +14,4 @@ namespace vn {
 
 bool decodeTiff(const uint8_t* data, std::size_t size, DecodedImage& out);
 
-}  // namespace vn
+} // namespace vn

@@ -146,7 +146,8 @@ public:
         const float* e = m.m;
         if (!keepsW(m)) {
             kind_ = Kind::projective;
-        } else if (e[1] == 0.0f && e[2] == 0.0f && e[4] == 0.0f && e[6] == 0.0f && e[8] == 0.0f && e[9] == 0.0f) {
+        } else if (e[1] == 0.0f && e[2] == 0.0f && e[4] == 0.0f && e[6] == 0.0f && e[8] == 0.0f &&
+                   e[9] == 0.0f) {
             kind_ = Kind::scaleAndTranslate;
 #if defined(__SSE2__)
             scale_ = _mm_setr_ps(e[0], e[5], e[10], 0.0f);

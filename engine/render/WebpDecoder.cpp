@@ -81,4 +81,4 @@ bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

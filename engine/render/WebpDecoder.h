@@ -15,4 +15,4 @@ bool decodeWebp(const uint8_t* data, std::size_t size, DecodedImage& out);
 // makes before allocating, also asked of the WebP strips of TIFF files.
 bool webpHeadersDecode(const uint8_t* data, std::size_t size);
 
-}  // namespace vn
+} // namespace vn

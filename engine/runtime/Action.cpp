@@ -35,4 +35,4 @@ void Action::step(float dt)
     (void)dt;
 }
 
-}  // namespace vn
+} // namespace vn

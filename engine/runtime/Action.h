@@ -50,8 +50,8 @@ public:
 protected:
     Action() = default;
 
-    Node* initialTarget_ = nullptr;  // not retained
-    Node* target_ = nullptr;         // not retained; null while not running
+    Node* initialTarget_ = nullptr; // not retained
+    Node* target_ = nullptr;        // not retained; null while not running
     int32_t tag_ = invalidTag;
 };
 
@@ -66,7 +66,7 @@ public:
 protected:
     FiniteTimeAction() = default;
 
-    float duration_ = 0.0f;  // seconds
+    float duration_ = 0.0f; // seconds
 };
 
-}  // namespace vn
+} // namespace vn

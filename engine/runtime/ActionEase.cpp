@@ -12,8 +12,8 @@ constexpr float pi = 3.1415927f;
 constexpr float halfPi = 1.5707964f;
 constexpr float twoPi = pi * 2.0f;
 constexpr float backOvershoot = 1.70158f;
-constexpr float backInOutOvershoot = backOvershoot * 1.525f;  // 2.5949094
-constexpr float elasticInOutDefaultPeriod = 0.45f;  // used when the period is 0
+constexpr float backInOutOvershoot = backOvershoot * 1.525f; // 2.5949094
+constexpr float elasticInOutDefaultPeriod = 0.45f;           // used when the period is 0
 
 // An elastic curve divides by its period: 0 would make every position NaN.
 float checkedPeriod(const char* className, float period)
@@ -25,7 +25,7 @@ float checkedPeriod(const char* className, float period)
     return period;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // ActionEase
@@ -303,4 +303,4 @@ void EaseElasticInOut::update(float t)
         updateInner(std::pow(2.0f, -10.0f * u) * std::sin((u - s) * twoPi / period_) * 0.5f + 1.0f);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -16,7 +16,7 @@ public:
 
     void startWithTarget(Node* target) override;
     void stop() override;
-    void update(float t) override;  // e(t) = t
+    void update(float t) override; // e(t) = t
     ActionEase* clone() const override;
     ActionEase* reverse() const override;
 
@@ -105,4 +105,4 @@ VN_DECLARE_ELASTIC_EASE(EaseElasticInOut)
 
 #undef VN_DECLARE_ELASTIC_EASE
 
-}  // namespace vn
+} // namespace vn

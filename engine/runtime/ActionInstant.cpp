@@ -17,4 +17,4 @@ ExtraAction* ExtraAction::reverse() const
     return create();
 }
 
-}  // namespace vn
+} // namespace vn

@@ -18,4 +18,4 @@ private:
     ExtraAction() = default;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -15,13 +15,12 @@ namespace {
 // Truncates like the integer conversion of the colour and opacity channels.
 uint8_t lerpByte(uint8_t from, uint8_t to, float t)
 {
-    return static_cast<uint8_t>(static_cast<int>((static_cast<float>(to) - static_cast<float>(from)) * t +
-                                                 static_cast<float>(from)));
+    return static_cast<uint8_t>(
+        static_cast<int>((static_cast<float>(to) - static_cast<float>(from)) * t + static_cast<float>(from)));
 }
 
 // Folds a list into nested pairs: ((a1, a2), a3)...; a single action is paired with a no-op.
-template <class Pair>
-Pair* foldPairs(const char* className, const std::vector<FiniteTimeAction*>& actions)
+template <class Pair> Pair* foldPairs(const char* className, const std::vector<FiniteTimeAction*>& actions)
 {
     if (actions.empty()) {
         engineLog("%s: no actions to run", className);
@@ -51,7 +50,7 @@ std::vector<FiniteTimeAction*> untilNull(std::initializer_list<FiniteTimeAction*
     return actions;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // ActionInterval
@@ -449,7 +448,7 @@ void shortestTurn(float current, float targetAngle, float* start, float* diff)
     if (*diff < -180.0f)
         *diff += 360.0f;
 }
-}  // namespace
+} // namespace
 
 void RotateTo::startWithTarget(Node* target)
 {
@@ -601,4 +600,4 @@ TintTo* TintTo::reverse() const
     return nullptr;
 }
 
-}  // namespace vn
+} // namespace vn

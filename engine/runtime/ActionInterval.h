@@ -37,8 +37,7 @@ class Sequence : public ActionInterval {
 public:
     // Runs the actions one after another. A null ends the list (so a trailing nullptr is
     // allowed); a null first action gives null; a single action is followed by a no-op.
-    template <class... Rest>
-    static Sequence* create(FiniteTimeAction* first, Rest... rest)
+    template <class... Rest> static Sequence* create(FiniteTimeAction* first, Rest... rest)
     {
         return createFromList({first, static_cast<FiniteTimeAction*>(rest)...});
     }
@@ -60,16 +59,15 @@ private:
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
 
     RefPtr<FiniteTimeAction> actions_[2];
-    float split_ = 0.0f;    // the share of the duration taken by the first action
-    int32_t lastIndex_ = -1;  // the action updated last: -1 none yet, 0 or 1
+    float split_ = 0.0f;     // the share of the duration taken by the first action
+    int32_t lastIndex_ = -1; // the action updated last: -1 none yet, 0 or 1
 };
 
 class Spawn : public ActionInterval {
 public:
     // Runs the actions together; the shorter of a pair is padded with a delay. List rules
     // as for Sequence::create.
-    template <class... Rest>
-    static Spawn* create(FiniteTimeAction* first, Rest... rest)
+    template <class... Rest> static Spawn* create(FiniteTimeAction* first, Rest... rest)
     {
         return createFromList({first, static_cast<FiniteTimeAction*>(rest)...});
     }
@@ -158,7 +156,7 @@ private:
     RotateBy() = default;
     bool initWithDuration(float duration, float deltaAngleX, float deltaAngleY);
 
-    float deltaAngleX_ = 0.0f;  // degrees
+    float deltaAngleX_ = 0.0f; // degrees
     float startAngleX_ = 0.0f;
     float deltaAngleY_ = 0.0f;
     float startAngleY_ = 0.0f;
@@ -173,14 +171,14 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     RotateTo* clone() const override;
-    RotateTo* reverse() const override;  // null: not reversible
+    RotateTo* reverse() const override; // null: not reversible
 
 private:
     template <class U, class Init> friend U* createAutoreleased(Init);
     RotateTo() = default;
     bool initWithDuration(float duration, float angleX, float angleY);
 
-    float targetAngleX_ = 0.0f;  // degrees
+    float targetAngleX_ = 0.0f; // degrees
     float startAngleX_ = 0.0f;
     float diffAngleX_ = 0.0f;
     float targetAngleY_ = 0.0f;
@@ -196,7 +194,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     ScaleTo* clone() const override;
-    ScaleTo* reverse() const override;  // null: not reversible
+    ScaleTo* reverse() const override; // null: not reversible
 
 private:
     template <class U, class Init> friend U* createAutoreleased(Init);
@@ -218,7 +216,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     FadeTo* clone() const override;
-    FadeTo* reverse() const override;  // null: not reversible
+    FadeTo* reverse() const override; // null: not reversible
 
 private:
     template <class U, class Init> friend U* createAutoreleased(Init);
@@ -236,7 +234,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     TintTo* clone() const override;
-    TintTo* reverse() const override;  // null: not reversible
+    TintTo* reverse() const override; // null: not reversible
 
 private:
     template <class U, class Init> friend U* createAutoreleased(Init);
@@ -247,4 +245,4 @@ private:
     ColorRGB fromColor_;
 };
 
-}  // namespace vn
+} // namespace vn

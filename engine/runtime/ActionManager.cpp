@@ -9,7 +9,7 @@
 namespace vn {
 
 namespace {
-constexpr std::size_t reservedActionsPerTarget = 4;  // most nodes run one or two actions
+constexpr std::size_t reservedActionsPerTarget = 4; // most nodes run one or two actions
 }
 
 ActionManager::ActionManager() = default;
@@ -98,7 +98,7 @@ void ActionManager::removeActionAtIndex(std::size_t index, TargetEntry& entry)
         if (&entry == currentEntry_)
             currentEntrySalvaged_ = true;
         else
-            deleteEntry(entry);  // NOTE: entry is gone from here on
+            deleteEntry(entry); // NOTE: entry is gone from here on
     }
     action->release();
 }
@@ -140,7 +140,7 @@ void ActionManager::removeTargetActions(Node* target)
     // Keep the node alive while its actions are released (their destructors may run code).
     RefPtr<Node> keep(target);
     releaseAllActions(*entry);
-    entry = findEntry(target);  // a released action's destructor may have removed it
+    entry = findEntry(target); // a released action's destructor may have removed it
     if (entry == nullptr)
         return;
     if (entry == currentEntry_)
@@ -212,7 +212,7 @@ void ActionManager::update(float dt)
                     action->release();
                 } else if (action->isDone()) {
                     action->stop();
-                    entry.currentAction = nullptr;  // so that the removal does not salvage it
+                    entry.currentAction = nullptr; // so that the removal does not salvage it
                     auto found = std::find(entry.actions.begin(), entry.actions.end(), action);
                     if (found != entry.actions.end())
                         removeActionAtIndex(static_cast<std::size_t>(found - entry.actions.begin()), entry);
@@ -231,4 +231,4 @@ void ActionManager::update(float dt)
     currentEntry_ = nullptr;
 }
 
-}  // namespace vn
+} // namespace vn

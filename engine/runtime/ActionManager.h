@@ -28,7 +28,7 @@ class Node;
 class ActionManager : public Object {
 public:
     ActionManager();
-    ~ActionManager() override;  // removes every action
+    ~ActionManager() override; // removes every action
     static ActionManager* create();
 
     // Retains action and starts it on target. A target new to the manager is retained and
@@ -54,14 +54,14 @@ public:
 
 private:
     struct TargetEntry {
-        std::vector<Action*> actions;  // retained
-        Node* target = nullptr;        // retained while the entry exists
+        std::vector<Action*> actions; // retained
+        Node* target = nullptr;       // retained while the entry exists
         std::ptrdiff_t actionIndex = 0;
         Action* currentAction = nullptr;
         bool currentActionSalvaged = false;
         bool paused = false;
     };
-    using EntryList = std::list<TargetEntry>;  // in order of arrival, like the update walk
+    using EntryList = std::list<TargetEntry>; // in order of arrival, like the update walk
 
     TargetEntry* findEntry(const Node* target) const;
     void removeActionAtIndex(std::size_t index, TargetEntry& entry);
@@ -74,4 +74,4 @@ private:
     bool currentEntrySalvaged_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

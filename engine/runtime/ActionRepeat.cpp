@@ -126,7 +126,7 @@ void RepeatForever::step(float dt)
     if (overshoot > inner_->duration())
         overshoot = std::fmod(overshoot, inner_->duration());
     inner_->startWithTarget(target_);
-    inner_->step(0.0f);  // the first tick of a start takes no time
+    inner_->step(0.0f); // the first tick of a start takes no time
     inner_->step(overshoot);
 }
 
@@ -146,4 +146,4 @@ RepeatForever* RepeatForever::reverse() const
     return create(inner);
 }
 
-}  // namespace vn
+} // namespace vn

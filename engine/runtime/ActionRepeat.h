@@ -44,7 +44,7 @@ public:
 
     ActionInterval* innerAction() const { return inner_.get(); }
 
-    bool isDone() const override;  // never
+    bool isDone() const override; // never
     void startWithTarget(Node* target) override;
     void stop() override;
     // Steps the inner action; when it ends, restarts it with the time left over.
@@ -60,4 +60,4 @@ private:
     RefPtr<ActionInterval> inner_;
 };
 
-}  // namespace vn
+} // namespace vn

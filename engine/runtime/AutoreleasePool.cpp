@@ -14,7 +14,10 @@ AutoreleasePool::AutoreleasePool()
     draining_.reserve(reservedEntries);
 }
 
-AutoreleasePool::~AutoreleasePool() { clear(); }
+AutoreleasePool::~AutoreleasePool()
+{
+    clear();
+}
 
 void AutoreleasePool::addObject(Object* object)
 {
@@ -60,9 +63,15 @@ AutoreleasePoolStack& AutoreleasePoolStack::instance()
     return *stackInstance;
 }
 
-bool AutoreleasePoolStack::exists() { return stackInstance != nullptr; }
+bool AutoreleasePoolStack::exists()
+{
+    return stackInstance != nullptr;
+}
 
-AutoreleasePoolStack::AutoreleasePoolStack() { pools_.reserve(reservedPools); }
+AutoreleasePoolStack::AutoreleasePoolStack()
+{
+    pools_.reserve(reservedPools);
+}
 
 AutoreleasePoolStack::~AutoreleasePoolStack() = default;
 
@@ -116,4 +125,4 @@ void AutoreleasePoolStack::destroy()
     delete stack;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -12,7 +12,7 @@ namespace vn {
 
 class AutoreleasePool : public Object {
 public:
-    static constexpr std::size_t reservedEntries = 150;  // a typical frame does not reallocate
+    static constexpr std::size_t reservedEntries = 150; // a typical frame does not reallocate
 
     AutoreleasePool();
     ~AutoreleasePool() override;
@@ -30,7 +30,7 @@ public:
 
 private:
     std::vector<Object*> managedObjects_;
-    std::vector<Object*> draining_;  // the entries of the drain in progress
+    std::vector<Object*> draining_; // the entries of the drain in progress
 };
 
 class AutoreleasePoolStack {
@@ -60,4 +60,4 @@ private:
     AutoreleasePool* currentPool_ = nullptr;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -71,4 +71,4 @@ private:
 
 static_assert(std::is_nothrow_move_constructible_v<ByteBuffer>);
 
-}  // namespace vn
+} // namespace vn

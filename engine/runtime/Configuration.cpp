@@ -12,7 +12,7 @@ std::string glText(GLenum name)
     const GLubyte* text = glGetString(name);
     return text ? reinterpret_cast<const char*>(text) : "";
 }
-}  // namespace
+} // namespace
 
 Configuration* Configuration::instance()
 {
@@ -43,7 +43,10 @@ Variant Configuration::valueForKey(const std::string& key, const Variant& defaul
     return it == valueDict_.end() ? defaultValue : it->second;
 }
 
-void Configuration::setValue(const std::string& key, const Variant& value) { valueDict_[key] = value; }
+void Configuration::setValue(const std::string& key, const Variant& value)
+{
+    valueDict_[key] = value;
+}
 
 bool Configuration::hasExtension(const char* name) const
 {
@@ -84,8 +87,10 @@ void Configuration::storeExtensionFacts(const char* extensions)
         {&Configuration::supportsATITC_, "gl.supports_ATITC", "GL_AMD_compressed_ATC_texture"},
         {&Configuration::supportsPVRTC_, "gl.supports_PVRTC", "GL_IMG_texture_compression_pvrtc"},
         {&Configuration::supportsBGRA8888_, "gl.supports_BGRA8888", "GL_IMG_texture_format_BGRA888"},
-        {&Configuration::supportsDiscardFramebuffer_, "gl.supports_discard_framebuffer", "GL_EXT_discard_framebuffer"},
-        {&Configuration::supportsVertexArrayObject_, "gl.supports_vertex_array_object", "vertex_array_object"},
+        {&Configuration::supportsDiscardFramebuffer_, "gl.supports_discard_framebuffer",
+         "GL_EXT_discard_framebuffer"},
+        {&Configuration::supportsVertexArrayObject_, "gl.supports_vertex_array_object",
+         "vertex_array_object"},
     };
     for (const auto& fact : facts) {
         this->*fact.flag = hasExtension(fact.extension);
@@ -95,4 +100,4 @@ void Configuration::storeExtensionFacts(const char* extensions)
     valueDict_["gl.supports_NPOT"] = supportsNPOT_;
 }
 
-}  // namespace vn
+} // namespace vn

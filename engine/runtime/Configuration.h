@@ -53,10 +53,10 @@ private:
     bool supportsNPOT_ = false;
     bool supportsBGRA8888_ = false;
     bool supportsDiscardFramebuffer_ = false;
-    bool supportsVertexArrayObject_ = false;  // gathered and stored, but see supportsShareableVAO
-    bool extensionsKnown_ = false;  // false while the extension string was null
+    bool supportsVertexArrayObject_ = false; // gathered and stored, but see supportsShareableVAO
+    bool extensionsKnown_ = false;           // false while the extension string was null
     std::string glExtensions_;
     VariantMap valueDict_;
 };
 
-}  // namespace vn
+} // namespace vn

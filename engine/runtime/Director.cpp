@@ -43,12 +43,12 @@ DisplayLinkDirector* sharedDirector = nullptr;
 EngineClock installedClock = nullptr;
 
 constexpr double defaultFramesPerSecond = 60.0;
-constexpr float zEyeDivisor = 1.1566f;  // puts a 60 degree frustum's z = 0 plane at the window size
+constexpr float zEyeDivisor = 1.1566f; // puts a 60 degree frustum's z = 0 plane at the window size
 constexpr float fieldOfViewDegrees = 60.0f;
 constexpr float orthographicDepth = 1024.0f;
 constexpr const char* statsTextureKey = "/vn_fps_images";
-constexpr float statsDesignHeight = 320.0f;  // the labels' scale is the design height over this
-constexpr float statsRowHeight = 17.0f;      // points between stacked labels before scaling: a digit's ink
+constexpr float statsDesignHeight = 320.0f; // the labels' scale is the design height over this
+constexpr float statsRowHeight = 17.0f;     // points between stacked labels before scaling: a digit's ink
 
 EngineTime steadyClockReading()
 {
@@ -60,7 +60,7 @@ EngineTime steadyClockReading()
     return t;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // The single instance and the clock
@@ -74,15 +74,25 @@ Director* Director::instance()
     return sharedDirector;
 }
 
-bool Director::exists() { return sharedDirector != nullptr; }
+bool Director::exists()
+{
+    return sharedDirector != nullptr;
+}
 
-EngineTime Director::readEngineClock() { return installedClock ? installedClock() : steadyClockReading(); }
+EngineTime Director::readEngineClock()
+{
+    return installedClock ? installedClock() : steadyClockReading();
+}
 
-void Director::setEngineClock(EngineClock clock) { installedClock = clock; }
+void Director::setEngineClock(EngineClock clock)
+{
+    installedClock = clock;
+}
 
 float Director::secondsBetween(const EngineTime& a, const EngineTime& b)
 {
-    const auto seconds = static_cast<float>(static_cast<int64_t>(b.seconds) - static_cast<int64_t>(a.seconds));
+    const auto seconds =
+        static_cast<float>(static_cast<int64_t>(b.seconds) - static_cast<int64_t>(a.seconds));
     const auto micros =
         static_cast<float>(static_cast<int64_t>(b.microseconds) - static_cast<int64_t>(a.microseconds));
     return seconds + micros / 1000000.0f;
@@ -176,8 +186,9 @@ void Director::readConfiguration()
     else if (projection == "custom")
         projection_ = Projection::custom;
 
-    configureTextures(config->valueForKey("vn.texture.pixel_format_for_png", Variant("rgba8888")).asString(),
-                      config->valueForKey("vn.texture.pvrv2_has_alpha_premultiplied", Variant(false)).asBool());
+    configureTextures(
+        config->valueForKey("vn.texture.pixel_format_for_png", Variant("rgba8888")).asString(),
+        config->valueForKey("vn.texture.pvrv2_has_alpha_premultiplied", Variant(false)).asBool());
 
     // Read again at every upload; a value it cannot use is reported once, here.
     bool validCap = true;
@@ -272,9 +283,15 @@ void Director::onDesignResolutionChanged()
     setGLDefaults();
 }
 
-void Director::setWinSizeInPoints(const Size& size) { winSizeInPoints_ = size; }
+void Director::setWinSizeInPoints(const Size& size)
+{
+    winSizeInPoints_ = size;
+}
 
-bool Director::hasGLContext() const { return view_ && view_->isOpenGLReady(); }
+bool Director::hasGLContext() const
+{
+    return view_ && view_->isOpenGLReady();
+}
 
 void Director::setGLDefaults()
 {
@@ -313,8 +330,8 @@ void Director::setProjection(Projection projection)
     switch (projection) {
     case Projection::twoD:
         if (hasSize) {
-            projectionStack.load(Matrix4::orthographic(0.0f, size.width, 0.0f, size.height, -orthographicDepth,
-                                                       orthographicDepth));
+            projectionStack.load(Matrix4::orthographic(0.0f, size.width, 0.0f, size.height,
+                                                       -orthographicDepth, orthographicDepth));
             modelView.loadIdentity();
         }
         break;
@@ -325,7 +342,8 @@ void Director::setProjection(Projection projection)
                 Matrix4::perspective(fieldOfViewDegrees, size.width / size.height, 0.1f, zEye * 2.0f));
             modelView.loadIdentity();
             modelView.multiply(Matrix4::lookAt(Vec3{size.width / 2, size.height / 2, zEye},
-                                               Vec3{size.width / 2, size.height / 2, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}));
+                                               Vec3{size.width / 2, size.height / 2, 0.0f},
+                                               Vec3{0.0f, 1.0f, 0.0f}));
         }
         break;
     case Projection::custom:
@@ -337,11 +355,20 @@ void Director::setProjection(Projection projection)
     dispatchDirectorEvent(projectionChangedEvent_);
 }
 
-void Director::markProjectionChanged() { GLStateCache::setProjectionMatrixDirty(); }
+void Director::markProjectionChanged()
+{
+    GLStateCache::setProjectionMatrixDirty();
+}
 
-Size Director::visibleSize() const { return view_ ? view_->visibleSize() : Size::zero; }
+Size Director::visibleSize() const
+{
+    return view_ ? view_->visibleSize() : Size::zero;
+}
 
-Point Director::visibleOrigin() const { return view_ ? view_->visibleOrigin() : Point::zero; }
+Point Director::visibleOrigin() const
+{
+    return view_ ? view_->visibleOrigin() : Point::zero;
+}
 
 Point Director::convertToGL(const Point& point) const
 {
@@ -390,10 +417,13 @@ void Director::replaceScene(Scene* scene)
     }
     cleanupOnReplace_ = true;
     sceneStack_.back() = scene;
-    nextScene_ = scene;  // held by the stack
+    nextScene_ = scene; // held by the stack
 }
 
-void Director::end() { purgePending_ = true; }
+void Director::end()
+{
+    purgePending_ = true;
+}
 
 void Director::setNextScene()
 {
@@ -423,7 +453,7 @@ void Director::computeDeltaTime()
     const EngineTime now = readEngineClock();
     deltaTime_ = secondsBetween(lastUpdate_, now);
     if (deltaTime_ < 0.0f)
-        deltaTime_ = 0.0f;  // a clock reading earlier than the last one never runs time backwards
+        deltaTime_ = 0.0f; // a clock reading earlier than the last one never runs time backwards
     lastUpdate_ = now;
 }
 
@@ -470,7 +500,10 @@ void Director::clearBuffers()
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Director::renderQueuedCommands() { renderer_->render(); }
+void Director::renderQueuedCommands()
+{
+    renderer_->render();
+}
 
 void Director::swapBuffers()
 {
@@ -524,7 +557,10 @@ void Director::visitStatsLabels()
         label->visit(renderer_.get(), true);
 }
 
-void Director::resetDrawCallCounter() { drawCallCounter = 0; }
+void Director::resetDrawCallCounter()
+{
+    drawCallCounter = 0;
+}
 
 void Director::createStatsLabels()
 {
@@ -550,10 +586,10 @@ void Director::createStatsLabels()
     }
     const float scale = winSizeInPoints_.height / statsDesignHeight;
     auto makeLabel = [&](const char* text) -> LabelAtlas* {
-        LabelAtlas* label = digits ? LabelAtlas::createIgnoringContentScale(text, digits, statsDigitsCellWidth,
-                                                                           statsDigitsCellHeight,
-                                                                           statsDigitsFirstCharacter)
-                                   : nullptr;
+        LabelAtlas* label =
+            digits ? LabelAtlas::createIgnoringContentScale(text, digits, statsDigitsCellWidth,
+                                                            statsDigitsCellHeight, statsDigitsFirstCharacter)
+                   : nullptr;
         if (label)
             label->setScale(scale);
         return label;
@@ -602,12 +638,12 @@ void Director::purgeDirector()
 
     stopFrames();
     releaseStatsLabels();
-    stopTextureLoader();  // before the caches go: the loader decodes with the configuration's facts
+    stopTextureLoader(); // before the caches go: the loader decodes with the configuration's facts
     purgeCaches();
     purgeTextureCache();
     endView();
 
-    release();  // the director's reference to itself: deletes it
+    release(); // the director's reference to itself: deletes it
 }
 
 void Director::purgeCaches()
@@ -633,7 +669,7 @@ void Director::purgeTextureCache()
 {
     if (!textureCache_)
         return;
-    textureCache_->stopLoader();  // already stopped by the purge; kept for any other caller
+    textureCache_->stopLoader(); // already stopped by the purge; kept for any other caller
     textureCache_.reset();
 }
 
@@ -641,7 +677,7 @@ void Director::endView()
 {
     if (view_)
         view_->end();
-    view_ = nullptr;  // the program owns the view and destroys it after the run loop
+    view_ = nullptr; // the program owns the view and destroys it after the run loop
 }
 
 // ---------------------------------------------------------------------------------------
@@ -656,7 +692,10 @@ void DisplayLinkDirector::setFrameInterval(double seconds)
     startFrames();
 }
 
-void DisplayLinkDirector::stopFrames() { invalid_ = true; }
+void DisplayLinkDirector::stopFrames()
+{
+    invalid_ = true;
+}
 
 void DisplayLinkDirector::startFrames()
 {
@@ -670,7 +709,7 @@ void DisplayLinkDirector::frameStep()
 {
     if (purgePending_) {
         purgePending_ = false;
-        purgeDirector();  // deletes this director
+        purgeDirector(); // deletes this director
         return;
     }
     if (invalid_)
@@ -679,4 +718,4 @@ void DisplayLinkDirector::frameStep()
     AutoreleasePoolStack::instance().pop();
 }
 
-}  // namespace vn
+} // namespace vn

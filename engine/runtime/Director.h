@@ -12,8 +12,8 @@
 //     director->end();                   // the next frameStep() purges the director
 #pragma once
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,7 @@ using EngineClock = EngineTime (*)();
 class Director : public Object {
 public:
     static constexpr std::size_t reservedScenes = 15;
-    static constexpr float statsRefreshSeconds = 0.1f;  // the labels change at most this often
+    static constexpr float statsRefreshSeconds = 0.1f; // the labels change at most this often
     // The custom event dispatched after each frame's scheduler update (the name as it stands).
     static constexpr char afterUpdateEventName[] = "director_after_udpate";
 
@@ -213,17 +213,17 @@ private:
     ColorRGBAF clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
-    char statsText_[10] = {};  // the statistics texts are formatted here, one at a time
-    std::unique_ptr<Renderer> renderer_;  // not an engine object: owned outright
-    bool rootTransformChanged_ = true;  // the projection changed since the last visit
+    char statsText_[10] = {};            // the statistics texts are formatted here, one at a time
+    std::unique_ptr<Renderer> renderer_; // not an engine object: owned outright
+    bool rootTransformChanged_ = true;   // the projection changed since the last visit
 };
 
 // The only kind of director that is created: frames are paced by the application loop.
 class DisplayLinkDirector : public Director {
 public:
     void setFrameInterval(double seconds) override;
-    void stopFrames() override;   // frameStep() draws nothing until startFrames()
-    void startFrames() override;  // restarts the clock, tells the application the interval
+    void stopFrames() override;  // frameStep() draws nothing until startFrames()
+    void startFrames() override; // restarts the clock, tells the application the interval
     void frameStep() override;
 
     bool isInvalid() const { return invalid_; }
@@ -235,4 +235,4 @@ private:
     bool invalid_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

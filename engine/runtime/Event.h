@@ -43,7 +43,7 @@ private:
 
     Type type_;
     bool stopped_ = false;
-    Node* currentTarget_ = nullptr;  // not owned
+    Node* currentTarget_ = nullptr; // not owned
 };
 
-}  // namespace vn
+} // namespace vn

@@ -17,7 +17,9 @@ struct Acceleration {
 class EventAcceleration : public Event {
 public:
     explicit EventAcceleration(const Acceleration& acceleration)
-        : Event(Type::acceleration), acceleration_(acceleration) {}
+        : Event(Type::acceleration), acceleration_(acceleration)
+    {
+    }
 
     const Acceleration& acceleration() const { return acceleration_; }
     Acceleration* mutableAcceleration() { return &acceleration_; }
@@ -26,4 +28,4 @@ private:
     Acceleration acceleration_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -11,8 +11,7 @@ namespace vn {
 
 class EventCustom : public Event {
 public:
-    explicit EventCustom(std::string eventName)
-        : Event(Type::custom), eventName_(std::move(eventName)) {}
+    explicit EventCustom(std::string eventName) : Event(Type::custom), eventName_(std::move(eventName)) {}
 
     const std::string& eventName() const { return eventName_; }
 
@@ -20,8 +19,8 @@ public:
     void setUserData(void* data) { userData_ = data; }
 
 private:
-    void* userData_ = nullptr;  // not owned
+    void* userData_ = nullptr; // not owned
     std::string eventName_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -20,18 +20,22 @@ namespace vn {
 
 namespace {
 
-constexpr std::size_t reservedPending = 50;    // listeners added during one dispatch
-constexpr std::size_t reservedPerList = 100;   // entries of a kind's list, on its first listener
-constexpr int32_t customListenerPriority = 1;  // after every node-ordered listener
+constexpr std::size_t reservedPending = 50;   // listeners added during one dispatch
+constexpr std::size_t reservedPerList = 100;  // entries of a kind's list, on its first listener
+constexpr int32_t customListenerPriority = 1; // after every node-ordered listener
 
 const char* listenerIdForEvent(const Event* event)
 {
     switch (event->type()) {
-    case Event::Type::keyboard: return EventListenerKeyboard::groupId;
-    case Event::Type::acceleration: return EventListenerAcceleration::groupId;
-    case Event::Type::mouse: return EventListenerMouse::groupId;
+    case Event::Type::keyboard:
+        return EventListenerKeyboard::groupId;
+    case Event::Type::acceleration:
+        return EventListenerAcceleration::groupId;
+    case Event::Type::mouse:
+        return EventListenerMouse::groupId;
     case Event::Type::touch:
-    case Event::Type::custom: break;
+    case Event::Type::custom:
+        break;
     }
     return nullptr;
 }
@@ -75,7 +79,7 @@ Node* runningSceneRoot()
     return Director::instance()->runningScene();
 }
 
-}  // namespace
+} // namespace
 
 EventDispatcher::EventDispatcher()
 {
@@ -102,7 +106,7 @@ bool EventDispatcher::registerListener(EventListener* listener)
         return false;
     }
     if (!listener->isComplete())
-        return false;  // an incomplete listener is silently not registered
+        return false; // an incomplete listener is silently not registered
     if (listener->registered_) {
         engineLog("EventDispatcher: listener for '%s' is already registered; remove it first",
                   listener->listenerId().c_str());
@@ -140,7 +144,7 @@ bool EventDispatcher::addFixedListener(EventListener* listener, int32_t fixedPri
     listener->node_ = nullptr;
     listener->fixedPriority_ = fixedPriority;
     listener->registered_ = true;
-    listener->paused_ = false;  // no node will ever resume it
+    listener->paused_ = false; // no node will ever resume it
     listener->retain();
     if (dispatchDepth_ > 0)
         deferInsert(listener);
@@ -206,7 +210,7 @@ void EventDispatcher::insert(EventListener* listener)
         setDirty(id, dirtyFixed);
     }
     for (; stale > 0; --stale)
-        listener->release();  // the list's old reference; the new entry keeps the newer one
+        listener->release(); // the list's old reference; the new entry keeps the newer one
 }
 
 void EventDispatcher::setDirty(const std::string& listenerId, int bits)
@@ -268,14 +272,15 @@ void EventDispatcher::removeListener(EventListener* listener)
 {
     if (listener == nullptr)
         return;
-    RefPtr<EventListener> keep(listener);  // alive until the bookkeeping below is done
+    RefPtr<EventListener> keep(listener); // alive until the bookkeeping below is done
     const std::string id = listener->listenerId();
     ListenerLists* lists = findLists(id);
     if (lists != nullptr) {
         std::vector<EventListener*>* holder = nullptr;
         if (std::find(lists->nodeList.begin(), lists->nodeList.end(), listener) != lists->nodeList.end())
             holder = &lists->nodeList;
-        else if (std::find(lists->fixedList.begin(), lists->fixedList.end(), listener) != lists->fixedList.end())
+        else if (std::find(lists->fixedList.begin(), lists->fixedList.end(), listener) !=
+                 lists->fixedList.end())
             holder = &lists->fixedList;
         if (holder != nullptr && listener->registered_) {
             listener->registered_ = false;
@@ -285,9 +290,9 @@ void EventDispatcher::removeListener(EventListener* listener)
                 eraseFirst(*holder, listener);
                 lists->negativeCount = countNegatives(lists->fixedList);
                 eraseKindIfEmpty(id);
-                listener->release();  // the list's reference
+                listener->release(); // the list's reference
             } else {
-                kindsToSettle_.insert(id);  // erased when the outermost dispatch settles
+                kindsToSettle_.insert(id); // erased when the outermost dispatch settles
             }
         }
     }
@@ -333,8 +338,12 @@ void EventDispatcher::removeListenersOfType(EventListener::Type type)
     case EventListener::Type::touchAllAtOnce:
         removeListenersOfKind(EventListenerTouchAllAtOnce::groupId);
         break;
-    case EventListener::Type::keyboard: removeListenersOfKind(EventListenerKeyboard::groupId); break;
-    case EventListener::Type::mouse: removeListenersOfKind(EventListenerMouse::groupId); break;
+    case EventListener::Type::keyboard:
+        removeListenersOfKind(EventListenerKeyboard::groupId);
+        break;
+    case EventListener::Type::mouse:
+        removeListenersOfKind(EventListenerMouse::groupId);
+        break;
     case EventListener::Type::acceleration:
         removeListenersOfKind(EventListenerAcceleration::groupId);
         break;
@@ -463,10 +472,9 @@ void EventDispatcher::sortKind(const std::string& listenerId)
 void EventDispatcher::sortFixedList(ListenerLists& lists)
 {
     // Stable, so equal priorities keep their order of registration.
-    std::stable_sort(lists.fixedList.begin(), lists.fixedList.end(),
-                     [](const EventListener* a, const EventListener* b) {
-                         return a->fixedPriority_ < b->fixedPriority_;
-                     });
+    std::stable_sort(
+        lists.fixedList.begin(), lists.fixedList.end(),
+        [](const EventListener* a, const EventListener* b) { return a->fixedPriority_ < b->fixedPriority_; });
     auto firstNonNegative = std::find_if(lists.fixedList.begin(), lists.fixedList.end(),
                                          [](const EventListener* l) { return l->fixedPriority_ >= 0; });
     lists.negativeCount = static_cast<std::size_t>(firstNonNegative - lists.fixedList.begin());
@@ -484,7 +492,7 @@ void EventDispatcher::sortNodeList(ListenerLists& lists)
         numberListenerRoots(lists);
     auto orderOf = [this](const EventListener* l) {
         auto it = nodeOrder_.find(l->node_);
-        return it == nodeOrder_.end() ? 0 : it->second;  // outside the scene: last
+        return it == nodeOrder_.end() ? 0 : it->second; // outside the scene: last
     };
     std::stable_sort(lists.nodeList.begin(), lists.nodeList.end(),
                      [&](const EventListener* a, const EventListener* b) { return orderOf(a) > orderOf(b); });
@@ -546,7 +554,7 @@ void EventDispatcher::dispatch(Event* event)
         return;
     }
     refreshDirtyNodes();
-    RefPtr<EventDispatcher> keepAlive(this);  // a handler may drop the last other reference
+    RefPtr<EventDispatcher> keepAlive(this); // a handler may drop the last other reference
     // A reused event (the director's own) may have been stopped in an earlier dispatch.
     event->stopped_ = false;
     ++dispatchDepth_;
@@ -624,7 +632,7 @@ void EventDispatcher::dispatchTouch(EventTouch* event)
     const bool hasOneByOne = oneByOne != nullptr && !oneByOne->empty();
     const bool hasAllAtOnce = allAtOnce != nullptr && !allAtOnce->empty();
     if (!hasOneByOne && !hasAllAtOnce) {
-        settleTouchKinds();  // still inserts what handlers of other events registered
+        settleTouchKinds(); // still inserts what handlers of other events registered
         return;
     }
 
@@ -661,15 +669,16 @@ void EventDispatcher::dispatchTouch(EventTouch* event)
                         break;
                     case EventTouch::EventCode::ended:
                     case EventTouch::EventCode::cancelled: {
-                        const auto& callback = code == EventTouch::EventCode::ended ? l->touchEnded
-                                                                                     : l->touchCancelled;
+                        const auto& callback =
+                            code == EventTouch::EventCode::ended ? l->touchEnded : l->touchCancelled;
                         if (callback)
                             callback(touch, event);
                         if (l->registered_)
                             eraseFirstTouch(claimedTouches, touch);
                         break;
                     }
-                    case EventTouch::EventCode::began: break;
+                    case EventTouch::EventCode::began:
+                        break;
                     }
                 }
                 if (event->isStopped())
@@ -679,7 +688,7 @@ void EventDispatcher::dispatchTouch(EventTouch* event)
                         remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(remainingIndex));
                         swallowed = true;
                     }
-                    return true;  // no later one-by-one listener sees this touch
+                    return true; // no later one-by-one listener sees this touch
                 }
                 return false;
             });
@@ -700,10 +709,18 @@ void EventDispatcher::dispatchTouch(EventTouch* event)
             event->setCurrentTarget(l->node_);
             const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
             switch (code) {
-            case EventTouch::EventCode::began: callback = &l->touchesBegan; break;
-            case EventTouch::EventCode::moved: callback = &l->touchesMoved; break;
-            case EventTouch::EventCode::ended: callback = &l->touchesEnded; break;
-            case EventTouch::EventCode::cancelled: callback = &l->touchesCancelled; break;
+            case EventTouch::EventCode::began:
+                callback = &l->touchesBegan;
+                break;
+            case EventTouch::EventCode::moved:
+                callback = &l->touchesMoved;
+                break;
+            case EventTouch::EventCode::ended:
+                callback = &l->touchesEnded;
+                break;
+            case EventTouch::EventCode::cancelled:
+                callback = &l->touchesCancelled;
+                break;
             }
             if (callback != nullptr && *callback)
                 (*callback)(remaining, event);
@@ -719,7 +736,7 @@ void EventDispatcher::dispatchTouch(EventTouch* event)
 void EventDispatcher::settle(const std::string& listenerId)
 {
     if (dispatchDepth_ > 1) {
-        kindsToSettle_.insert(listenerId);  // the outermost dispatch does it
+        kindsToSettle_.insert(listenerId); // the outermost dispatch does it
         return;
     }
     std::vector<EventListener*> released;
@@ -770,7 +787,7 @@ void EventDispatcher::insertPending()
     pending.swap(pendingAdds_);
     pendingAdds_.reserve(reservedPending);
     for (EventListener* l : pending)
-        insert(l);  // the reference taken at registration passes to the lists
+        insert(l); // the reference taken at registration passes to the lists
 }
 
-}  // namespace vn
+} // namespace vn

@@ -35,7 +35,7 @@ class Touch;
 class EventDispatcher : public Object {
 public:
     EventDispatcher();
-    ~EventDispatcher() override;  // removes every listener
+    ~EventDispatcher() override; // removes every listener
     static EventDispatcher* create();
 
     // Registers a complete listener for node (an incomplete one is silently ignored; one
@@ -80,14 +80,14 @@ public:
 
 private:
     struct ListenerLists {
-        std::vector<EventListener*> fixedList;  // sorted by ascending fixed priority
-        std::vector<EventListener*> nodeList;   // sorted by descending node order
-        std::size_t negativeCount = 0;          // leading fixedList entries with priority < 0
+        std::vector<EventListener*> fixedList; // sorted by ascending fixed priority
+        std::vector<EventListener*> nodeList;  // sorted by descending node order
+        std::size_t negativeCount = 0;         // leading fixedList entries with priority < 0
         bool empty() const { return fixedList.empty() && nodeList.empty(); }
     };
 
-    static constexpr int dirtyFixed = 1;  // fixedList needs sorting
-    static constexpr int dirtyNode = 2;   // nodeList needs sorting
+    static constexpr int dirtyFixed = 1; // fixedList needs sorting
+    static constexpr int dirtyNode = 2;  // nodeList needs sorting
 
     bool registerListener(EventListener* listener);
     // Registered during a dispatch: inserted when the dispatch settles, not heard before.
@@ -120,10 +120,10 @@ private:
     std::unordered_map<const Node*, int> nodeOrder_;
     std::vector<EventListener*> pendingAdds_;
     std::set<Node*> dirtyNodes_;
-    std::set<std::string> kindsToSettle_;  // kinds dispatched by nested dispatches
-    std::vector<const ListenerLists*> walking_;  // lists being walked, innermost last
+    std::set<std::string> kindsToSettle_;       // kinds dispatched by nested dispatches
+    std::vector<const ListenerLists*> walking_; // lists being walked, innermost last
     int dispatchDepth_ = 0;
     int nodeOrderCounter_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -106,8 +106,9 @@ public:
         deleteKey = 4351,
     };
 
-    EventKeyboard(KeyCode keyCode, bool pressed)
-        : Event(Type::keyboard), keyCode_(keyCode), pressed_(pressed) {}
+    EventKeyboard(KeyCode keyCode, bool pressed) : Event(Type::keyboard), keyCode_(keyCode), pressed_(pressed)
+    {
+    }
 
     KeyCode keyCode() const { return keyCode_; }
     // True for the window system's press and repeat, false for release.
@@ -118,4 +119,4 @@ private:
     bool pressed_;
 };
 
-}  // namespace vn
+} // namespace vn

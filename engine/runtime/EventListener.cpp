@@ -10,4 +10,4 @@ bool EventListener::init(Type type, std::string listenerId, Callback onEvent)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -61,7 +61,7 @@ protected:
     // Stores the kind, the group and the callback the dispatcher calls for every event.
     bool init(Type type, std::string listenerId, Callback onEvent);
 
-    Callback onEvent_;  // empty for touch listeners: the dispatcher calls their callbacks itself
+    Callback onEvent_; // empty for touch listeners: the dispatcher calls their callbacks itself
 
 private:
     friend class EventDispatcher;
@@ -71,8 +71,8 @@ private:
     bool registered_ = false;
     bool waitingToBeAdded_ = false; // registered during a dispatch: not heard until inserted
     int32_t fixedPriority_ = 0;
-    Node* node_ = nullptr;  // not retained
+    Node* node_ = nullptr; // not retained
     bool paused_ = true;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -34,4 +34,4 @@ EventListenerAcceleration* EventListenerAcceleration::clone() const
     return create(accelerated);
 }
 
-}  // namespace vn
+} // namespace vn

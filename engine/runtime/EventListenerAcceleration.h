@@ -18,7 +18,7 @@ public:
     static EventListenerAcceleration* create();
     static EventListenerAcceleration* create(AccelerationCallback callback);
 
-    bool isComplete() const override;  // always
+    bool isComplete() const override; // always
     EventListenerAcceleration* clone() const override;
 
     AccelerationCallback accelerated;
@@ -29,4 +29,4 @@ private:
     bool init();
 };
 
-}  // namespace vn
+} // namespace vn

@@ -34,4 +34,4 @@ EventListenerCustom* EventListenerCustom::clone() const
     return create(listenerId(), callback_);
 }
 
-}  // namespace vn
+} // namespace vn

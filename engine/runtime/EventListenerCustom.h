@@ -19,7 +19,7 @@ public:
     // Null (with a log line) for an empty name.
     static EventListenerCustom* create(const std::string& eventName, CustomCallback callback);
 
-    bool isComplete() const override;  // the callback is set
+    bool isComplete() const override; // the callback is set
     EventListenerCustom* clone() const override;
 
 private:
@@ -30,4 +30,4 @@ private:
     CustomCallback callback_;
 };
 
-}  // namespace vn
+} // namespace vn

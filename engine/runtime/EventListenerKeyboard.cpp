@@ -37,4 +37,4 @@ EventListenerKeyboard* EventListenerKeyboard::clone() const
     return copy;
 }
 
-}  // namespace vn
+} // namespace vn

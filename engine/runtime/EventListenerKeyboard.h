@@ -17,7 +17,7 @@ public:
 
     static EventListenerKeyboard* create();
 
-    bool isComplete() const override;  // either callback is set
+    bool isComplete() const override; // either callback is set
     EventListenerKeyboard* clone() const override;
 
     KeyCallback keyPressed;
@@ -29,4 +29,4 @@ private:
     bool init();
 };
 
-}  // namespace vn
+} // namespace vn

@@ -16,11 +16,20 @@ bool EventListenerMouse::init()
         auto* mouse = static_cast<EventMouse*>(event);
         const MouseCallback* callback = nullptr;
         switch (mouse->mouseEventType()) {
-        case EventMouse::MouseEventType::down: callback = &mouseDown; break;
-        case EventMouse::MouseEventType::up: callback = &mouseUp; break;
-        case EventMouse::MouseEventType::move: callback = &mouseMove; break;
-        case EventMouse::MouseEventType::scroll: callback = &mouseScroll; break;
-        case EventMouse::MouseEventType::none: break;
+        case EventMouse::MouseEventType::down:
+            callback = &mouseDown;
+            break;
+        case EventMouse::MouseEventType::up:
+            callback = &mouseUp;
+            break;
+        case EventMouse::MouseEventType::move:
+            callback = &mouseMove;
+            break;
+        case EventMouse::MouseEventType::scroll:
+            callback = &mouseScroll;
+            break;
+        case EventMouse::MouseEventType::none:
+            break;
         }
         if (callback != nullptr && *callback)
             (*callback)(mouse);
@@ -44,4 +53,4 @@ EventListenerMouse* EventListenerMouse::clone() const
     return copy;
 }
 
-}  // namespace vn
+} // namespace vn

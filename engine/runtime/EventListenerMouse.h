@@ -18,7 +18,7 @@ public:
 
     static EventListenerMouse* create();
 
-    bool isComplete() const override;  // always: a listener without callbacks hears nothing
+    bool isComplete() const override; // always: a listener without callbacks hears nothing
     EventListenerMouse* clone() const override;
 
     MouseCallback mouseDown;
@@ -32,4 +32,4 @@ private:
     bool init();
 };
 
-}  // namespace vn
+} // namespace vn

@@ -30,4 +30,4 @@ EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::clone() const
     return copy;
 }
 
-}  // namespace vn
+} // namespace vn

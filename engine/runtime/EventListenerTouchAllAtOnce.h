@@ -19,7 +19,7 @@ public:
 
     static EventListenerTouchAllAtOnce* create();
 
-    bool isComplete() const override;  // any of the four is set
+    bool isComplete() const override; // any of the four is set
     EventListenerTouchAllAtOnce* clone() const override;
 
     TouchesCallback touchesBegan;
@@ -33,4 +33,4 @@ private:
     bool init();
 };
 
-}  // namespace vn
+} // namespace vn

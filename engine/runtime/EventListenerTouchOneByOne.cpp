@@ -33,4 +33,4 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone() const
     return copy;
 }
 
-}  // namespace vn
+} // namespace vn

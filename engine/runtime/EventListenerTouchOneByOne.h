@@ -22,7 +22,7 @@ public:
 
     static EventListenerTouchOneByOne* create();
 
-    bool isComplete() const override;  // touchBegan is set
+    bool isComplete() const override; // touchBegan is set
     EventListenerTouchOneByOne* clone() const override;
 
     void setSwallows(bool swallows) { swallows_ = swallows; }
@@ -47,4 +47,4 @@ private:
     bool swallows_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -20,8 +20,9 @@ public:
         scroll = 4,
     };
 
-    explicit EventMouse(MouseEventType mouseEventType)
-        : Event(Type::mouse), mouseEventType_(mouseEventType) {}
+    explicit EventMouse(MouseEventType mouseEventType) : Event(Type::mouse), mouseEventType_(mouseEventType)
+    {
+    }
 
     MouseEventType mouseEventType() const { return mouseEventType_; }
 
@@ -29,13 +30,21 @@ public:
     int32_t mouseButton() const { return button_; }
     void setMouseButton(int32_t button) { button_ = button; }
 
-    void setCursorPosition(float x, float y) { cursorX_ = x; cursorY_ = y; }
+    void setCursorPosition(float x, float y)
+    {
+        cursorX_ = x;
+        cursorY_ = y;
+    }
     float cursorX() const { return cursorX_; }
     float cursorY() const { return cursorY_; }
     Point location() const { return {cursorX_, cursorY_}; }
 
     // Horizontal offset and the window system's vertical offset negated.
-    void setScrollData(float x, float y) { scrollX_ = x; scrollY_ = y; }
+    void setScrollData(float x, float y)
+    {
+        scrollX_ = x;
+        scrollY_ = y;
+    }
     float scrollX() const { return scrollX_; }
     float scrollY() const { return scrollY_; }
 
@@ -48,4 +57,4 @@ private:
     float scrollY_ = 0.0f;
 };
 
-}  // namespace vn
+} // namespace vn

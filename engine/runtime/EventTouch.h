@@ -13,7 +13,7 @@ class Touch;
 
 class EventTouch : public Event {
 public:
-    static constexpr std::size_t maxTouches = 5;  // slots the GL view hands out
+    static constexpr std::size_t maxTouches = 5; // slots the GL view hands out
 
     enum class EventCode : int32_t {
         began = 0,
@@ -32,7 +32,7 @@ public:
 
 private:
     EventCode code_ = EventCode::began;
-    std::vector<Touch*> touches_;  // not owned
+    std::vector<Touch*> touches_; // not owned
 };
 
-}  // namespace vn
+} // namespace vn

@@ -17,7 +17,7 @@ FileUtils* fileUtilsInstance = nullptr;
 bool popupNotifyFlag = true;
 
 // A zip entry is held whole in memory; its stated size is trusted only this far.
-constexpr uint64_t maxZipEntryBytes = uint64_t{1} << 30;  // 1 GiB
+constexpr uint64_t maxZipEntryBytes = uint64_t{1} << 30; // 1 GiB
 // Deflate cannot expand data by more than about 1032:1, so a larger stated size is a lie.
 constexpr uint64_t maxDeflateRatio = 1032;
 
@@ -35,7 +35,7 @@ uint64_t fileSizeOf(const std::string& path)
     return size;
 }
 
-}  // namespace
+} // namespace
 
 FileUtils* FileUtils::instance()
 {
@@ -65,7 +65,10 @@ bool FileUtils::init()
     return true;
 }
 
-void FileUtils::purgeCachedPaths() { fullPathCache_.clear(); }
+void FileUtils::purgeCachedPaths()
+{
+    fullPathCache_.clear();
+}
 
 uint8_t* FileUtils::readZipEntry(const std::string& zipPath, const std::string& entryName, std::size_t* size)
 {
@@ -180,7 +183,8 @@ void FileUtils::setFilenameLookup(const VariantMap& map)
 std::string FileUtils::fullPathFromRelative(const std::string& name, const std::string& relativeFile)
 {
     const std::size_t slash = relativeFile.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : relativeFile.substr(0, slash + 1);
+    const std::string directory =
+        slash == std::string::npos ? std::string() : relativeFile.substr(0, slash + 1);
     return directory + lookupFilename(name);
 }
 
@@ -201,7 +205,10 @@ void FileUtils::setResolutionOrder(const std::vector<std::string>& list)
         resolutionOrder_.push_back("");
 }
 
-void FileUtils::addResolutionDirectory(const std::string& dir) { resolutionOrder_.push_back(dir); }
+void FileUtils::addResolutionDirectory(const std::string& dir)
+{
+    resolutionOrder_.push_back(dir);
+}
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& list)
 {
@@ -219,11 +226,20 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& list)
         searchPathList_.push_back(defaultRoot_);
 }
 
-bool FileUtils::isAbsolute(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+bool FileUtils::isAbsolute(const std::string& path) const
+{
+    return !path.empty() && path[0] == '/';
+}
 
-void FileUtils::setPopupNotify(bool notify) { popupNotifyFlag = notify; }
+void FileUtils::setPopupNotify(bool notify)
+{
+    popupNotifyFlag = notify;
+}
 
-bool FileUtils::popupNotify() const { return popupNotifyFlag; }
+bool FileUtils::popupNotify() const
+{
+    return popupNotifyFlag;
+}
 
 VariantMap FileUtils::readDictionary(const std::string& name)
 {
@@ -246,4 +262,4 @@ bool FileUtils::writeDictionary(const VariantMap& map, const std::string& path)
     return writePropertyListFile(map, path);
 }
 
-}  // namespace vn
+} // namespace vn

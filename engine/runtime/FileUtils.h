@@ -42,7 +42,8 @@ public:
     // A block the caller frees with delete[], or null; *size is the byte count (0 on failure).
     virtual uint8_t* readFileBytes(const std::string& name, const char* mode, std::size_t* size) = 0;
     // One entry of a zip archive (case-sensitive name), as readFileBytes answers.
-    virtual uint8_t* readZipEntry(const std::string& zipPath, const std::string& entryName, std::size_t* size);
+    virtual uint8_t* readZipEntry(const std::string& zipPath, const std::string& entryName,
+                                  std::size_t* size);
 
     // The first existing search path x resolution directory candidate, else name unchanged.
     virtual std::string fullPathFor(const std::string& name);
@@ -95,4 +96,4 @@ protected:
     std::unordered_map<std::string, std::string> fullPathCache_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -165,7 +165,10 @@ bool FileUtilsLinux::fileExists(const std::string& path)
     return ::stat(full.c_str(), &info) == 0;
 }
 
-bool FileUtilsLinux::isAbsolute(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+bool FileUtilsLinux::isAbsolute(const std::string& path) const
+{
+    return !path.empty() && path[0] == '/';
+}
 
 std::string FileUtilsLinux::pathInDirectories(const std::string& name, const std::string& resolutionDirectory,
                                               const std::string& searchPath)
@@ -179,4 +182,4 @@ std::string FileUtilsLinux::joinIfExists(const std::string& directory, const std
     return FileUtils::joinIfExists(withForwardSlashes(directory), withForwardSlashes(name));
 }
 
-}  // namespace vn
+} // namespace vn

@@ -37,4 +37,4 @@ private:
     static ByteBuffer readRegularFile(const std::string& fullPath);
 };
 
-}  // namespace vn
+} // namespace vn

@@ -21,7 +21,7 @@ LogSink& currentSink()
 }
 std::FILE*& currentStream()
 {
-    static std::FILE* stream = nullptr;  // null: standard error
+    static std::FILE* stream = nullptr; // null: standard error
     return stream;
 }
 LogSink exchangeSink(LogSink sink)
@@ -31,7 +31,7 @@ LogSink exchangeSink(LogSink sink)
     currentSink() = std::move(sink);
     return old;
 }
-}  // namespace
+} // namespace
 
 void engineLog(const char* format, ...)
 {
@@ -63,7 +63,10 @@ std::string formatString(const char* format, ...)
     return std::string(buffer.get());
 }
 
-void setLogSink(LogSink sink) { exchangeSink(std::move(sink)); }
+void setLogSink(LogSink sink)
+{
+    exchangeSink(std::move(sink));
+}
 
 void setLogStream(std::FILE* stream)
 {
@@ -76,7 +79,10 @@ ScopedLogCapture::ScopedLogCapture()
     previous_ = exchangeSink([this](const std::string& line) { lines_.push_back(line); });
 }
 
-ScopedLogCapture::~ScopedLogCapture() { exchangeSink(std::move(previous_)); }
+ScopedLogCapture::~ScopedLogCapture()
+{
+    exchangeSink(std::move(previous_));
+}
 
 bool ScopedLogCapture::contains(const std::string& fragment) const
 {
@@ -86,4 +92,4 @@ bool ScopedLogCapture::contains(const std::string& fragment) const
     return false;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -10,8 +10,8 @@
 
 namespace vn {
 
-constexpr std::size_t logBufferSize = 16385;         // bytes, including the terminating zero
-constexpr std::size_t formatStringBufferSize = 102400;  // bytes for one formatString call
+constexpr std::size_t logBufferSize = 16385;           // bytes, including the terminating zero
+constexpr std::size_t formatStringBufferSize = 102400; // bytes for one formatString call
 
 #if defined(__GNUC__)
 #define VN_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -49,4 +49,4 @@ private:
     LogSink previous_;
 };
 
-}  // namespace vn
+} // namespace vn

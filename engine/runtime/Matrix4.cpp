@@ -102,8 +102,11 @@ Vec3 normalize(Vec3 v)
         return v;
     return {v.x / len, v.y / len, v.z / len};
 }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-}  // namespace
+Vec3 cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+} // namespace
 
 Matrix4 Matrix4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
@@ -186,4 +189,4 @@ Rect Affine2D::apply(const Rect& r) const
     return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -37,7 +37,10 @@ struct Matrix4 {
 struct Affine2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
-    static Affine2D fromMatrix(const Matrix4& m) { return {m.m[0], m.m[1], m.m[4], m.m[5], m.m[12], m.m[13]}; }
+    static Affine2D fromMatrix(const Matrix4& m)
+    {
+        return {m.m[0], m.m[1], m.m[4], m.m[5], m.m[12], m.m[13]};
+    }
     Matrix4 toMatrix() const;
 
     Point apply(const Point& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
@@ -45,4 +48,4 @@ struct Affine2D {
     Rect apply(const Rect& r) const;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -28,18 +28,30 @@ MatrixStack::MatrixStack()
 
 void MatrixStack::growAndPush(const Matrix4& m)
 {
-    const Matrix4 copy = m;  // m may live in the block that reserve frees
+    const Matrix4 copy = m; // m may live in the block that reserve frees
     stack_.reserve(stack_.capacity() + growth);
     stack_.push_back(copy);
 }
 
-void MatrixStack::refusePop() { engineLog("MatrixStack: pop refused, only the bottom matrix is left"); }
+void MatrixStack::refusePop()
+{
+    engineLog("MatrixStack: pop refused, only the bottom matrix is left");
+}
 
-void MatrixStack::loadIdentity() { stack_.back() = Matrix4::identity(); }
+void MatrixStack::loadIdentity()
+{
+    stack_.back() = Matrix4::identity();
+}
 
-void MatrixStack::load(const Matrix4& m) { stack_.back() = m; }
+void MatrixStack::load(const Matrix4& m)
+{
+    stack_.back() = m;
+}
 
-void MatrixStack::multiply(const Matrix4& m) { stack_.back() = Matrix4::multiply(stack_.back(), m); }
+void MatrixStack::multiply(const Matrix4& m)
+{
+    stack_.back() = Matrix4::multiply(stack_.back(), m);
+}
 
 void MatrixStack::reset()
 {
@@ -47,4 +59,4 @@ void MatrixStack::reset()
     stack_.emplace_back();
 }
 
-}  // namespace vn
+} // namespace vn

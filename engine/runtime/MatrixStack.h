@@ -10,15 +10,15 @@
 namespace vn {
 
 enum class MatrixMode : unsigned {
-    modelView = 0x1700,   // GL_MODELVIEW
-    projection = 0x1701,  // GL_PROJECTION
-    texture = 0x1702,     // GL_TEXTURE
+    modelView = 0x1700,  // GL_MODELVIEW
+    projection = 0x1701, // GL_PROJECTION
+    texture = 0x1702,    // GL_TEXTURE
 };
 
 class MatrixStack {
 public:
-    static constexpr std::size_t initialCapacity = 30;  // matrices reserved up front
-    static constexpr std::size_t growth = 50;           // matrices added each time the stack fills up
+    static constexpr std::size_t initialCapacity = 30; // matrices reserved up front
+    static constexpr std::size_t growth = 50;          // matrices added each time the stack fills up
 
     // The engine-wide stack for the mode; an unknown mode number answers the model-view stack.
     static MatrixStack& get(MatrixMode mode);
@@ -27,7 +27,7 @@ public:
     MatrixStack();
 
     // push, push(m), pop and top run for every node of every visit, so they are inline.
-    void push() { push(stack_.back()); }  // duplicates the top
+    void push() { push(stack_.back()); } // duplicates the top
     // Pushes m as the new top: what push() followed by load(m) does, with one copy.
     void push(const Matrix4& m)
     {
@@ -47,7 +47,7 @@ public:
     }
     void loadIdentity();
     void load(const Matrix4& m);
-    void multiply(const Matrix4& m);  // top = top × m
+    void multiply(const Matrix4& m); // top = top × m
     const Matrix4& top() const { return stack_.back(); }
     std::size_t depth() const { return stack_.size(); }
     std::size_t capacity() const { return stack_.capacity(); }
@@ -58,9 +58,9 @@ public:
 private:
     // Makes room for `growth` more matrices, then pushes m (which may be the old top).
     void growAndPush(const Matrix4& m);
-    void refusePop();   // logs the refused pop
+    void refusePop(); // logs the refused pop
 
     std::vector<Matrix4> stack_;
 };
 
-}  // namespace vn
+} // namespace vn

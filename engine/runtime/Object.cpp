@@ -11,7 +11,7 @@ namespace {
 // Images are made on the texture cache's loader thread too, so ids are taken atomically.
 // Incremented before use: the first object gets 1.
 std::atomic<uint32_t> lastObjectId{0};
-}
+} // namespace
 
 Object::Object() : objectId_(lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
@@ -54,4 +54,4 @@ Object* Object::autorelease()
     return this;
 }
 
-}  // namespace vn
+} // namespace vn

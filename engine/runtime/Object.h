@@ -92,8 +92,7 @@ private:
 //     {
 //         return createAutoreleased<MoveBy>([&](MoveBy* m) { return m->initWithDuration(duration, delta); });
 //     }
-template <class T, class Init>
-T* createAutoreleased(Init init)
+template <class T, class Init> T* createAutoreleased(Init init)
 {
     T* object = new (std::nothrow) T();
     if (object == nullptr)
@@ -115,39 +114,67 @@ T* createAutoreleased(Init init)
 
 // Holds one reference: retains on store, releases on reset or destruction. adopt() takes
 // over a reference the caller already owns without retaining again.
-template <class T>
-class RefPtr {
+template <class T> class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* p) : ptr_(p) { if (ptr_) ptr_->retain(); }  // NOLINT: implicit by design
+    RefPtr(T* p) : ptr_(p)
+    {
+        if (ptr_)
+            ptr_->retain();
+    } // NOLINT: implicit by design
     RefPtr(const RefPtr& o) : RefPtr(o.ptr_) {}
     RefPtr(RefPtr&& o) noexcept : ptr_(o.ptr_) { o.ptr_ = nullptr; }
-    ~RefPtr() { if (ptr_) ptr_->release(); }
+    ~RefPtr()
+    {
+        if (ptr_)
+            ptr_->release();
+    }
 
-    RefPtr& operator=(const RefPtr& o) { reset(o.ptr_); return *this; }
+    RefPtr& operator=(const RefPtr& o)
+    {
+        reset(o.ptr_);
+        return *this;
+    }
     RefPtr& operator=(RefPtr&& o) noexcept
     {
         if (this != &o) {
             T* old = ptr_;
             ptr_ = o.ptr_;
             o.ptr_ = nullptr;
-            if (old) old->release();
+            if (old)
+                old->release();
         }
         return *this;
     }
-    RefPtr& operator=(T* p) { reset(p); return *this; }
+    RefPtr& operator=(T* p)
+    {
+        reset(p);
+        return *this;
+    }
 
-    static RefPtr adopt(T* p) { RefPtr r; r.ptr_ = p; return r; }
+    static RefPtr adopt(T* p)
+    {
+        RefPtr r;
+        r.ptr_ = p;
+        return r;
+    }
 
     void reset(T* p = nullptr)
     {
-        if (p) p->retain();  // first, in case p == ptr_
+        if (p)
+            p->retain(); // first, in case p == ptr_
         T* old = ptr_;
         ptr_ = p;
-        if (old) old->release();
+        if (old)
+            old->release();
     }
     // Gives up the reference without releasing it.
-    T* detach() { T* p = ptr_; ptr_ = nullptr; return p; }
+    T* detach()
+    {
+        T* p = ptr_;
+        ptr_ = nullptr;
+        return p;
+    }
 
     T* get() const { return ptr_; }
     T* operator->() const { return ptr_; }
@@ -160,4 +187,4 @@ private:
     T* ptr_ = nullptr;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -82,7 +82,8 @@ bool hasCrowdedElement(const char* text, std::size_t size, std::size_t limit)
 
 // --- XmlSaxHander -------------------------------------------------------------------------
 
-bool XmlSaxHander::VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute)
+bool XmlSaxHander::VisitEnter(const tinyxml2::XMLElement& element,
+                              const tinyxml2::XMLAttribute* firstAttribute)
 {
     std::vector<const char*> attributes;
     for (const tinyxml2::XMLAttribute* a = firstAttribute; a; a = a->Next()) {
@@ -296,4 +297,4 @@ void DictMaker::textHandler(const char* text, int length)
     }
 }
 
-}  // namespace vn
+} // namespace vn

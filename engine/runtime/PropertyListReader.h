@@ -34,7 +34,8 @@ class XmlSaxHander : public tinyxml2::XMLVisitor {
 public:
     explicit XmlSaxHander(SAXDelegator& delegator) : delegator_(delegator) {}
 
-    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute) override;
+    bool VisitEnter(const tinyxml2::XMLElement& element,
+                    const tinyxml2::XMLAttribute* firstAttribute) override;
     bool VisitExit(const tinyxml2::XMLElement& element) override;
     bool Visit(const tinyxml2::XMLText& text) override;
 
@@ -85,4 +86,4 @@ private:
     std::vector<std::unique_ptr<Variant>> orphans_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -21,7 +21,7 @@ tinyxml2::XMLElement* dictElement(tinyxml2::XMLDocument& document, const Variant
     for (const auto& [key, value] : map) {
         tinyxml2::XMLElement* valueElement = elementFor(document, value);
         if (!valueElement)
-            continue;  // a key without a value would not read back as anything
+            continue; // a key without a value would not read back as anything
         tinyxml2::XMLElement* keyElement = document.NewElement("key");
         keyElement->SetText(key.c_str());
         dict->InsertEndChild(keyElement);
@@ -75,7 +75,7 @@ void buildDocument(tinyxml2::XMLDocument& document, const VariantMap& map)
     document.InsertEndChild(plist);
 }
 
-}  // namespace
+} // namespace
 
 std::string propertyListText(const VariantMap& map)
 {
@@ -95,4 +95,4 @@ bool writePropertyListFile(const VariantMap& map, const std::string& path)
     return document.SaveFile(path.c_str()) == tinyxml2::XML_SUCCESS;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -17,4 +17,4 @@ std::string propertyListText(const VariantMap& map);
 // Saves the document at path; true when saving succeeded.
 bool writePropertyListFile(const VariantMap& map, const std::string& path);
 
-}  // namespace vn
+} // namespace vn

@@ -69,7 +69,7 @@ void Scheduler::removeTimerAt(TimerRecord& record, std::size_t index)
     }
     record.timers.erase(record.timers.begin() + static_cast<std::ptrdiff_t>(index));
     if (static_cast<int32_t>(index) <= record.timerIndex)
-        --record.timerIndex;  // the pass's next increment lands on the timer that followed
+        --record.timerIndex; // the pass's next increment lands on the timer that followed
 }
 
 void Scheduler::removeTimerRecord(TimerRecords::iterator it)
@@ -209,7 +209,7 @@ void Scheduler::removeUpdateEntry(UpdateEntry* entry)
     else
         list.tail = entry->prev;
     Object* target = found->second.target;
-    updateTable_.erase(found);  // frees the entry
+    updateTable_.erase(found); // frees the entry
     target->release();
 }
 
@@ -221,7 +221,7 @@ void Scheduler::unscheduleUpdate(Object* target)
     if (found == updateTable_.end())
         return;
     if (updateTableLocked_)
-        found->second.entry->markedForDeletion = true;  // the pass removes it at its end
+        found->second.entry->markedForDeletion = true; // the pass removes it at its end
     else
         removeUpdateEntry(found->second.entry.get());
 }
@@ -386,4 +386,4 @@ void Scheduler::update(float dt)
     currentTimerRecord_ = nullptr;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -26,12 +26,12 @@ class Scheduler : public Object {
 public:
     // All bits set but the lowest: the repeat count that never runs out.
     static constexpr uint32_t repeatForever = Timer::repeatForever;
-    static constexpr int32_t lowestPriority = INT32_MIN;  // the action manager's slot
+    static constexpr int32_t lowestPriority = INT32_MIN; // the action manager's slot
     static constexpr std::size_t reservedTimersPerTarget = 10;
 
-    static Scheduler* create();  // autoreleased
+    static Scheduler* create(); // autoreleased
     Scheduler();
-    ~Scheduler() override;       // unscheduleAll(): releases every registered target
+    ~Scheduler() override; // unscheduleAll(): releases every registered target
 
     float timeScale() const { return timeScale_; }
     void setTimeScale(float scale) { timeScale_ = scale; }
@@ -53,7 +53,7 @@ public:
     void unscheduleUpdate(Object* target);
     void unscheduleAllForTarget(Object* target);
     void unscheduleAllAtOrAbove(int32_t minPriority);
-    void unscheduleAll();  // every timer and every update, whatever its priority
+    void unscheduleAll(); // every timer and every update, whatever its priority
 
     void pauseTarget(Object* target);
     void resumeTarget(Object* target);
@@ -84,17 +84,17 @@ private:
     struct UpdateRecord {
         UpdateList* list = nullptr;
         std::unique_ptr<UpdateEntry> entry;
-        Object* target = nullptr;  // retained while the record exists
+        Object* target = nullptr; // retained while the record exists
     };
     struct TimerRecord {
-        Object* target = nullptr;  // retained while the record exists
+        Object* target = nullptr; // retained while the record exists
         std::vector<RefPtr<Timer>> timers;
         int32_t timerIndex = 0;
         Timer* currentTimer = nullptr;
         bool currentTimerSalvaged = false;
         bool paused = false;
     };
-    using TimerRecords = std::list<TimerRecord>;  // insertion order; erase keeps other iterators
+    using TimerRecords = std::list<TimerRecord>; // insertion order; erase keeps other iterators
 
     void appendUpdate(UpdateList& list, Object* target, int32_t priority, bool paused);
     void insertUpdateByPriority(UpdateList& list, Object* target, int32_t priority, bool paused);
@@ -118,4 +118,4 @@ private:
     bool updateTableLocked_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

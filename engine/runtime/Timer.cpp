@@ -6,14 +6,8 @@ namespace vn {
 
 Timer::Timer(Scheduler* owner, Object* target, ScheduleSelector callback, float interval, uint32_t repeat,
              float delay)
-    : target_(target),
-      runForever_(repeat == repeatForever),
-      useDelay_(delay > 0.0f),
-      repeat_(repeat),
-      delay_(delay),
-      interval_(interval),
-      callback_(callback),
-      owner_(owner)
+    : target_(target), runForever_(repeat == repeatForever), useDelay_(delay > 0.0f), repeat_(repeat),
+      delay_(delay), interval_(interval), callback_(callback), owner_(owner)
 {
 }
 
@@ -38,7 +32,7 @@ void Timer::update(float dt)
     if (useDelay_) {
         if (elapsed_ >= delay_) {
             fire();
-            elapsed_ -= delay_;  // the remainder beyond the delay carries over
+            elapsed_ -= delay_; // the remainder beyond the delay carries over
             ++timesExecuted_;
             useDelay_ = false;
         }
@@ -53,4 +47,4 @@ void Timer::update(float dt)
         owner_->unscheduleCallback(callback_, target_);
 }
 
-}  // namespace vn
+} // namespace vn

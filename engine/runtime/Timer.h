@@ -52,7 +52,7 @@ private:
     float delay_;
     float interval_;
     ScheduleSelector callback_;
-    Scheduler* owner_;  // not retained: the scheduler outlives its timers
+    Scheduler* owner_; // not retained: the scheduler outlives its timers
 };
 
-}  // namespace vn
+} // namespace vn

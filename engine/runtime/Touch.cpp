@@ -40,4 +40,4 @@ Point Touch::delta() const
     return location() - previousLocation();
 }
 
-}  // namespace vn
+} // namespace vn

@@ -43,4 +43,4 @@ private:
     Point previousPoint_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -135,7 +135,9 @@ struct ColorRGBAF {
     constexpr ColorRGBAF() = default;
     constexpr ColorRGBAF(float pr, float pg, float pb, float pa) : r(pr), g(pg), b(pb), a(pa) {}
     constexpr explicit ColorRGBAF(ColorRGBA c)
-        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
+        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f)
+    {
+    }
 
     bool operator==(const ColorRGBAF& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     bool operator!=(const ColorRGBAF& o) const { return !(*this == o); }
@@ -154,11 +156,11 @@ inline constexpr ColorRGBAF ColorRGBAF::gray{166.0f / 255.0f, 166.0f / 255.0f, 1
 
 // OpenGL blend factor values, spelled out so that this header needs no GL header.
 namespace glblend {
-constexpr uint32_t zero = 0;                    // GL_ZERO
-constexpr uint32_t one = 1;                     // GL_ONE
-constexpr uint32_t srcAlpha = 0x0302;           // GL_SRC_ALPHA
-constexpr uint32_t oneMinusSrcAlpha = 0x0303;   // GL_ONE_MINUS_SRC_ALPHA
-}  // namespace glblend
+constexpr uint32_t zero = 0;                  // GL_ZERO
+constexpr uint32_t one = 1;                   // GL_ONE
+constexpr uint32_t srcAlpha = 0x0302;         // GL_SRC_ALPHA
+constexpr uint32_t oneMinusSrcAlpha = 0x0303; // GL_ONE_MINUS_SRC_ALPHA
+} // namespace glblend
 
 struct BlendFactors {
     uint32_t src = glblend::one;
@@ -171,7 +173,8 @@ struct BlendFactors {
 };
 inline constexpr BlendFactors BlendFactors::disabled{glblend::one, glblend::zero};
 inline constexpr BlendFactors BlendFactors::alphaPremultiplied{glblend::one, glblend::oneMinusSrcAlpha};
-inline constexpr BlendFactors BlendFactors::alphaNonPremultiplied{glblend::srcAlpha, glblend::oneMinusSrcAlpha};
+inline constexpr BlendFactors BlendFactors::alphaNonPremultiplied{glblend::srcAlpha,
+                                                                  glblend::oneMinusSrcAlpha};
 inline constexpr BlendFactors BlendFactors::additive{glblend::srcAlpha, glblend::one};
 
 struct Tex2F {
@@ -181,9 +184,9 @@ struct Tex2F {
 
 // The vertex layout the GL attribute pointers rely on: 24 bytes, no padding.
 struct TexturedVertex {
-    Vec3 vertices;      // position
-    ColorRGBA colors;   // byte 12
-    Tex2F texCoords;    // byte 16
+    Vec3 vertices;    // position
+    ColorRGBA colors; // byte 12
+    Tex2F texCoords;  // byte 16
 };
 static_assert(sizeof(TexturedVertex) == 24, "TexturedVertex must be 24 bytes");
 static_assert(offsetof(TexturedVertex, colors) == 12, "TexturedVertex colour at byte 12");
@@ -200,4 +203,4 @@ struct TexturedQuad {
 };
 static_assert(sizeof(TexturedQuad) == 96, "TexturedQuad must be four packed vertices");
 
-}  // namespace vn
+} // namespace vn

@@ -80,7 +80,10 @@ int Variant::asInt() const
     }
 }
 
-float Variant::asFloat() const { return static_cast<float>(asDouble()); }
+float Variant::asFloat() const
+{
+    return static_cast<float>(asDouble());
+}
 
 double Variant::asDouble() const
 {
@@ -200,4 +203,4 @@ bool Variant::operator==(const Variant& o) const
     return false;
 }
 
-}  // namespace vn
+} // namespace vn

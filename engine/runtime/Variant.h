@@ -17,19 +17,28 @@ using VariantMap = std::unordered_map<std::string, Variant>;
 
 class Variant {
 public:
-    enum class Kind : int { none = 0, byte = 1, integer = 2, floating = 3, doubleFloat = 4, boolean = 5,
-                            string = 6, list = 7, map = 8 };
+    enum class Kind : int {
+        none = 0,
+        byte = 1,
+        integer = 2,
+        floating = 3,
+        doubleFloat = 4,
+        boolean = 5,
+        string = 6,
+        list = 7,
+        map = 8
+    };
 
     Variant() = default;
     explicit Variant(uint8_t v) : kind_(Kind::byte) { number_.byteValue = v; }
-    Variant(int v) : kind_(Kind::integer) { number_.intValue = v; }  // NOLINT: implicit by design
-    Variant(float v) : kind_(Kind::floating) { number_.floatValue = v; }  // NOLINT
-    Variant(double v) : kind_(Kind::doubleFloat) { number_.doubleValue = v; }  // NOLINT
-    Variant(bool v) : kind_(Kind::boolean) { number_.boolValue = v; }  // NOLINT
-    Variant(const char* v) : kind_(Kind::string), string_(v ? v : "") {}  // NOLINT
-    Variant(std::string v) : kind_(Kind::string), string_(std::move(v)) {}  // NOLINT
-    Variant(VariantList v);  // NOLINT
-    Variant(VariantMap v);   // NOLINT
+    Variant(int v) : kind_(Kind::integer) { number_.intValue = v; }           // NOLINT: implicit by design
+    Variant(float v) : kind_(Kind::floating) { number_.floatValue = v; }      // NOLINT
+    Variant(double v) : kind_(Kind::doubleFloat) { number_.doubleValue = v; } // NOLINT
+    Variant(bool v) : kind_(Kind::boolean) { number_.boolValue = v; }         // NOLINT
+    Variant(const char* v) : kind_(Kind::string), string_(v ? v : "") {}      // NOLINT
+    Variant(std::string v) : kind_(Kind::string), string_(std::move(v)) {}    // NOLINT
+    Variant(VariantList v);                                                   // NOLINT
+    Variant(VariantMap v);                                                    // NOLINT
 
     Variant(const Variant& o);
     Variant(Variant&& o) noexcept = default;
@@ -77,4 +86,4 @@ private:
     std::unique_ptr<VariantMap> map_;
 };
 
-}  // namespace vn
+} // namespace vn

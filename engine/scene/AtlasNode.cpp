@@ -37,14 +37,16 @@ bool AtlasNode::initFromTileFile(const std::string& tileFile, int32_t itemWidth,
     return initFromTexture(texture, itemWidth, itemHeight, itemsToRender);
 }
 
-bool AtlasNode::initFromTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight, int32_t itemsToRender)
+bool AtlasNode::initFromTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
+                                int32_t itemsToRender)
 {
     if (!texture) {
         engineLog("AtlasNode: initialisation needs a texture");
         return false;
     }
     if (itemWidth <= 0 || itemHeight <= 0) {
-        engineLog("AtlasNode: cells of %d x %d are refused; both sides must be positive", itemWidth, itemHeight);
+        engineLog("AtlasNode: cells of %d x %d are refused; both sides must be positive", itemWidth,
+                  itemHeight);
         return false;
     }
     RefPtr<TextureAtlas> atlas(TextureAtlas::create(texture, itemsToRender));
@@ -77,8 +79,9 @@ void AtlasNode::calculateMaxItems()
     if (!tex)
         return;
     // The texture in pixels when the cells are pixels, else in points.
-    const Size size = ignoreContentScale_ ? Size(static_cast<float>(tex->pixelsWide()), static_cast<float>(tex->pixelsHigh()))
-                                          : tex->contentSize();
+    const Size size = ignoreContentScale_
+                          ? Size(static_cast<float>(tex->pixelsWide()), static_cast<float>(tex->pixelsHigh()))
+                          : tex->contentSize();
     itemsPerRow_ = static_cast<int32_t>(size.width / static_cast<float>(itemWidth_));
     itemsPerColumn_ = static_cast<int32_t>(size.height / static_cast<float>(itemHeight_));
 }
@@ -119,7 +122,10 @@ void AtlasNode::draw(Renderer* renderer, const Matrix4& transform, bool transfor
 // ---------------------------------------------------------------------------------------
 // Texture, colour and opacity
 
-Texture2D* AtlasNode::texture() const { return textureAtlas_ ? textureAtlas_->texture() : nullptr; }
+Texture2D* AtlasNode::texture() const
+{
+    return textureAtlas_ ? textureAtlas_->texture() : nullptr;
+}
 
 void AtlasNode::setTexture(Texture2D* texture)
 {
@@ -150,7 +156,10 @@ void AtlasNode::setColor(const ColorRGB& color)
     Node::setColor(shown);
 }
 
-const ColorRGB& AtlasNode::color() const { return opacityModifiesRGB_ ? plainColor_ : Node::color(); }
+const ColorRGB& AtlasNode::color() const
+{
+    return opacityModifiesRGB_ ? plainColor_ : Node::color();
+}
 
 void AtlasNode::setOpacity(uint8_t opacity)
 {
@@ -166,4 +175,4 @@ void AtlasNode::setOpacityModifiesRGB(bool modifies)
     setColor(current);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -84,4 +84,4 @@ protected:
     QuadCommand command_;
 };
 
-}  // namespace vn
+} // namespace vn

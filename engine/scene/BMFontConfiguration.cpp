@@ -16,20 +16,26 @@ namespace {
 std::unordered_map<std::string, RefPtr<BMFontConfiguration>>& configurationCache()
 {
     static auto* cache = new std::unordered_map<std::string, RefPtr<BMFontConfiguration>>();
-    return *cache;  // never destroyed: a label released at exit may still reach it
+    return *cache; // never destroyed: a label released at exit may still reach it
 }
 
-constexpr std::size_t binaryBlockHeader = 5;  // type byte + 32-bit length
+constexpr std::size_t binaryBlockHeader = 5; // type byte + 32-bit length
 constexpr std::size_t binaryCharSize = 20;
 constexpr std::size_t binaryKerningSize = 10;
-constexpr std::size_t binaryPaddingEnd = 11;  // padding in bytes 7..10 of the info block
+constexpr std::size_t binaryPaddingEnd = 11; // padding in bytes 7..10 of the info block
 
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int16_t readS16(const uint8_t* p) { return static_cast<int16_t>(readU16(p)); }
+uint16_t readU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+int16_t readS16(const uint8_t* p)
+{
+    return static_cast<int16_t>(readU16(p));
+}
 uint32_t readU32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool startsWith(const std::string& line, const char* prefix)
@@ -103,7 +109,7 @@ std::string pagePath(const std::string& pageFile, const std::string& fntFullPath
     return files ? files->fullPathFromRelative(pageFile, fntFullPath) : pageFile;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // The cache
@@ -121,9 +127,15 @@ BMFontConfiguration* BMFontConfiguration::configForFile(const std::string& fntFi
     return config;
 }
 
-void BMFontConfiguration::purgeBMFontConfigurations() { configurationCache().clear(); }
+void BMFontConfiguration::purgeBMFontConfigurations()
+{
+    configurationCache().clear();
+}
 
-std::size_t BMFontConfiguration::cachedConfigurationCount() { return configurationCache().size(); }
+std::size_t BMFontConfiguration::cachedConfigurationCount()
+{
+    return configurationCache().size();
+}
 
 uint32_t BMFontConfiguration::kerningKey(uint32_t first, uint32_t second)
 {
@@ -158,7 +170,8 @@ bool BMFontConfiguration::initFromFile(const std::string& fntFile)
     return initFromData(bytes.bytes(), bytes.size(), fullPath);
 }
 
-bool BMFontConfiguration::initFromData(const uint8_t* data, std::size_t length, const std::string& fntFullPath)
+bool BMFontConfiguration::initFromData(const uint8_t* data, std::size_t length,
+                                       const std::string& fntFullPath)
 {
     if (!data || length == 0) {
         engineLog("BMFontConfiguration: the font description '%s' is empty", fntFullPath.c_str());
@@ -202,7 +215,7 @@ bool BMFontConfiguration::parseText(const char* text, std::size_t length, const 
             line.pop_back();
         pos = end + 1;
         if (end < length && text[end] == '\0')
-            break;  // the text ends at its first zero byte
+            break; // the text ends at its first zero byte
 
         if (startsWith(line, "info face")) {
             std::string value;
@@ -292,7 +305,7 @@ bool BMFontConfiguration::parseText(const char* text, std::size_t length, const 
 
 bool BMFontConfiguration::parseBinary(const uint8_t* data, std::size_t length, const std::string& fntFullPath)
 {
-    std::size_t pos = 4;  // "BMF" and the version byte
+    std::size_t pos = 4; // "BMF" and the version byte
     while (pos < length) {
         if (length - pos < binaryBlockHeader) {
             engineLog("BMFontConfiguration: '%s' ends inside a block header", fntFullPath.c_str());
@@ -326,7 +339,8 @@ bool BMFontConfiguration::parseBinary(const uint8_t* data, std::size_t length, c
             while (nameLength < blockLength && block[nameLength] != 0)
                 ++nameLength;
             if (nameLength > 0)
-                atlasName_ = pagePath(std::string(reinterpret_cast<const char*>(block), nameLength), fntFullPath);
+                atlasName_ =
+                    pagePath(std::string(reinterpret_cast<const char*>(block), nameLength), fntFullPath);
             break;
         }
         case 4:
@@ -348,7 +362,7 @@ bool BMFontConfiguration::parseBinary(const uint8_t* data, std::size_t length, c
             }
             break;
         default:
-            break;  // blocks of later versions are skipped
+            break; // blocks of later versions are skipped
         }
         pos += blockLength;
     }
@@ -377,4 +391,4 @@ int32_t BMFontConfiguration::kerningAmount(uint32_t first, uint32_t second) cons
     return found == kerningTable_.end() ? 0 : found->second;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -91,4 +91,4 @@ private:
     std::set<uint32_t> characterSet_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -15,4 +15,4 @@ public:
     virtual const BlendFactors& blendFunc() const = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -17,16 +17,22 @@ namespace vn {
 namespace {
 
 constexpr GLsizei vertexStride = sizeof(Vertex2DColorTex);
-constexpr float fringeHalfWidth = 0.5f;  // the antialiased edge of a polygon without a border
+constexpr float fringeHalfWidth = 0.5f; // the antialiased edge of a polygon without a border
 // Below this, u . w + 1 means the outline turns back on itself (a two-point polygon, a
 // spike): the miter would divide by zero, so such a point is not extruded.
 constexpr float foldedMiterLimit = 1e-6f;
 
 // The shader programs and buffers need a context; a node made before one exists gets
 // them at its first draw.
-bool hasCurrentContext() { return glfwGetCurrentContext() != nullptr; }
+bool hasCurrentContext()
+{
+    return glfwGetCurrentContext() != nullptr;
+}
 
-Point perpendicular(const Point& v) { return Point(-v.y, v.x); }
+Point perpendicular(const Point& v)
+{
+    return Point(-v.y, v.x);
+}
 
 // A zero vector (two equal neighbouring points) stays zero instead of becoming NaN.
 Point normalised(const Point& v)
@@ -35,7 +41,10 @@ Point normalised(const Point& v)
     return length > 0.0f ? v * (1.0f / length) : Point::zero;
 }
 
-float dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y; }
+float dot(const Point& a, const Point& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
 
 uint8_t colorByte(float component)
 {
@@ -53,7 +62,7 @@ Vertex2DColorTex vertex(const Point& position, const ColorRGBA& color, const Poi
     return Vertex2DColorTex{position, color, Tex2F{texCoord.x, texCoord.y}};
 }
 
-}  // namespace
+} // namespace
 
 DrawNode* DrawNode::create()
 {
@@ -208,4 +217,4 @@ void DrawNode::onDraw(const Matrix4& transform)
     VN_CHECK_GL_ERROR();
 }
 
-}  // namespace vn
+} // namespace vn

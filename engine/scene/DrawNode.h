@@ -25,9 +25,9 @@ namespace vn {
 
 // The draw node's vertex: 20 bytes, as the attribute pointers read it.
 struct Vertex2DColorTex {
-    Point vertices;     // byte 0
-    ColorRGBA colors;   // byte 8
-    Tex2F texCoords;    // byte 12
+    Point vertices;   // byte 0
+    ColorRGBA colors; // byte 8
+    Tex2F texCoords;  // byte 12
 };
 static_assert(sizeof(Vertex2DColorTex) == 20, "Vertex2DColorTex must be 20 bytes");
 static_assert(offsetof(Vertex2DColorTex, colors) == 8, "Vertex2DColorTex colour at byte 8");
@@ -35,9 +35,9 @@ static_assert(offsetof(Vertex2DColorTex, texCoords) == 12, "Vertex2DColorTex coo
 
 class DrawNode : public Node {
 public:
-    static constexpr int initialCapacity = 512;  // vertices reserved by init
+    static constexpr int initialCapacity = 512; // vertices reserved by init
 
-    static DrawNode* create();  // autoreleased; null when init fails
+    static DrawNode* create(); // autoreleased; null when init fails
 
     ~DrawNode() override;
 
@@ -78,11 +78,11 @@ private:
     GLuint vbo_ = 0;
     int bufferCapacity_ = 0;
     int bufferCount_ = 0;
-    std::vector<Vertex2DColorTex> buffer_;  // bufferCapacity_ vertices
+    std::vector<Vertex2DColorTex> buffer_; // bufferCapacity_ vertices
     BlendFactors blendFactors_ = BlendFactors::alphaPremultiplied;
     CustomCommand customCommand_;
-    Matrix4 drawTransform_;  // the model-view matrix of the last draw, for onDraw
+    Matrix4 drawTransform_; // the model-view matrix of the last draw, for onDraw
     bool dirty_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

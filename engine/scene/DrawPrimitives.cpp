@@ -14,11 +14,11 @@ namespace {
 static_assert(sizeof(Point) == 2 * sizeof(float), "points are fed to OpenGL as packed float pairs");
 
 struct PrimitiveShader {
-    RefPtr<GLProgram> program;  // held while initialised
+    RefPtr<GLProgram> program; // held while initialised
     GLint colorLocation = -1;
     GLint pointSizeLocation = -1;
     bool initialised = false;
-    bool missingReported = false;  // the missing program is logged once, not every frame
+    bool missingReported = false; // the missing program is logged once, not every frame
 };
 
 // Never destroyed: the program may only be let go while its GL context is current
@@ -38,7 +38,8 @@ bool lazyInit()
     GLProgram* program = ShaderCache::programIfGLReady(GLProgram::shaderPositionUColor);
     if (!program) {
         if (!s.missingReported)
-            engineLog("DrawPrimitives: no program '%s'; solid shapes are not drawn", GLProgram::shaderPositionUColor);
+            engineLog("DrawPrimitives: no program '%s'; solid shapes are not drawn",
+                      GLProgram::shaderPositionUColor);
         s.missingReported = true;
         return false;
     }
@@ -49,7 +50,7 @@ bool lazyInit()
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void drawSolidPoly(const Point* points, unsigned count, const ColorRGBAF& color)
 {
@@ -72,7 +73,8 @@ void drawSolidPoly(const Point* points, unsigned count, const ColorRGBAF& color)
 
 void drawSolidRect(const Point& origin, const Point& destination, const ColorRGBAF& color)
 {
-    const Point corners[4] = {origin, Point(destination.x, origin.y), destination, Point(origin.x, destination.y)};
+    const Point corners[4] = {origin, Point(destination.x, origin.y), destination,
+                              Point(origin.x, destination.y)};
     drawSolidPoly(corners, 4, color);
 }
 
@@ -81,6 +83,9 @@ void releaseShader()
     shader() = PrimitiveShader();
 }
 
-bool isShaderHeld() { return shader().program != nullptr; }
+bool isShaderHeld()
+{
+    return shader().program != nullptr;
+}
 
-}  // namespace vn::DrawPrimitives
+} // namespace vn::DrawPrimitives

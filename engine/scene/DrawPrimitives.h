@@ -29,4 +29,4 @@ void releaseShader();
 // Whether the program is held (for tests of the purge).
 bool isShaderHeld();
 
-}  // namespace vn::DrawPrimitives
+} // namespace vn::DrawPrimitives

@@ -10,9 +10,12 @@ namespace vn {
 
 namespace {
 
-float contentScale() { return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f; }
+float contentScale()
+{
+    return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f;
+}
 
-}  // namespace
+} // namespace
 
 LabelAtlas* LabelAtlas::create()
 {
@@ -28,8 +31,8 @@ LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charM
     });
 }
 
-LabelAtlas* LabelAtlas::create(const std::string& text, Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
-                               int32_t startCharMap)
+LabelAtlas* LabelAtlas::create(const std::string& text, Texture2D* texture, int32_t itemWidth,
+                               int32_t itemHeight, int32_t startCharMap)
 {
     return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
         label->setIgnoreContentScale(false);
@@ -37,8 +40,9 @@ LabelAtlas* LabelAtlas::create(const std::string& text, Texture2D* texture, int3
     });
 }
 
-LabelAtlas* LabelAtlas::createIgnoringContentScale(const std::string& text, Texture2D* texture, int32_t itemWidth,
-                                                   int32_t itemHeight, int32_t startCharMap)
+LabelAtlas* LabelAtlas::createIgnoringContentScale(const std::string& text, Texture2D* texture,
+                                                   int32_t itemWidth, int32_t itemHeight,
+                                                   int32_t startCharMap)
 {
     return createAutoreleased<LabelAtlas>([&](LabelAtlas* label) {
         label->setIgnoreContentScale(true);
@@ -58,8 +62,8 @@ bool LabelAtlas::initFromString(const std::string& text, const std::string& char
     return initFromString(text, texture, itemWidth, itemHeight, startCharMap);
 }
 
-bool LabelAtlas::initFromString(const std::string& text, Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
-                                int32_t startCharMap)
+bool LabelAtlas::initFromString(const std::string& text, Texture2D* texture, int32_t itemWidth,
+                                int32_t itemHeight, int32_t startCharMap)
 {
     if (!initFromTexture(texture, itemWidth, itemHeight, static_cast<int32_t>(text.size())))
         return false;
@@ -126,4 +130,4 @@ std::string LabelAtlas::describe() const
     return formatString("<LabelAtlas | Tag = %d, Label = '%s'>", tag(), string_.c_str());
 }
 
-}  // namespace vn
+} // namespace vn

@@ -27,7 +27,8 @@ public:
                               int32_t itemHeight, int32_t startCharMap);
     // As above, with the cell and texture sizes taken in pixels (the statistics labels).
     static LabelAtlas* createIgnoringContentScale(const std::string& text, Texture2D* texture,
-                                                  int32_t itemWidth, int32_t itemHeight, int32_t startCharMap);
+                                                  int32_t itemWidth, int32_t itemHeight,
+                                                  int32_t startCharMap);
 
     [[nodiscard]] bool initFromString(const std::string& text, const std::string& charMapFile,
                                       int32_t itemWidth, int32_t itemHeight, int32_t startCharMap);
@@ -51,4 +52,4 @@ private:
     int32_t mapStartChar_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

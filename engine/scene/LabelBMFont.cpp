@@ -12,7 +12,10 @@ namespace vn {
 
 namespace {
 
-float contentScale() { return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f; }
+float contentScale()
+{
+    return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f;
+}
 
 // UTF-8 to UTF-16; a malformed or truncated sequence becomes U+FFFD, characters beyond the
 // basic plane become surrogate pairs.
@@ -52,7 +55,7 @@ std::u16string utf8ToUtf16(const std::string& text)
         static const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
         if (!valid || code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             out.push_back(u'\uFFFD');
-            ++i;  // resynchronise on the next byte
+            ++i; // resynchronise on the next byte
             continue;
         }
         if (code >= 0x10000) {
@@ -67,7 +70,7 @@ std::u16string utf8ToUtf16(const std::string& text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -89,7 +92,10 @@ LabelBMFont::LabelBMFont() = default;
 
 LabelBMFont::~LabelBMFont() = default;
 
-bool LabelBMFont::init() { return initFromString("", "", automaticWidth, TextHAlignment::LEFT, Point::zero); }
+bool LabelBMFont::init()
+{
+    return initFromString("", "", automaticWidth, TextHAlignment::LEFT, Point::zero);
+}
 
 bool LabelBMFont::initFromString(const std::string& text, const std::string& fntFile, float width,
                                  TextHAlignment alignment, const Point& imageOffset)
@@ -105,8 +111,8 @@ bool LabelBMFont::initFromString(const std::string& text, const std::string& fnt
         TextureCache* cache = Director::instance()->textureCache();
         texture = cache ? cache->addImage(config->atlasName()) : nullptr;
         if (!texture) {
-            engineLog("LabelBMFont: cannot load the page image '%s' of the font '%s'", config->atlasName().c_str(),
-                      fntFile.c_str());
+            engineLog("LabelBMFont: cannot load the page image '%s' of the font '%s'",
+                      config->atlasName().c_str(), fntFile.c_str());
             return false;
         }
     } else {
@@ -159,14 +165,17 @@ void LabelBMFont::setString(const std::u16string& text, bool needUpdateLabel)
 {
     if (needUpdateLabel) {
         initialString_ = text;
-        updateLabel();  // lays the original out, then wraps and aligns it
+        updateLabel(); // lays the original out, then wraps and aligns it
         return;
     }
     string_ = text;
     createFontChars();
 }
 
-void LabelBMFont::setCString(const char* text) { setString(std::string(text ? text : ""), true); }
+void LabelBMFont::setCString(const char* text)
+{
+    setString(std::string(text ? text : ""), true);
+}
 
 void LabelBMFont::createFontChars()
 {
@@ -291,7 +300,7 @@ void LabelBMFont::setAnchor(const Point& anchor)
 
 void LabelBMFont::setScaleXY(float sx, float sy)
 {
-    SpriteBatchNode::setScaleXY(sx, sy);  // setScale ends here too
+    SpriteBatchNode::setScaleXY(sx, sy); // setScale ends here too
     updateLabel();
 }
 
@@ -314,4 +323,4 @@ void LabelBMFont::setOpacityModifiesRGB(bool modifies)
         child->setOpacityModifiesRGB(modifies);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -27,13 +27,13 @@ class Sprite;
 
 class LabelBMFont : public SpriteBatchNode, public LabelProtocol {
 public:
-    static constexpr float automaticWidth = -1.0f;  // no wrapping
+    static constexpr float automaticWidth = -1.0f; // no wrapping
 
     // Empty text and file, no wrapping, LEFT.
     static LabelBMFont* create();
     // Null when the description file cannot be read.
-    static LabelBMFont* create(const std::string& text, const std::string& fntFile, float width = automaticWidth,
-                               TextHAlignment alignment = TextHAlignment::LEFT,
+    static LabelBMFont* create(const std::string& text, const std::string& fntFile,
+                               float width = automaticWidth, TextHAlignment alignment = TextHAlignment::LEFT,
                                const Point& imageOffset = Point::zero);
 
     LabelBMFont();
@@ -107,4 +107,4 @@ private:
     bool cascadeHeld_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -26,4 +26,4 @@ public:
     virtual const std::string& string() const = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -13,9 +13,12 @@ namespace {
 constexpr const char* defaultFontName = "Helvetica";
 constexpr float defaultFontSize = 12.0f;
 
-float contentScale() { return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f; }
+float contentScale()
+{
+    return Director::exists() ? Director::instance()->contentScaleFactor() : 1.0f;
+}
 
-}  // namespace
+} // namespace
 
 LabelTTF* LabelTTF::create()
 {
@@ -123,9 +126,9 @@ void LabelTTF::setFontSize(float fontSize)
 void LabelTTF::rebuildTexture()
 {
     const float scale = contentScale();
-    const FontDefinition definition =
-        fontDefinitionFor(fontName_, fontSize_ * scale, Size(dimensions_.width * scale, dimensions_.height * scale),
-                          horizontalAlignment_, verticalAlignment_);
+    const FontDefinition definition = fontDefinitionFor(
+        fontName_, fontSize_ * scale, Size(dimensions_.width * scale, dimensions_.height * scale),
+        horizontalAlignment_, verticalAlignment_);
     RefPtr<Texture2D> texture = RefPtr<Texture2D>::adopt(new Texture2D());
     // An empty text draws nothing: the texture then stays without pixels and the label
     // shows nothing, with a content size of zero.
@@ -138,4 +141,4 @@ void LabelTTF::rebuildTexture()
     setTextureRect(Rect(Point::zero, texture->contentSize()));
 }
 
-}  // namespace vn
+} // namespace vn

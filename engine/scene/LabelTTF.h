@@ -73,4 +73,4 @@ private:
     uint32_t renderCount_ = 0;
 };
 
-}  // namespace vn
+} // namespace vn

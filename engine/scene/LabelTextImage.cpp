@@ -41,17 +41,31 @@ bool textAlignmentCode(TextHAlignment horizontal, TextVAlignment vertical, uint8
 {
     uint8_t h = 0;
     switch (horizontal) {
-    case TextHAlignment::LEFT: h = BitmapDC::alignLeft; break;
-    case TextHAlignment::RIGHT: h = BitmapDC::alignRight; break;
-    case TextHAlignment::CENTER: h = BitmapDC::alignCenter; break;
-    default: return false;
+    case TextHAlignment::LEFT:
+        h = BitmapDC::alignLeft;
+        break;
+    case TextHAlignment::RIGHT:
+        h = BitmapDC::alignRight;
+        break;
+    case TextHAlignment::CENTER:
+        h = BitmapDC::alignCenter;
+        break;
+    default:
+        return false;
     }
     uint8_t v = 0;
     switch (vertical) {
-    case TextVAlignment::TOP: v = BitmapDC::alignTop; break;
-    case TextVAlignment::BOTTOM: v = BitmapDC::alignBottom; break;
-    case TextVAlignment::CENTER: v = BitmapDC::alignMiddle; break;
-    default: return false;
+    case TextVAlignment::TOP:
+        v = BitmapDC::alignTop;
+        break;
+    case TextVAlignment::BOTTOM:
+        v = BitmapDC::alignBottom;
+        break;
+    case TextVAlignment::CENTER:
+        v = BitmapDC::alignMiddle;
+        break;
+    default:
+        return false;
     }
     code = static_cast<uint8_t>(h | v);
     return true;
@@ -76,7 +90,8 @@ bool loadTextImage(Image& image, const char* text, const FontDefinition& definit
     uint8_t code = 0;
     if (!textAlignmentCode(definition.horizontalAlignment, definition.verticalAlignment, code)) {
         engineLog("Text image: alignment (%d, %d) is not a known alignment; nothing drawn",
-                  static_cast<int>(definition.horizontalAlignment), static_cast<int>(definition.verticalAlignment));
+                  static_cast<int>(definition.horizontalAlignment),
+                  static_cast<int>(definition.verticalAlignment));
         return false;
     }
     return loadTextImage(image, text, truncatedPixels(definition.dimensions.width),
@@ -84,4 +99,4 @@ bool loadTextImage(Image& image, const char* text, const FontDefinition& definit
                          definition.fontSize);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -23,7 +23,7 @@ class Image;
 // the text. fillColor is carried along but the rasteriser always draws white.
 struct FontDefinition {
     std::string fontName;
-    int32_t fontSize = 0;  // the label's float size, truncated
+    int32_t fontSize = 0; // the label's float size, truncated
     Size dimensions;
     TextHAlignment horizontalAlignment = TextHAlignment::CENTER;
     TextVAlignment verticalAlignment = TextVAlignment::TOP;
@@ -47,4 +47,4 @@ FontDefinition fontDefinitionFor(const std::string& fontName, float fontSize, co
                                  const std::string& fontName, int fontSize);
 [[nodiscard]] bool loadTextImage(Image& image, const char* text, const FontDefinition& definition);
 
-}  // namespace vn
+} // namespace vn

@@ -21,7 +21,7 @@ Layer::Layer()
     setAnchorIgnored(true);
 }
 
-Layer::~Layer() = default;  // the node's destructor removes the listeners from the dispatcher
+Layer::~Layer() = default; // the node's destructor removes the listeners from the dispatcher
 
 bool Layer::init()
 {
@@ -33,9 +33,15 @@ bool Layer::init()
     return true;
 }
 
-std::string Layer::describe() const { return formatString("<Layer | Tag = %d>", tag()); }
+std::string Layer::describe() const
+{
+    return formatString("<Layer | Tag = %d>", tag());
+}
 
-bool Layer::handleTouchBegin(Touch*, Event*) { return true; }
+bool Layer::handleTouchBegin(Touch*, Event*)
+{
+    return true;
+}
 void Layer::handleTouchMove(Touch*, Event*) {}
 void Layer::handleTouchEnd(Touch*, Event*) {}
 void Layer::handleTouchCancel(Touch*, Event*) {}
@@ -92,9 +98,15 @@ void Layer::enableTouch(bool enabled)
     } else {
         EventListenerTouchAllAtOnce* listener = EventListenerTouchAllAtOnce::create();
         if (listener) {
-            listener->touchesBegan = [this](const std::vector<Touch*>& t, Event* e) { handleTouchesBegin(t, e); };
-            listener->touchesMoved = [this](const std::vector<Touch*>& t, Event* e) { handleTouchesMove(t, e); };
-            listener->touchesEnded = [this](const std::vector<Touch*>& t, Event* e) { handleTouchesEnd(t, e); };
+            listener->touchesBegan = [this](const std::vector<Touch*>& t, Event* e) {
+                handleTouchesBegin(t, e);
+            };
+            listener->touchesMoved = [this](const std::vector<Touch*>& t, Event* e) {
+                handleTouchesMove(t, e);
+            };
+            listener->touchesEnded = [this](const std::vector<Touch*>& t, Event* e) {
+                handleTouchesEnd(t, e);
+            };
             listener->touchesCancelled = [this](const std::vector<Touch*>& t, Event* e) {
                 handleTouchesCancel(t, e);
             };
@@ -111,7 +123,7 @@ void Layer::setTouchMode(int32_t mode)
     if (touchEnabled_) {
         touchEnabled_ = false;
         dropListener(touchListener_);
-        enableTouch(true);  // a listener of the new shape
+        enableTouch(true); // a listener of the new shape
     }
 }
 
@@ -157,4 +169,4 @@ void Layer::enableAccelerometer(bool enabled)
     registerListener(accelerationListener_, listener);
 }
 
-}  // namespace vn
+} // namespace vn

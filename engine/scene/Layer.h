@@ -29,9 +29,9 @@ class Touch;
 class Layer : public Node {
 public:
     static constexpr int32_t touchAllAtOnce = 0;
-    static constexpr int32_t touchOneByOne = 1;  // any non-zero mode
+    static constexpr int32_t touchOneByOne = 1; // any non-zero mode
 
-    static Layer* create();  // autoreleased; null when init fails
+    static Layer* create(); // autoreleased; null when init fails
 
     ~Layer() override;
 
@@ -60,7 +60,7 @@ public:
     virtual bool isSwallowingTouches() const { return swallowsTouches_; }
     virtual bool isAccelerometerEnabled() const { return accelerometerEnabled_; }
     virtual void enableAccelerometer(bool enabled);
-    virtual void setAccelerometerInterval(double) {}  // no accelerometer on the desktop
+    virtual void setAccelerometerInterval(double) {} // no accelerometer on the desktop
     virtual bool isKeyboardEnabled() const { return keyboardEnabled_; }
     virtual void enableKeyboard(bool enabled);
 
@@ -98,4 +98,4 @@ private:
     bool swallowsTouches_ = true;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -36,7 +36,10 @@ LayerColor::LayerColor()
 
 LayerColor::~LayerColor() = default;
 
-bool LayerColor::init() { return initWithColor(ColorRGBA(0, 0, 0, 0)); }
+bool LayerColor::init()
+{
+    return initWithColor(ColorRGBA(0, 0, 0, 0));
+}
 
 bool LayerColor::initWithColor(const ColorRGBA& color)
 {
@@ -63,7 +66,10 @@ bool LayerColor::initWithColorAndSize(const ColorRGBA& color, float width, float
     return true;
 }
 
-std::string LayerColor::describe() const { return formatString("<LayerColor | Tag = %d>", tag()); }
+std::string LayerColor::describe() const
+{
+    return formatString("<LayerColor | Tag = %d>", tag());
+}
 
 void LayerColor::setContentSize(const Size& size)
 {
@@ -112,4 +118,4 @@ void LayerColor::drawQuad()
     VN_CHECK_GL_ERROR();
 }
 
-}  // namespace vn
+} // namespace vn

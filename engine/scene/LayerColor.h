@@ -21,7 +21,7 @@ class LayerColor : public Layer, public BlendProtocol {
 public:
     // Transparent black over the whole window.
     static LayerColor* create();
-    static LayerColor* create(const ColorRGBA& color);  // the window's size
+    static LayerColor* create(const ColorRGBA& color); // the window's size
     static LayerColor* create(const ColorRGBA& color, float width, float height);
 
     ~LayerColor() override;
@@ -73,4 +73,4 @@ private:
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
 };
 
-}  // namespace vn
+} // namespace vn

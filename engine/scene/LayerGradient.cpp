@@ -43,7 +43,10 @@ bool LayerGradient::initWithColors(const ColorRGBA& start, const ColorRGBA& end,
     return initWithColorAndSize(ColorRGBA(start.r, start.g, start.b, 255), size.width, size.height);
 }
 
-std::string LayerGradient::describe() const { return formatString("<LayerGradient | Tag = %d>", tag()); }
+std::string LayerGradient::describe() const
+{
+    return formatString("<LayerGradient | Tag = %d>", tag());
+}
 
 void LayerGradient::refreshVertexColors()
 {
@@ -60,7 +63,8 @@ void LayerGradient::refreshVertexColors()
     const float o = displayedOpacity() / 255.0f;
     const ColorRGB& s = displayedColor();
     const ColorRGBAF start(s.r / 255.0f, s.g / 255.0f, s.b / 255.0f, startOpacity_ * o / 255.0f);
-    const ColorRGBAF end(endColor_.r / 255.0f, endColor_.g / 255.0f, endColor_.b / 255.0f, endOpacity_ * o / 255.0f);
+    const ColorRGBAF end(endColor_.r / 255.0f, endColor_.g / 255.0f, endColor_.b / 255.0f,
+                         endOpacity_ * o / 255.0f);
     const float factors[4] = {
         (c + u.x + u.y) / (2.0f * c),
         (c - u.x + u.y) / (2.0f * c),
@@ -104,4 +108,4 @@ void LayerGradient::setCompressed(bool compressed)
     refreshVertexColors();
 }
 
-}  // namespace vn
+} // namespace vn

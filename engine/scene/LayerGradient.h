@@ -60,4 +60,4 @@ private:
     bool compressed_ = true;
 };
 
-}  // namespace vn
+} // namespace vn

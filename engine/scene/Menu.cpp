@@ -9,7 +9,10 @@
 
 namespace vn {
 
-Menu* Menu::create() { return createWithItems(std::vector<MenuItem*>()); }
+Menu* Menu::create()
+{
+    return createWithItems(std::vector<MenuItem*>());
+}
 
 Menu* Menu::createWithItems(std::initializer_list<MenuItem*> items)
 {
@@ -23,7 +26,10 @@ Menu* Menu::createWithItems(const std::vector<MenuItem*>& items)
     return createAutoreleased<Menu>([&](Menu* menu) { return menu->initWithItems(items); });
 }
 
-bool Menu::init() { return initWithItems(std::vector<MenuItem*>()); }
+bool Menu::init()
+{
+    return initWithItems(std::vector<MenuItem*>());
+}
 
 bool Menu::initWithItems(const std::vector<MenuItem*>& items)
 {
@@ -50,7 +56,7 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items)
     EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
     if (!dispatcher || !listener) {
         engineLog("Menu: no touch listener (tag %d)", tag());
-        return true;  // a menu without input still shows its items
+        return true; // a menu without input still shows its items
     }
     listener->setSwallows(true);
     listener->touchBegan = [this](Touch* t, Event* e) { return handleTouchBegin(t, e); };
@@ -61,7 +67,10 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items)
     return true;
 }
 
-std::string Menu::describe() const { return formatString("<Menu | Tag = %d>", tag()); }
+std::string Menu::describe() const
+{
+    return formatString("<Menu | Tag = %d>", tag());
+}
 
 MenuItem* Menu::itemForTouch(Touch* touch)
 {
@@ -154,4 +163,4 @@ void Menu::removeAllChildrenWithCleanup(bool cleanup)
     Layer::removeAllChildrenWithCleanup(cleanup);
 }
 
-}  // namespace vn
+} // namespace vn

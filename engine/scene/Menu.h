@@ -29,8 +29,7 @@ public:
     static Menu* createWithItems(const std::vector<MenuItem*>& items);
     static Menu* createWithItems(std::initializer_list<MenuItem*> items);
     // A null-terminated list of items: the items up to the first null.
-    template <class... Rest>
-    static Menu* createWithItems(MenuItem* first, Rest... rest)
+    template <class... Rest> static Menu* createWithItems(MenuItem* first, Rest... rest)
     {
         std::vector<MenuItem*> items{first, static_cast<MenuItem*>(rest)...};
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -77,7 +76,7 @@ protected:
 private:
     bool enabled_ = false;
     State state_ = State::waiting;
-    MenuItem* selectedItem_ = nullptr;  // not retained: a child of the menu
+    MenuItem* selectedItem_ = nullptr; // not retained: a child of the menu
 };
 
-}  // namespace vn
+} // namespace vn

@@ -4,14 +4,20 @@
 
 namespace vn {
 
-MenuItem* MenuItem::create() { return create(MenuCallback()); }
+MenuItem* MenuItem::create()
+{
+    return create(MenuCallback());
+}
 
 MenuItem* MenuItem::create(const MenuCallback& callback)
 {
     return createAutoreleased<MenuItem>([&](MenuItem* item) { return item->initWithCallback(callback); });
 }
 
-bool MenuItem::init() { return initWithCallback(MenuCallback()); }
+bool MenuItem::init()
+{
+    return initWithCallback(MenuCallback());
+}
 
 bool MenuItem::initWithCallback(const MenuCallback& callback)
 {
@@ -24,7 +30,10 @@ bool MenuItem::initWithCallback(const MenuCallback& callback)
     return true;
 }
 
-std::string MenuItem::describe() const { return formatString("<MenuItem | tag = %d>", tag()); }
+std::string MenuItem::describe() const
+{
+    return formatString("<MenuItem | tag = %d>", tag());
+}
 
 void MenuItem::activate()
 {
@@ -44,4 +53,4 @@ Rect MenuItem::itemRect() const
     return Rect(p.x - size.width * a.x, p.y - size.height * a.y, size.width, size.height);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -50,4 +50,4 @@ protected:
     MenuCallback callback_;
 };
 
-}  // namespace vn
+} // namespace vn

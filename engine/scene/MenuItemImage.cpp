@@ -8,9 +8,12 @@ namespace {
 
 // A sprite for a name that is not empty; null for an empty name or a file that cannot be
 // loaded (the sprite logs why).
-Node* imageFor(const std::string& file) { return file.empty() ? nullptr : Sprite::create(file); }
+Node* imageFor(const std::string& file)
+{
+    return file.empty() ? nullptr : Sprite::create(file);
+}
 
-}  // namespace
+} // namespace
 
 MenuItemImage* MenuItemImage::create()
 {
@@ -30,7 +33,10 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
         [&](MenuItemImage* item) { return item->initWithFiles(normal, selected, disabled, callback); });
 }
 
-bool MenuItemImage::init() { return initWithFiles(std::string(), std::string(), std::string(), MenuCallback()); }
+bool MenuItemImage::init()
+{
+    return initWithFiles(std::string(), std::string(), std::string(), MenuCallback());
+}
 
 bool MenuItemImage::initWithFiles(const std::string& normal, const std::string& selected,
                                   const std::string& disabled, const MenuCallback& callback)
@@ -38,4 +44,4 @@ bool MenuItemImage::initWithFiles(const std::string& normal, const std::string& 
     return initWithImages(imageFor(normal), imageFor(selected), imageFor(disabled), callback);
 }
 
-}  // namespace vn
+} // namespace vn

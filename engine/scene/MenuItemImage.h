@@ -31,4 +31,4 @@ protected:
     MenuItemImage() = default;
 };
 
-}  // namespace vn
+} // namespace vn

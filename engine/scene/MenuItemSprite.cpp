@@ -7,13 +7,15 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, const MenuC
     return create(normal, selected, nullptr, callback);
 }
 
-MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const MenuCallback& callback)
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                       const MenuCallback& callback)
 {
     return createAutoreleased<MenuItemSprite>(
         [&](MenuItemSprite* item) { return item->initWithImages(normal, selected, disabled, callback); });
 }
 
-bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled, const MenuCallback& callback)
+bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled,
+                                    const MenuCallback& callback)
 {
     if (!initWithCallback(callback))
         return false;
@@ -108,4 +110,4 @@ void MenuItemSprite::setEnabled(bool enabled)
     refreshImageVisibility();
 }
 
-}  // namespace vn
+} // namespace vn

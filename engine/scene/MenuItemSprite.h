@@ -43,9 +43,9 @@ private:
     // Swaps the image of one role; answers false when it was the same node.
     bool replaceImage(Node*& slot, Node* image, int32_t tag);
 
-    Node* normalImage_ = nullptr;    // children of this item
+    Node* normalImage_ = nullptr; // children of this item
     Node* selectedImage_ = nullptr;
     Node* disabledImage_ = nullptr;
 };
 
-}  // namespace vn
+} // namespace vn

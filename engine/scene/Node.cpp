@@ -18,7 +18,7 @@ namespace vn {
 
 namespace {
 
-int32_t arrivalCounter = 1;  // post-incremented: the first child added gets 1
+int32_t arrivalCounter = 1; // post-incremented: the first child added gets 1
 
 // Numbers every walk over a child list in visit: a child remembers the walk that last
 // visited it, so a walk that must start again after the list changed skips it.
@@ -68,7 +68,10 @@ constexpr std::size_t prefetchDistance = 2;
 // Looked up once, before main (the stacks themselves are made on first use): visit reads it
 // for every node of every frame, and so without a test for a first call.
 MatrixStack& modelViewStackInUse = MatrixStack::get(MatrixMode::modelView);
-MatrixStack& modelViewStack() { return modelViewStackInUse; }
+MatrixStack& modelViewStack()
+{
+    return modelViewStackInUse;
+}
 
 // Swaps the retained collaborator in slot for next; detach(old) first undoes what the node
 // left with the old one (its listeners, actions or timers).
@@ -86,7 +89,7 @@ uint8_t scaleByte(uint8_t own, uint8_t parent)
     return static_cast<uint8_t>(static_cast<double>(own) * parent / 255.0);
 }
 
-}  // namespace
+} // namespace
 
 Node::DeferredReleases::DeferredReleases()
 {
@@ -104,7 +107,10 @@ Node::DeferredReleases::~DeferredReleases()
         child->release();
 }
 
-int32_t Node::globalArrivalCounter() { return arrivalCounter; }
+int32_t Node::globalArrivalCounter()
+{
+    return arrivalCounter;
+}
 
 Node* Node::create()
 {
@@ -136,7 +142,10 @@ Node::~Node()
         child->release();
 }
 
-std::string Node::describe() const { return formatString("<Node | Tag = %d", tag_); }
+std::string Node::describe() const
+{
+    return formatString("<Node | Tag = %d", tag_);
+}
 
 // ---------------------------------------------------------------------------------------
 // Properties
@@ -169,9 +178,15 @@ void Node::setScaleXY(float sx, float sy)
     markTransformDirty();
 }
 
-void Node::setScale(float s) { setScaleXY(s, s); }
+void Node::setScale(float s)
+{
+    setScaleXY(s, s);
+}
 
-void Node::setPositionXY(float x, float y) { setPosition(Point(x, y)); }
+void Node::setPositionXY(float x, float y)
+{
+    setPosition(Point(x, y));
+}
 
 void Node::setPosition(const Point& position)
 {
@@ -187,8 +202,14 @@ void Node::positionXY(float* x, float* y) const
         *y = position_.y;
 }
 
-void Node::setPositionX(float x) { setPosition(Point(x, position_.y)); }
-void Node::setPositionY(float y) { setPosition(Point(position_.x, y)); }
+void Node::setPositionX(float x)
+{
+    setPosition(Point(x, position_.y));
+}
+void Node::setPositionY(float y)
+{
+    setPosition(Point(position_.x, y));
+}
 
 void Node::setSkewX(float degrees)
 {
@@ -274,7 +295,7 @@ void Node::addChild(Node* child, int32_t localZ, int32_t tag)
     child->storeLocalZ(localZ);
     child->setTag(tag);
     child->setParent(this);
-    child->transformChangedSinceVisit_ = true;  // under another matrix from now on
+    child->transformChangedSinceVisit_ = true; // under another matrix from now on
     child->setArrivalOrder(arrivalCounter++);
     if (running_) {
         child->onEnter();
@@ -314,7 +335,10 @@ Node* Node::childByTag(int32_t tag) const
     return nullptr;
 }
 
-void Node::removeFromParent() { removeFromParentWithCleanup(true); }
+void Node::removeFromParent()
+{
+    removeFromParentWithCleanup(true);
+}
 
 void Node::removeFromParentWithCleanup(bool cleanup)
 {
@@ -353,7 +377,10 @@ void Node::removeChildByTag(int32_t tag, bool cleanup)
         removeChild(child, cleanup);
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren()
+{
+    removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
@@ -508,7 +535,7 @@ inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* re
     child->visitWalk_ = walk;
     if (filtered && skip && skip(child, context)) {
         if (transformUpdated)
-            child->transformChangedSinceVisit_ = true;  // must not keep its matrix when it shows again
+            child->transformChangedSinceVisit_ = true; // must not keep its matrix when it shows again
         return i + 1;
     }
     prefetchChild(i + prefetchDistance);
@@ -589,7 +616,10 @@ void Node::prefetchChild(std::size_t index) const
     __builtin_prefetch(&child->modelViewTransform_, 1);
 }
 
-Scene* Node::scene() { return parent_ ? parent_->scene() : nullptr; }
+Scene* Node::scene()
+{
+    return parent_ ? parent_->scene() : nullptr;
+}
 
 Rect Node::boundingBox()
 {
@@ -607,12 +637,14 @@ void Node::syncTransform()
 
 void Node::setEventDispatcher(EventDispatcher* dispatcher)
 {
-    replaceCollaborator(eventDispatcher_, dispatcher, [this](EventDispatcher* old) { old->removeNodeListeners(this); });
+    replaceCollaborator(eventDispatcher_, dispatcher,
+                        [this](EventDispatcher* old) { old->removeNodeListeners(this); });
 }
 
 void Node::setActionManager(ActionManager* manager)
 {
-    replaceCollaborator(actionManager_, manager, [this](ActionManager* old) { old->removeTargetActions(this); });
+    replaceCollaborator(actionManager_, manager,
+                        [this](ActionManager* old) { old->removeTargetActions(this); });
 }
 
 void Node::setScheduler(Scheduler* scheduler)
@@ -704,7 +736,7 @@ const Matrix4& Node::localTransform()
     const float rx = -rotationX_ * degreesToRadians;
     const float cx = std::cos(rx);
     const float sx = std::sin(rx);
-    float cy = cx, sy = sx;  // the usual case: one angle for both axes
+    float cy = cx, sy = sx; // the usual case: one angle for both axes
     if (rotationY_ != rotationX_) {
         const float ry = -rotationY_ * degreesToRadians;
         cy = std::cos(ry);
@@ -768,7 +800,10 @@ const Matrix4& Node::skewedLocalTransform()
     return localTransform_;
 }
 
-Affine2D Node::localAffine() { return Affine2D::fromMatrix(localTransform()); }
+Affine2D Node::localAffine()
+{
+    return Affine2D::fromMatrix(localTransform());
+}
 
 Matrix4 Node::worldTransform()
 {
@@ -778,7 +813,10 @@ Matrix4 Node::worldTransform()
     return t;
 }
 
-Affine2D Node::worldAffine() { return Affine2D::fromMatrix(worldTransform()); }
+Affine2D Node::worldAffine()
+{
+    return Affine2D::fromMatrix(worldTransform());
+}
 
 Matrix4 Node::inverseWorldTransform()
 {
@@ -788,7 +826,10 @@ Matrix4 Node::inverseWorldTransform()
     return inverse;
 }
 
-Affine2D Node::inverseWorldAffine() { return Affine2D::fromMatrix(inverseWorldTransform()); }
+Affine2D Node::inverseWorldAffine()
+{
+    return Affine2D::fromMatrix(inverseWorldTransform());
+}
 
 Point Node::worldToLocal(const Point& worldPoint)
 {
@@ -898,4 +939,4 @@ void Node::disableCascadeColor()
         child->updateDisplayedColor(ColorRGB::white);
 }
 
-}  // namespace vn
+} // namespace vn

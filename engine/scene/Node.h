@@ -37,7 +37,7 @@ public:
     static constexpr int32_t noTag = -1;
     static constexpr std::size_t reservedChildren = 4;
 
-    static Node* create();  // autoreleased; null when init fails
+    static Node* create(); // autoreleased; null when init fails
 
     // While one is open (nested ones: until the outermost closes), a child taken out of its
     // parent keeps the parent's reference, so that no node is freed while it is visited or
@@ -101,7 +101,7 @@ public:
     virtual void setVisible(bool visible) { visible_ = visible; }
     virtual bool isVisible() const { return visible_; }
 
-    virtual void setRotation(float degrees);  // both axes
+    virtual void setRotation(float degrees); // both axes
     virtual float rotation() const { return rotationX_; }
     virtual void setRotationX(float degrees);
     virtual float rotationX() const { return rotationX_; }
@@ -159,7 +159,7 @@ public:
     virtual void onEnterFinished();
     virtual void onExit();
     virtual void onExitStarting();
-    virtual void cleanup();  // drops this subtree's actions and scheduled callbacks for good
+    virtual void cleanup(); // drops this subtree's actions and scheduled callbacks for good
 
     // Queues this node's render commands. transform is the model-view matrix captured for
     // the node in this visit; transformUpdated tells whether it changed since the last visit.
@@ -291,7 +291,7 @@ private:
     // in pairs that a processor fetches together; what frames do not touch comes last.
     bool visible_ = true;
     bool transformDirty_ = true;
-    bool transformChangedSinceVisit_ = true;  // like transformDirty_, but only a visit clears it
+    bool transformChangedSinceVisit_ = true; // like transformDirty_, but only a visit clears it
     bool reorderPending_ = false;
     int32_t localZ_ = 0;
     int32_t arrivalOrder_ = 0;
@@ -333,4 +333,4 @@ private:
     bool opacityCascaded_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -26,6 +26,9 @@ bool Scene::init()
     return true;
 }
 
-std::string Scene::describe() const { return formatString("<Scene | tag = %d>", tag()); }
+std::string Scene::describe() const
+{
+    return formatString("<Scene | tag = %d>", tag());
+}
 
-}  // namespace vn
+} // namespace vn

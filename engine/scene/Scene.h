@@ -11,7 +11,7 @@ namespace vn {
 
 class Scene : public Node {
 public:
-    static Scene* create();  // autoreleased; null when init fails
+    static Scene* create(); // autoreleased; null when init fails
 
     bool init() override;
     // "<Scene | tag = %d>"
@@ -25,4 +25,4 @@ protected:
     Scene();
 };
 
-}  // namespace vn
+} // namespace vn

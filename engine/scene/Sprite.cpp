@@ -23,7 +23,10 @@ namespace vn {
 
 namespace {
 
-TextureCache* textureCache() { return Director::instance()->textureCache(); }
+TextureCache* textureCache()
+{
+    return Director::instance()->textureCache();
+}
 
 // The 2 x 2 white texture that stands in for a missing one, made and cached on first use.
 Texture2D* whiteTexture()
@@ -41,7 +44,10 @@ Texture2D* whiteTexture()
     return cache->addImageFromImage(image.get(), Sprite::whiteTextureKey);
 }
 
-float scaleFactor() { return Director::instance()->contentScaleFactor(); }
+float scaleFactor()
+{
+    return Director::instance()->contentScaleFactor();
+}
 
 Rect rectInPixels(const Rect& r)
 {
@@ -49,7 +55,7 @@ Rect rectInPixels(const Rect& r)
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation and initialisation
@@ -96,10 +102,14 @@ Sprite::~Sprite() = default;
 std::string Sprite::describe() const
 {
     const Texture2D* shown = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
-    return formatString("<Sprite | Tag = %d, TextureID = %d>", tag(), shown ? static_cast<int>(shown->name()) : 0);
+    return formatString("<Sprite | Tag = %d, TextureID = %d>", tag(),
+                        shown ? static_cast<int>(shown->name()) : 0);
 }
 
-bool Sprite::init() { return initFromTexture(nullptr, Rect::zero, false); }
+bool Sprite::init()
+{
+    return initFromTexture(nullptr, Rect::zero, false);
+}
 
 bool Sprite::initFromTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
@@ -126,7 +136,10 @@ bool Sprite::initFromTexture(Texture2D* texture, const Rect& rect, bool rotated)
     return true;
 }
 
-bool Sprite::initFromTexture(Texture2D* texture, const Rect& rect) { return initFromTexture(texture, rect, false); }
+bool Sprite::initFromTexture(Texture2D* texture, const Rect& rect)
+{
+    return initFromTexture(texture, rect, false);
+}
 
 bool Sprite::initFromTexture(Texture2D* texture)
 {
@@ -218,7 +231,10 @@ void Sprite::setTextureFromFile(const std::string& file)
     setTextureRect(Rect(Point::zero, texture->contentSize()));
 }
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+void Sprite::setTextureRect(const Rect& rect)
+{
+    setTextureRect(rect, false, rect.size);
+}
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize)
 {
@@ -387,7 +403,8 @@ void Sprite::updateColor()
     quad_.tl.colors = quad_.bl.colors = quad_.tr.colors = quad_.br.colors = color;
     if (batchNode_) {
         // The atlas quad has this sprite's positions and texture coordinates already.
-        if (TexturedQuad* inAtlas = atlasIndex_ != -1 && textureAtlas_ ? textureAtlas_->quadInUse(atlasIndex_) : nullptr) {
+        if (TexturedQuad* inAtlas =
+                atlasIndex_ != -1 && textureAtlas_ ? textureAtlas_->quadInUse(atlasIndex_) : nullptr) {
             inAtlas->tl.colors = inAtlas->bl.colors = inAtlas->tr.colors = inAtlas->br.colors = color;
         } else {
             dirty_ = true;
@@ -602,7 +619,8 @@ void Sprite::sortChildrenStably(Node* node)
 {
     std::vector<Node*>& list = node->children();
     std::stable_sort(list.begin(), list.end(), [](const Node* a, const Node* b) {
-        return a->localZ() < b->localZ() || (a->localZ() == b->localZ() && a->arrivalOrder() < b->arrivalOrder());
+        return a->localZ() < b->localZ() ||
+               (a->localZ() == b->localZ() && a->arrivalOrder() < b->arrivalOrder());
     });
     // Distinct arrival numbers in this order, so that the node's own sort (which is not
     // stable, and is what clears its pending flag) leaves the order as it is. A batch node
@@ -644,7 +662,7 @@ void Sprite::syncTransform()
     if (dirty_) {
         Node* up = parent();
         auto* parentSprite = up && up != batchNode_ ? dynamic_cast<Sprite*>(up) : nullptr;
-        Vec3 tl, bl, tr, br;  // (0, 0, 0) while hidden
+        Vec3 tl, bl, tr, br; // (0, 0, 0) while hidden
         if (!isVisible() || (parentSprite && parentSprite->shouldBeHidden_)) {
             shouldBeHidden_ = true;
         } else {
@@ -710,4 +728,4 @@ void Sprite::draw(Renderer* renderer, const Matrix4& transform, bool transformUp
                              shaderProgram(), blend_, &quad_, 1, transform);
 }
 
-}  // namespace vn
+} // namespace vn

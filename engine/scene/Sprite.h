@@ -142,7 +142,7 @@ public:
 
     // --- children: inside a batch node they are batched too (sprites only)
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
-    using Node::addChild;  // the shorter forms end in the one above
+    using Node::addChild; // the shorter forms end in the one above
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;
@@ -189,13 +189,13 @@ private:
 
     // What a frame reads and writes of a sprite comes first and together (flags, atlas slot,
     // rectangle, quad), right after the node's lines; the rest follows.
-    TextureAtlas* textureAtlas_ = nullptr;   // weak: the batch node's
+    TextureAtlas* textureAtlas_ = nullptr; // weak: the batch node's
     int32_t atlasIndex_ = -1;
     bool dirty_ = false;
     bool recursiveDirty_ = false;
     bool hasChildren_ = false;
     bool shouldBeHidden_ = false;
-    SpriteBatchNode* batchNode_ = nullptr;   // weak
+    SpriteBatchNode* batchNode_ = nullptr; // weak
     Point offsetPosition_;
     Rect rect_;
     bool rectRotated_ = false;
@@ -208,10 +208,10 @@ private:
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
     RefPtr<Texture2D> texture_;
     QuadCommand command_;
-    Matrix4 transformToBatch_;  // kept by the sync only while the sprite has children
+    Matrix4 transformToBatch_; // kept by the sync only while the sprite has children
     Point unflippedOffset_;
     bool flippedX_ = false;
     bool flippedY_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -29,19 +29,21 @@ void takeIndex(Sprite* sprite, int32_t* index, SpriteBatchNode* batch)
     ++*index;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Creation
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, int32_t capacity)
 {
-    return createAutoreleased<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initFromFile(file, capacity); });
+    return createAutoreleased<SpriteBatchNode>(
+        [&](SpriteBatchNode* b) { return b->initFromFile(file, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::create(Texture2D* texture, int32_t capacity)
 {
-    return createAutoreleased<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initFromTexture(texture, capacity); });
+    return createAutoreleased<SpriteBatchNode>(
+        [&](SpriteBatchNode* b) { return b->initFromTexture(texture, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::create()
@@ -96,7 +98,10 @@ bool SpriteBatchNode::initFromTexture(Texture2D* texture, int32_t capacity)
     return true;
 }
 
-std::string SpriteBatchNode::describe() const { return formatString("<SpriteBatchNode | tag = %d>", tag()); }
+std::string SpriteBatchNode::describe() const
+{
+    return formatString("<SpriteBatchNode | tag = %d>", tag());
+}
 
 // ---------------------------------------------------------------------------------------
 // Children
@@ -109,7 +114,8 @@ void SpriteBatchNode::addChild(Node* child, int32_t localZ, int32_t tag)
         return;
     }
     if (sprite->texture() && texture() && sprite->texture() != texture())
-        engineLog("SpriteBatchNode: a sprite of another texture is drawn with the batch node's (tag %d)", tag);
+        engineLog("SpriteBatchNode: a sprite of another texture is drawn with the batch node's (tag %d)",
+                  tag);
     Node::addChild(child, localZ, tag);
     appendSprite(sprite);
 }
@@ -206,7 +212,8 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
     if (!sprite)
         return;
     int32_t index = sprite->atlasIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= descendants_.size() || descendants_[index] != sprite) {
+    if (index < 0 || static_cast<std::size_t>(index) >= descendants_.size() ||
+        descendants_[index] != sprite) {
         auto it = std::find(descendants_.begin(), descendants_.end(), sprite);
         index = it == descendants_.end() ? -1 : static_cast<int32_t>(it - descendants_.begin());
     }
@@ -288,9 +295,9 @@ void SpriteBatchNode::draw(Renderer* renderer, const Matrix4& transform, bool tr
     const Texture2D* atlasTexture = textureAtlas_->texture();
     const int32_t total = textureAtlas_->totalQuads();
     Matrix4 projected;
-    TexturedQuad* out =
-        renderer->reserveQuadCommand(&command_, 0, static_cast<int32_t>(vertexZ()), atlasTexture ? atlasTexture->name() : 0,
-                                     shaderProgram(), blend_, total, transform, &projected);
+    TexturedQuad* out = renderer->reserveQuadCommand(&command_, 0, static_cast<int32_t>(vertexZ()),
+                                                     atlasTexture ? atlasTexture->name() : 0, shaderProgram(),
+                                                     blend_, total, transform, &projected);
     const TexturedQuad* quads = textureAtlas_->quads();
     // Children only, each in its own slot: each quad is moved right after its sync, while it
     // is still at hand, instead of in a second walk over the whole atlas.
@@ -316,7 +323,10 @@ void SpriteBatchNode::draw(Renderer* renderer, const Matrix4& transform, bool tr
 // ---------------------------------------------------------------------------------------
 // Texture
 
-Texture2D* SpriteBatchNode::texture() const { return textureAtlas_ ? textureAtlas_->texture() : nullptr; }
+Texture2D* SpriteBatchNode::texture() const
+{
+    return textureAtlas_ ? textureAtlas_->texture() : nullptr;
+}
 
 void SpriteBatchNode::setTexture(Texture2D* texture)
 {
@@ -336,4 +346,4 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* atlas)
         sprite->setTextureAtlas(atlas);
 }
 
-}  // namespace vn
+} // namespace vn

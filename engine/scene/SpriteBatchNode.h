@@ -49,7 +49,7 @@ public:
     // The node's addChild, then the child (a sprite) and its children join the atlas.
     // Children that are not sprites are refused with a log line.
     void addChild(Node* child, int32_t localZ, int32_t tag) override;
-    using Node::addChild;  // the shorter forms end in the one above
+    using Node::addChild; // the shorter forms end in the one above
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int32_t localZ) override;
@@ -92,8 +92,8 @@ private:
     RefPtr<TextureAtlas> textureAtlas_;
     BlendFactors blend_ = BlendFactors::alphaPremultiplied;
     QuadCommand command_;
-    std::vector<Sprite*> descendants_;      // not retained: the tree holds them
+    std::vector<Sprite*> descendants_; // not retained: the tree holds them
     bool reorderChildDirty_ = false;
 };
 
-}  // namespace vn
+} // namespace vn

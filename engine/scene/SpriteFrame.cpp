@@ -9,7 +9,10 @@ namespace vn {
 
 namespace {
 
-float scaleFactor() { return Director::instance()->contentScaleFactor(); }
+float scaleFactor()
+{
+    return Director::instance()->contentScaleFactor();
+}
 
 Rect toPoints(const Rect& r)
 {
@@ -21,12 +24,24 @@ Rect toPixels(const Rect& r)
     const float s = scaleFactor();
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
-Point toPoints(const Point& p) { return p * (1.0f / scaleFactor()); }
-Point toPixels(const Point& p) { return p * scaleFactor(); }
-Size toPoints(const Size& z) { return Size(z.width / scaleFactor(), z.height / scaleFactor()); }
-Size toPixels(const Size& z) { return Size(z.width * scaleFactor(), z.height * scaleFactor()); }
+Point toPoints(const Point& p)
+{
+    return p * (1.0f / scaleFactor());
+}
+Point toPixels(const Point& p)
+{
+    return p * scaleFactor();
+}
+Size toPoints(const Size& z)
+{
+    return Size(z.width / scaleFactor(), z.height / scaleFactor());
+}
+Size toPixels(const Size& z)
+{
+    return Size(z.width * scaleFactor(), z.height * scaleFactor());
+}
 
-}  // namespace
+} // namespace
 
 SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels)
 {
@@ -169,4 +184,4 @@ void SpriteFrame::setTexture(Texture2D* texture)
     texture_ = texture;
 }
 
-}  // namespace vn
+} // namespace vn

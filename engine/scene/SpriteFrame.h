@@ -82,4 +82,4 @@ private:
     std::string textureFileName_;
 };
 
-}  // namespace vn
+} // namespace vn

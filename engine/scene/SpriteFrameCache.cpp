@@ -201,12 +201,12 @@ Texture2D* sheetTexture(const std::string& textureFile, const std::string& sheet
     TextureCache* textures = Director::instance()->textureCache();
     Texture2D* texture = textures ? textures->addImage(textureFile) : nullptr;
     if (!texture)
-        engineLog("SpriteFrameCache: no texture \"%s\" for the sheet \"%s\"; no frames added", textureFile.c_str(),
-                  sheet.c_str());
+        engineLog("SpriteFrameCache: no texture \"%s\" for the sheet \"%s\"; no frames added",
+                  textureFile.c_str(), sheet.c_str());
     return texture;
 }
 
-}  // namespace
+} // namespace
 
 SpriteFrameCache* SpriteFrameCache::instance()
 {
@@ -223,7 +223,10 @@ void SpriteFrameCache::destroyInstance()
         cache->release();
 }
 
-bool SpriteFrameCache::exists() { return sharedCache != nullptr; }
+bool SpriteFrameCache::exists()
+{
+    return sharedCache != nullptr;
+}
 
 SpriteFrameCache::~SpriteFrameCache() = default;
 
@@ -324,7 +327,7 @@ void SpriteFrameCache::addFramesFromDictionary(const VariantMap& dictionary, Tex
             offset = fields.point("offset");
             untrimmed = fields.size("sourceSize");
             break;
-        default: {  // 3
+        default: { // 3
             const Size spriteSize = fields.size("spriteSize");
             const Rect textureRect = fields.rect("textureRect", false);
             rect = Rect(textureRect.origin, spriteSize);
@@ -392,4 +395,4 @@ void SpriteFrameCache::removeAllFrames()
     loadedSheets_.clear();
 }
 
-}  // namespace vn
+} // namespace vn

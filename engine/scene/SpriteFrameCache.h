@@ -62,4 +62,4 @@ private:
     std::unordered_set<std::string> loadedSheets_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -48,7 +48,7 @@ bool splitPair(const std::string& text, float* a, float* b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<float> parseDecimalNumber(const std::string& text)
 {
@@ -152,4 +152,4 @@ std::optional<Rect> parseRect(const std::string& text)
     return Rect(x, y, w, h);
 }
 
-}  // namespace vn
+} // namespace vn

@@ -12,8 +12,8 @@ namespace vn {
 extern const unsigned char statsDigitsPng[];
 extern const std::size_t statsDigitsPngLength;
 
-constexpr int statsDigitsCellWidth = 12;   // pixels per character cell
-constexpr int statsDigitsCellHeight = 32;  // the whole image height
+constexpr int statsDigitsCellWidth = 12;  // pixels per character cell
+constexpr int statsDigitsCellHeight = 32; // the whole image height
 constexpr char statsDigitsFirstCharacter = '.';
 
-}  // namespace vn
+} // namespace vn

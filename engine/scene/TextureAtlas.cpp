@@ -46,7 +46,8 @@ bool TextureAtlas::initFromTexture(Texture2D* texture, int32_t capacity)
     setTexture(texture);
     TexturedQuad* quads = nullptr;
     if (capacity > 0) {
-        quads = static_cast<TexturedQuad*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(TexturedQuad)));
+        quads =
+            static_cast<TexturedQuad*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(TexturedQuad)));
         if (!quads) {
             engineLog("TextureAtlas: no memory for %d quads", capacity);
             setTexture(nullptr);
@@ -60,7 +61,10 @@ bool TextureAtlas::initFromTexture(Texture2D* texture, int32_t capacity)
     return true;
 }
 
-std::string TextureAtlas::describe() const { return formatString("<TextureAtlas | totalQuads = %d>", totalQuads_); }
+std::string TextureAtlas::describe() const
+{
+    return formatString("<TextureAtlas | totalQuads = %d>", totalQuads_);
+}
 
 void TextureAtlas::setTexture(Texture2D* texture)
 {
@@ -70,12 +74,14 @@ void TextureAtlas::setTexture(Texture2D* texture)
 void TextureAtlas::insertQuad(const TexturedQuad& quad, int32_t index)
 {
     if (index < 0 || index > totalQuads_ || totalQuads_ >= capacity_) {
-        engineLog("TextureAtlas: insertQuad at %d refused (%d of %d quads in use)", index, totalQuads_, capacity_);
+        engineLog("TextureAtlas: insertQuad at %d refused (%d of %d quads in use)", index, totalQuads_,
+                  capacity_);
         return;
     }
     const int32_t moving = totalQuads_ - index;
     if (moving > 0)
-        std::memmove(&quads_[index + 1], &quads_[index], sizeof(TexturedQuad) * static_cast<std::size_t>(moving));
+        std::memmove(&quads_[index + 1], &quads_[index],
+                     sizeof(TexturedQuad) * static_cast<std::size_t>(moving));
     quads_[index] = quad;
     ++totalQuads_;
 }
@@ -88,7 +94,8 @@ void TextureAtlas::removeQuadAtIndex(int32_t index)
     }
     const int32_t moving = totalQuads_ - index - 1;
     if (moving > 0)
-        std::memmove(&quads_[index], &quads_[index + 1], sizeof(TexturedQuad) * static_cast<std::size_t>(moving));
+        std::memmove(&quads_[index], &quads_[index + 1],
+                     sizeof(TexturedQuad) * static_cast<std::size_t>(moving));
     --totalQuads_;
 }
 
@@ -129,7 +136,8 @@ bool TextureAtlas::resizeCapacity(int32_t n)
     void* grown = std::realloc(quads_, sizeof(TexturedQuad) * static_cast<std::size_t>(n));
     if (!grown) {
         // The old block is still ours; it is dropped so that the counts stay truthful.
-        engineLog("TextureAtlas: no memory to resize from %d to %d quads; the atlas is emptied", capacity_, n);
+        engineLog("TextureAtlas: no memory to resize from %d to %d quads; the atlas is emptied", capacity_,
+                  n);
         std::free(quads_);
         quads_ = nullptr;
         capacity_ = 0;
@@ -143,4 +151,4 @@ bool TextureAtlas::resizeCapacity(int32_t n)
     return true;
 }
 
-}  // namespace vn
+} // namespace vn

@@ -51,7 +51,10 @@ public:
     void removeAllQuads() { totalQuads_ = 0; }
 
     // The quad at index when 0 <= index < totalQuads(), else null.
-    TexturedQuad* quadInUse(int32_t index) { return index >= 0 && index < totalQuads_ ? &quads_[index] : nullptr; }
+    TexturedQuad* quadInUse(int32_t index)
+    {
+        return index >= 0 && index < totalQuads_ ? &quads_[index] : nullptr;
+    }
     TexturedQuad* quads() { return quads_; }
     const TexturedQuad* quads() const { return quads_; }
     int32_t totalQuads() const { return totalQuads_; }
@@ -60,10 +63,10 @@ public:
     void setTexture(Texture2D* texture);
 
 private:
-    TexturedQuad* quads_ = nullptr;  // malloc'ed, so that growing can fail without throwing
+    TexturedQuad* quads_ = nullptr; // malloc'ed, so that growing can fail without throwing
     int32_t totalQuads_ = 0;
     int32_t capacity_ = 0;
     RefPtr<Texture2D> texture_;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -15,4 +15,4 @@ public:
     virtual void setTexture(Texture2D* texture) = 0;
 };
 
-}  // namespace vn
+} // namespace vn

@@ -87,7 +87,8 @@ vn::gui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName)
     // The file utilities answer null for an empty file too; that one is text, and the JSON
     // parser says what is wrong with it.
     std::error_code error;
-    const bool empty = std::filesystem::is_regular_file(full, error) && std::filesystem::file_size(full, error) == 0;
+    const bool empty =
+        std::filesystem::is_regular_file(full, error) && std::filesystem::file_size(full, error) == 0;
     if (!data.bytes() && !empty)
         return fail(fileName, "cannot be read");
     return widgetFromJsonText(std::string(reinterpret_cast<const char*>(data.bytes()), data.size()),

@@ -673,7 +673,7 @@ bool Widget::handleTouchBegin(Touch* touch, Event*)
     }
     if (!hit_)
         return false;
-    RefPtr<Widget> keep(this); // the receiver may take the widget out of the tree
+    RefPtr<Widget> keep(this);    // the receiver may take the widget out of the tree
     touchHeld_ = !passesTouches_; // a touch passed on is not heard here again
     heldTouchPos_ = touchStartPos_;
     setFocused(true);

@@ -39,7 +39,8 @@ TEST(AgentLayoutDraws, OneOutputPerValueReducedModuloTheRange)
         std::mt19937 engine(AgentLayout::seed);
         const uint32_t count = static_cast<uint32_t>(r.high - r.low) + 1;
         for (uint32_t value : raw)
-            EXPECT_EQ(AgentLayout::drawInclusive(engine, r.low, r.high), r.low + static_cast<int32_t>(value % count));
+            EXPECT_EQ(AgentLayout::drawInclusive(engine, r.low, r.high),
+                      r.low + static_cast<int32_t>(value % count));
     }
 }
 
@@ -124,4 +125,4 @@ TEST(AgentLayoutSequence, ObjectActorXYInThatOrderAndTheSameOnEveryRun)
     }
 }
 
-}  // namespace
+} // namespace

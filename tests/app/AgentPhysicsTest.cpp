@@ -45,7 +45,8 @@ protected:
 int countShapes(cpSpace* space)
 {
     int n = 0;
-    cpSpaceEachShape(space, [](cpShape*, void* count) { ++*static_cast<int*>(count); }, &n);
+    cpSpaceEachShape(
+        space, [](cpShape*, void* count) { ++*static_cast<int*>(count); }, &n);
     return n;
 }
 
@@ -58,8 +59,10 @@ TEST_F(AgentPhysics, WorldOfFourWallsAndTheEventAreaWithoutGravity)
     struct Wall {
         cpVect a, b;
     };
-    const Wall expected[4] = {{cpv(0, 0), cpv(900, 0)}, {cpv(0, 640), cpv(900, 640)},
-                              {cpv(0, 0), cpv(0, 640)}, {cpv(900, 0), cpv(900, 640)}};
+    const Wall expected[4] = {{cpv(0, 0), cpv(900, 0)},
+                              {cpv(0, 640), cpv(900, 640)},
+                              {cpv(0, 0), cpv(0, 640)},
+                              {cpv(900, 0), cpv(900, 640)}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cpShapeGetBody(walls[i]), cpSpaceGetStaticBody(space));
@@ -234,4 +237,4 @@ TEST_F(AgentPhysics, DiscardingTheRecordedShape)
     EXPECT_FALSE(eventPending);
 }
 
-}  // namespace
+} // namespace

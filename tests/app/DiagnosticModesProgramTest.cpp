@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/X11Windows.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/X11Windows.h"
 
 extern char** environ;
 

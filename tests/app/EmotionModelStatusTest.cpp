@@ -22,7 +22,7 @@ protected:
     {
         FreshModel::SetUp();
         EmotionModelStatus::reset();
-        vn::setLogStream(stdout);  // as the program does: standard error for the user only
+        vn::setLogStream(stdout); // as the program does: standard error for the user only
     }
     void TearDown() override
     {

@@ -111,7 +111,8 @@ protected:
 int countShapes(cpSpace* space)
 {
     int n = 0;
-    cpSpaceEachShape(space, [](cpShape*, void* count) { ++*static_cast<int*>(count); }, &n);
+    cpSpaceEachShape(
+        space, [](cpShape*, void* count) { ++*static_cast<int*>(count); }, &n);
     return n;
 }
 
@@ -128,8 +129,7 @@ int countDynamicBodies(cpSpace* space)
     return n;
 }
 
-template <class T>
-std::vector<T*> childrenOfType(vn::Node* node)
+template <class T> std::vector<T*> childrenOfType(vn::Node* node)
 {
     std::vector<T*> found;
     for (vn::Node* child : node->children())
@@ -197,7 +197,7 @@ TEST_F(SimulationScene, NodesWithTheirTagsOrdersAndPlaces)
     EXPECT_EQ(moodPixel.r, moodPixel.g);
     EXPECT_EQ(moodPixel.g, moodPixel.b);
     const vn::ColorRGBA iconPixel = frame.pixel(450, 320 - 20);
-    EXPECT_LT(iconPixel.r, iconPixel.b);  // the badge is blue
+    EXPECT_LT(iconPixel.r, iconPixel.b); // the badge is blue
     const vn::ColorRGBA closePixel = frame.pixel(900 - 20 + 12, 20 - 12);
     EXPECT_GT(closePixel.r, 150);
     EXPECT_LT(closePixel.g, 110);
@@ -233,13 +233,15 @@ TEST_F(SimulationScene, LayoutIsTheSameOnEveryStartAndVelocitiesComeFromRand)
     }
     // The first agent as the layout draws it from seed 5489.
     const AgentPlacement expected =
-        AgentLayout(7, 5, AgentLayout::spawnBounds(48, director()->visibleOrigin(), director()->visibleSize())).next();
+        AgentLayout(7, 5,
+                    AgentLayout::spawnBounds(48, director()->visibleOrigin(), director()->visibleSize()))
+            .next();
     EXPECT_EQ(seen[0].objectIndex, expected.objectIndex);
     EXPECT_EQ(seen[0].actorIndex, expected.actorIndex);
     EXPECT_TRUE(cpveql(seen[0].position, cpv(expected.x, expected.y)));
     // The sprite stands on its body from the start.
-    EXPECT_EQ(first->agents[0].body.sprite->position(), vn::Point(static_cast<float>(expected.x),
-                                                                  static_cast<float>(expected.y)));
+    EXPECT_EQ(first->agents[0].body.sprite->position(),
+              vn::Point(static_cast<float>(expected.x), static_cast<float>(expected.y)));
 
     std::srand(2);
     HelloWorld* second = start(60);
@@ -293,7 +295,7 @@ TEST_F(SimulationScene, AgentsFollowTheirBodiesAndAreDrawnInOneCall)
 
     auto drawCallsOfOneFrame = [this](vntest::FrameImage* frame) {
         uint32_t calls = 0;
-        vn::drawCallCounter = 0;  // the director clears it only while it shows statistics
+        vn::drawCallCounter = 0; // the director clears it only while it shows statistics
         view().setSwapHooks(
             [&calls, frame, this] {
                 calls = vn::drawCallCounter;
@@ -351,8 +353,8 @@ TEST_F(SimulationScene, AgentReachingTheEventAreaPassesIsEvaluatedAndLeaves)
     cpShape* runnerShape = runner.body.shape;
     const vn::Sprite* runnerSprite = runner.body.sprite;
     const ActorEntry* actor = runner.info.actor;
-    std::vector<vn::Node*> others{layer->moodImage(), layer->agents[0].body.sprite, layer->agents[2].body.sprite,
-                                  layer->agents[3].body.sprite};
+    std::vector<vn::Node*> others{layer->moodImage(), layer->agents[0].body.sprite,
+                                  layer->agents[2].body.sprite, layer->agents[3].body.sprite};
 
     ASSERT_GT(framesUntilEvent(30), 0);
     EXPECT_EQ(eventShape, runnerShape);
@@ -371,9 +373,9 @@ TEST_F(SimulationScene, AgentReachingTheEventAreaPassesIsEvaluatedAndLeaves)
         EXPECT_NE(agent.body.sprite, runnerSprite);
     EXPECT_EQ(layer->eventBatchNode()->children(), others);
     // The evaluation remembered the actor, and the mood gives the new target.
-    const auto remembered = std::find_if(layer->result->memories.by_actor.begin(),
-                                         layer->result->memories.by_actor.end(),
-                                         [actor](const MemoryEntry& m) { return m.key == actor; });
+    const auto remembered =
+        std::find_if(layer->result->memories.by_actor.begin(), layer->result->memories.by_actor.end(),
+                     [actor](const MemoryEntry& m) { return m.key == actor; });
     EXPECT_NE(remembered, layer->result->memories.by_actor.end());
     const std::optional<EmotionColor> target = moodTargetColor(*layer->result);
     ASSERT_TRUE(target.has_value());
@@ -437,7 +439,7 @@ TEST_F(SimulationScene, MoodColourWalksOneUnitPerFrameTheShorterWayRound)
     EXPECT_EQ(reached[0], 55);
     EXPECT_EQ(reached[1], 101);
     EXPECT_EQ(reached[2], 51);
-    EXPECT_EQ(mood->color(), (vn::ColorRGB{200, 100, 50}));  // and stays
+    EXPECT_EQ(mood->color(), (vn::ColorRGB{200, 100, 50})); // and stays
 
     // Drawn in that colour: the sphere's near-white texels times the tint.
     const vntest::FrameImage frame = renderFrames(1);
@@ -454,8 +456,12 @@ TEST(MoodChannelStep, TowardsTheTargetAlongTheShorterWay)
         uint8_t from, to, expected;
     };
     const Case cases[] = {
-        {"down by one", 255, 200, 254},  {"up by one", 10, 20, 11},   {"up through 255 to 0", 255, 50, 0},
-        {"down through 0 to 255", 0, 200, 255}, {"stays when equal", 77, 77, 77}, {"half way round goes down", 0, 128, 255},
+        {"down by one", 255, 200, 254},
+        {"up by one", 10, 20, 11},
+        {"up through 255 to 0", 255, 50, 0},
+        {"down through 0 to 255", 0, 200, 255},
+        {"stays when equal", 77, 77, 77},
+        {"half way round goes down", 0, 128, 255},
         {"just under half way goes up", 0, 127, 1},
     };
     for (const Case& c : cases) {
@@ -484,7 +490,7 @@ TEST_F(SimulationScene, WithoutAUsableResultOrOnAFailedEvaluationAgentsLeaveAndT
     struct Case {
         const char* name;
         Spoil spoil;
-        const char* logged;  // a fragment of the expected log line, or null
+        const char* logged; // a fragment of the expected log line, or null
     };
     const Case cases[] = {
         {"no result", Spoil::noResult, nullptr},
@@ -626,4 +632,4 @@ TEST_F(SimulationScene, CloseButtonEndsTheDirector)
     EXPECT_FALSE(eventPending);
 }
 
-}  // namespace
+} // namespace

@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr double startSeconds = 30.0;    // generous: the sanitizer build starts slowly
-constexpr double pictureSeconds = 20.0;  // until the digits are on screen
-constexpr int scale = 2;                 // 640-point design / 320
-constexpr int cell = 12 * scale;         // one character on screen
-constexpr int band = 17 * scale;         // the labels stand this far apart
+constexpr double startSeconds = 30.0;   // generous: the sanitizer build starts slowly
+constexpr double pictureSeconds = 20.0; // until the digits are on screen
+constexpr int scale = 2;                // 640-point design / 320
+constexpr int cell = 12 * scale;        // one character on screen
+constexpr int band = 17 * scale;        // the labels stand this far apart
 
 std::string workingDirectory()
 {
@@ -138,4 +138,4 @@ TEST(VennoraStatistics, TheThreeLabelsShowInTheLowerLeftCorner)
     EXPECT_EQ(vennora.waitForExit(30.0), 1) << vennora.standardError();
 }
 
-}  // namespace
+} // namespace

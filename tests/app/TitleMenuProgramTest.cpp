@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/X11Windows.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/X11Windows.h"
 
 extern char** environ;
 

@@ -15,10 +15,13 @@
 
 namespace {
 
-constexpr double startSeconds = 30.0;  // generous: the sanitizer build starts slowly
+constexpr double startSeconds = 30.0; // generous: the sanitizer build starts slowly
 constexpr double exitSeconds = 30.0;
 
-std::string vennoraPath() { return VN_BINARY_DIR "/app/vennora"; }
+std::string vennoraPath()
+{
+    return VN_BINARY_DIR "/app/vennora";
+}
 
 // The program runs from resources/; the tree may not have one yet.
 std::string workingDirectory()
@@ -92,7 +95,8 @@ TEST_F(VennoraProgram, ClosingItsWindowEndsTheProgramWithStatusOne)
 TEST_F(VennoraProgram, TheDirectorsEndClosesTheWindowTheSameWay)
 {
     // After 120 frames (2 s at 60 per second) the program ends through the director.
-    ChildProcess vennora(vennoraPath(), workingDirectory(), softwareGL({{"VENNORA_END_AFTER_FRAMES", "120"}}));
+    ChildProcess vennora(vennoraPath(), workingDirectory(),
+                         softwareGL({{"VENNORA_END_AFTER_FRAMES", "120"}}));
     ASSERT_TRUE(vennora.started());
     const auto window = x11_.waitForWindow("Vennora", vennora.pid(), startSeconds);
     ASSERT_TRUE(window) << vennora.standardError();
@@ -245,4 +249,4 @@ TEST_F(VennoraProgram, AWindowResizedFromOutsideShowsTheWholeFrameAndTakesClicks
     }
 }
 
-}  // namespace
+} // namespace

@@ -66,7 +66,7 @@ protected:
     {
         ASSERT_TRUE(folder.entered) << "cannot make or enter a resource folder of the test's own";
         TitleMenuTest::SetUp();
-        vn::setLogStream(stdout);  // as the program does: standard error for the user only
+        vn::setLogStream(stdout); // as the program does: standard error for the user only
     }
     void TearDown() override
     {

@@ -27,7 +27,7 @@ std::string& reason()
     static std::string text;
     return text;
 }
-}  // namespace
+} // namespace
 
 vn::ColorRGBA FrameImage::pixel(int x, int y) const
 {
@@ -58,7 +58,10 @@ GLTestContext* GLTestContext::instance()
     return context;
 }
 
-const std::string& GLTestContext::failureReason() { return reason(); }
+const std::string& GLTestContext::failureReason()
+{
+    return reason();
+}
 
 bool GLTestContext::open()
 {
@@ -195,4 +198,4 @@ void PlainGLTest::SetUp()
     vn::GLStateCache::invalidateState();
 }
 
-}  // namespace vntest
+} // namespace vntest

@@ -32,7 +32,7 @@ namespace vntest {
 struct FrameImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4 bytes
+    std::vector<uint8_t> rgba; // width * height * 4 bytes
 
     bool empty() const { return rgba.empty(); }
     // (0, 0) is the bottom-left pixel, as in GL; outside the picture: transparent black.
@@ -43,7 +43,7 @@ struct FrameImage {
 
 class GLTestContext {
 public:
-    static constexpr float frameWidth = 900.0f;   // points, the application's frame
+    static constexpr float frameWidth = 900.0f; // points, the application's frame
     static constexpr float frameHeight = 640.0f;
 
     // The process's context, made on first call; null when no window could be made (no
@@ -113,4 +113,4 @@ GLuint makeTexture(int width, int height, const std::vector<vn::ColorRGBA>& texe
 ::testing::AssertionResult colorNear(const vn::ColorRGBA& actual, const vn::ColorRGBA& expected,
                                      int tolerance = 2, bool checkAlpha = false);
 
-}  // namespace vntest
+} // namespace vntest

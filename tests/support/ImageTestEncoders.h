@@ -57,15 +57,16 @@ struct PngPicture {
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGBA;
     int bitDepth = 8;
-    Bytes rows;  // packed rows as stored (16-bit samples big-endian)
+    Bytes rows; // packed rows as stored (16-bit samples big-endian)
     std::vector<png_color> palette;
     Bytes paletteAlpha;       // tRNS for palettes
-    int transparentGrey = -1;  // tRNS for grey images
+    int transparentGrey = -1; // tRNS for grey images
     bool interlaced = false;
 };
 
 inline PngPicture pngPicture(int width, int height, int colorType, int bitDepth, Bytes rows,
-                       std::vector<png_color> palette = {}, Bytes paletteAlpha = {}, int transparentGrey = -1)
+                             std::vector<png_color> palette = {}, Bytes paletteAlpha = {},
+                             int transparentGrey = -1)
 {
     PngPicture picture;
     picture.width = width;
@@ -102,7 +103,8 @@ inline Bytes encodePng(const PngPicture& picture)
     if (!picture.palette.empty())
         png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
     if (!picture.paletteAlpha.empty())
-        png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()), nullptr);
+        png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()),
+                     nullptr);
     if (picture.transparentGrey >= 0) {
         png_color_16 grey{};
         grey.gray = static_cast<png_uint_16>(picture.transparentGrey);
@@ -217,7 +219,8 @@ inline Bytes encodeTiff(int width, int height, int samples, const Bytes& pixels,
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     for (int y = 0; y < height; ++y)
-        TIFFWriteScanline(tiff, const_cast<uint8_t*>(pixels.data()) + y * width * samples, static_cast<uint32_t>(y), 0);
+        TIFFWriteScanline(tiff, const_cast<uint8_t*>(pixels.data()) + y * width * samples,
+                          static_cast<uint32_t>(y), 0);
     TIFFClose(tiff);
     Bytes out;
     if (std::FILE* f = std::fopen(path, "rb")) {
@@ -254,7 +257,8 @@ inline Bytes encodeWebpLossy(int width, int height, const Bytes& rgb)
 // --- Containers ---------------------------------------------------------------------------
 
 // PVR version 2: 52-byte header, then the levels as given.
-inline Bytes pvr2(uint32_t width, uint32_t height, uint32_t pixelType, const Bytes& levels, uint32_t extraFlags = 0)
+inline Bytes pvr2(uint32_t width, uint32_t height, uint32_t pixelType, const Bytes& levels,
+                  uint32_t extraFlags = 0)
 {
     Bytes b(52, 0);
     putLE32(b, 0, 52);
@@ -289,7 +293,8 @@ inline Bytes pvr3(uint32_t width, uint32_t height, uint64_t format, uint32_t lev
     return b;
 }
 
-inline Bytes pkm(uint16_t paddedWidth, uint16_t paddedHeight, uint16_t width, uint16_t height, const Bytes& blocks)
+inline Bytes pkm(uint16_t paddedWidth, uint16_t paddedHeight, uint16_t width, uint16_t height,
+                 const Bytes& blocks)
 {
     Bytes b(16, 0);
     std::memcpy(b.data(), "PKM 10", 6);
@@ -302,7 +307,8 @@ inline Bytes pkm(uint16_t paddedWidth, uint16_t paddedHeight, uint16_t width, ui
     return b;
 }
 
-inline Bytes dds(uint32_t width, uint32_t height, const char* fourCc, uint32_t levelCount, const Bytes& blocks)
+inline Bytes dds(uint32_t width, uint32_t height, const char* fourCc, uint32_t levelCount,
+                 const Bytes& blocks)
 {
     Bytes b(128, 0);
     std::memcpy(b.data(), "DDS ", 4);
@@ -340,8 +346,8 @@ inline Bytes ktx(uint32_t width, uint32_t height, uint32_t internalFormat, const
     return b;
 }
 
-inline Bytes tga(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& pixels,
-                 const std::string& id = "")
+inline Bytes tga(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor,
+                 const Bytes& pixels, const std::string& id = "")
 {
     Bytes b(18 + id.size(), 0);
     b[0] = static_cast<uint8_t>(id.size());
@@ -416,4 +422,4 @@ inline Bytes gzipOfZeros(std::size_t size)
     return out;
 }
 
-}  // namespace vntest
+} // namespace vntest

@@ -21,7 +21,10 @@ struct InkBox {
     int height() const { return empty() ? 0 : top - bottom + 1; }
 };
 
-inline int brightness(const ColorRGBA& c) { return std::max({c.r, c.g, c.b}); }
+inline int brightness(const ColorRGBA& c)
+{
+    return std::max({c.r, c.g, c.b});
+}
 
 // Searches the rectangle [x0, x1) x [y0, y1) of the frame.
 inline InkBox inkBox(const vntest::FrameImage& frame, int x0, int y0, int x1, int y1, int threshold = 0)
@@ -49,4 +52,4 @@ inline InkBox inkBox(const vntest::FrameImage& frame, int x0, int y0, int x1, in
 // RunningSceneTest under the name the label suites use.
 class LabelSceneTest : public RunningSceneTest {};
 
-}  // namespace vn::testing
+} // namespace vn::testing

@@ -26,7 +26,7 @@ protected:
     {
         if (Director::exists()) {
             Director::instance()->end();
-            Director::instance()->frameStep();  // the purge: every cache goes with the director
+            Director::instance()->frameStep(); // the purge: every cache goes with the director
         }
     }
 
@@ -42,4 +42,4 @@ private:
     Scene* scene_ = nullptr;
 };
 
-}  // namespace vn::testing
+} // namespace vn::testing

@@ -22,8 +22,7 @@ inline std::vector<std::string>& journal()
 }
 
 // Journals its life-cycle calls ("name enter"), draws ("name") and updates ("name update").
-template <class Base>
-class Recording : public Base {
+template <class Base> class Recording : public Base {
 public:
     static Recording* create(const std::string& name)
     {
@@ -38,11 +37,31 @@ public:
             journal().push_back(name + " deleted");
     }
 
-    void onEnter() override { note("enter"); Base::onEnter(); }
-    void onEnterFinished() override { note("enterFinished"); Base::onEnterFinished(); }
-    void onExitStarting() override { note("exitStarting"); Base::onExitStarting(); }
-    void onExit() override { note("exit"); Base::onExit(); }
-    void cleanup() override { note("cleanup"); Base::cleanup(); }
+    void onEnter() override
+    {
+        note("enter");
+        Base::onEnter();
+    }
+    void onEnterFinished() override
+    {
+        note("enterFinished");
+        Base::onEnterFinished();
+    }
+    void onExitStarting() override
+    {
+        note("exitStarting");
+        Base::onExitStarting();
+    }
+    void onExit() override
+    {
+        note("exit");
+        Base::onExit();
+    }
+    void cleanup() override
+    {
+        note("cleanup");
+        Base::cleanup();
+    }
     void draw(Renderer*, const Matrix4& transform, bool transformUpdated) override
     {
         if (journalDraws)
@@ -116,4 +135,4 @@ protected:
     Director* director = nullptr;
 };
 
-}  // namespace vn::testing
+} // namespace vn::testing

@@ -22,10 +22,12 @@ namespace vn::testing {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<ColorRGBA> pixels;  // row 0 is the top row
+    std::vector<ColorRGBA> pixels; // row 0 is the top row
 
     Picture(int w, int h, ColorRGBA fill = ColorRGBA::white)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
+        : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill)
+    {
+    }
     ColorRGBA& at(int x, int yFromTop) { return pixels[static_cast<std::size_t>(yFromTop * width + x)]; }
     // Fills [x0, x1) x [y0, y1), rows counted from the top.
     void fill(int x0, int y0, int x1, int y1, ColorRGBA c)
@@ -53,8 +55,8 @@ inline bool writePng(const std::string& path, const Picture& picture)
         rows.push_back(c.b);
         rows.push_back(c.a);
     }
-    return writeFile(path, vntest::encodePng(vntest::pngPicture(picture.width, picture.height, PNG_COLOR_TYPE_RGBA, 8,
-                                                             std::move(rows))));
+    return writeFile(path, vntest::encodePng(vntest::pngPicture(picture.width, picture.height,
+                                                                PNG_COLOR_TYPE_RGBA, 8, std::move(rows))));
 }
 
 inline bool near(const ColorRGBA& a, const ColorRGBA& b, int tolerance = 2)
@@ -108,9 +110,10 @@ protected:
         EXPECT_TRUE(writeFile(full, std::vector<uint8_t>(contents.begin(), contents.end()))) << full;
         return full;
     }
+
 private:
     std::string dir_;
     std::vector<std::string> files_;
 };
 
-}  // namespace vn::testing
+} // namespace vn::testing

@@ -47,11 +47,18 @@ std::string source(const std::string& relative)
     return std::string(VN_SOURCE_DIR) + "/" + relative;
 }
 
-std::string exampleCondition() { return source("tests/app/emotion/data/example.svc"); }
-std::string examplePattern() { return source("tests/app/emotion/data/example.svp"); }
+std::string exampleCondition()
+{
+    return source("tests/app/emotion/data/example.svc");
+}
+std::string examplePattern()
+{
+    return source("tests/app/emotion/data/example.svp");
+}
 
 // A fixture file with one text replaced, written to the temporary directory.
-std::string variant(const std::string& path, const std::string& name, const std::string& from, const std::string& to)
+std::string variant(const std::string& path, const std::string& name, const std::string& from,
+                    const std::string& to)
 {
     std::string text = readFile(path);
     const std::size_t at = text.find(from);
@@ -62,8 +69,8 @@ std::string variant(const std::string& path, const std::string& name, const std:
 }
 
 struct ToolRun {
-    int status = -1;  // as the shell sees it, 0..255
-    std::vector<std::string> lines;  // stdout
+    int status = -1;                // as the shell sees it, 0..255
+    std::vector<std::string> lines; // stdout
     std::string err;
 };
 
@@ -170,25 +177,25 @@ TEST(VennoraEmotionTool, WorkedExampleFirstLineAndEvent)
 
 TEST(VennoraEmotionTool, SkipsCommentsAndReportsBadLinesByNumber)
 {
-    const std::string input = "# a comment\n"   // 1
-                              "\n"              // 2
-                              "   \t\n"         // 3
-                              "1 1\n"           // 4
-                              "0\n"             // 5
-                              "a b\n"           // 6
-                              "1 1 1\n"         // 7
-                              "2 0\n"           // 8
-                              "0 -1\n"          // 9
-                              "  0   1  \r\n"   // 10
-                              "0x1 0\n"         // 11
-                              "99999999999999999999 0\n"  // 12
-                              "1 0";            // 13, no final line feed
+    const std::string input = "# a comment\n"            // 1
+                              "\n"                       // 2
+                              "   \t\n"                  // 3
+                              "1 1\n"                    // 4
+                              "0\n"                      // 5
+                              "a b\n"                    // 6
+                              "1 1 1\n"                  // 7
+                              "2 0\n"                    // 8
+                              "0 -1\n"                   // 9
+                              "  0   1  \r\n"            // 10
+                              "0x1 0\n"                  // 11
+                              "99999999999999999999 0\n" // 12
+                              "1 0";                     // 13, no final line feed
     ToolRun run = runTool({exampleCondition(), examplePattern()}, input);
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 11u);
 
     struct Expected {
-        int line;  // 0 for an evaluated event
+        int line; // 0 for an evaluated event
         const char* error;
         int actor, object;
     };
@@ -221,7 +228,8 @@ TEST(VennoraEmotionTool, SkipsCommentsAndReportsBadLinesByNumber)
 
 TEST(VennoraEmotionTool, WithoutAResultEveryEventSaysSo)
 {
-    const std::string pattern = variant(examplePattern(), "other.svp", ":related_condition\n7;", ":related_condition\n8;");
+    const std::string pattern =
+        variant(examplePattern(), "other.svp", ":related_condition\n7;", ":related_condition\n8;");
     ToolRun run = runTool({exampleCondition(), pattern}, "0 0\nx\n1 1\n");
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 4u);
@@ -274,15 +282,17 @@ TEST(VennoraEmotionTool, LoadFailuresWriteTheMessageAndAnExitStatus)
         const char* name;
         std::string condition, pattern;
         int status;
-        std::string message;  // the whole of stderr, or a part of it for the exits
+        std::string message; // the whole of stderr, or a part of it for the exits
     };
     const std::string c = exampleCondition();
     const std::string p = examplePattern();
     const std::string tooLarge = variant(c, "large.svc", "0.5,0.25,0.75;", "0.5,0.25,1.5;");
     const std::string badCategory = variant(c, "badcat.svc", "safety:2,1:s;", "safety:2,1:x;");
     const LoadCase cases[] = {
-        {"missing condition file", c + ".missing", p, 1, "Unable to open file! Is it placed where it should be?\n"},
-        {"missing pattern file", c, p + ".missing", 1, "Unable to open file! Is it placed where it should be?\n"},
+        {"missing condition file", c + ".missing", p, 1,
+         "Unable to open file! Is it placed where it should be?\n"},
+        {"missing pattern file", c, p + ".missing", 1,
+         "Unable to open file! Is it placed where it should be?\n"},
         {"swapped files", p, c, 1, "Condition file isn't valid!\n"},
         {"two condition files", c, c, 1, "Pattern file isn't valid!\n"},
         {"invalid pattern", c, variant(p, "bad.svp", ":mood\n", ""), 1,
@@ -372,4 +382,4 @@ TEST(VennoraEmotionTool, TheDefaultWorldMatchesTheModelRunInProcess)
     resetEmotionModel();
 }
 
-}  // namespace
+} // namespace

@@ -83,10 +83,10 @@ void writeLineError(long long lineNumber, const std::string& message)
 std::string outsideMessage(const char* what, long long index, std::size_t size, const char* plural)
 {
     if (size == 0)
-        return std::string(what) + " index " + std::to_string(index) + " is outside the list: the condition has no " +
-               plural;
-    return std::string(what) + " index " + std::to_string(index) + " is outside 0.." + std::to_string(size - 1) +
-           " (" + std::to_string(size) + " " + plural + ")";
+        return std::string(what) + " index " + std::to_string(index) +
+               " is outside the list: the condition has no " + plural;
+    return std::string(what) + " index " + std::to_string(index) + " is outside 0.." +
+           std::to_string(size - 1) + " (" + std::to_string(size) + " " + plural + ")";
 }
 
 void writeLoadedModel(const EmotionModel& model)
@@ -95,9 +95,9 @@ void writeLoadedModel(const EmotionModel& model)
     EmotionJson json;
     json.key("condition_id").integer(model.datacenter->pool.condition_id);
     json.key("pattern_id").integer(model.patternId);
-    json.key("appraiser").booleans({appraiser.moodSucceeded, appraiser.attitudesSucceeded,
-                                    appraiser.standardsSucceeded, appraiser.needsSucceeded,
-                                    appraiser.reactionsSucceeded});
+    json.key("appraiser")
+        .booleans({appraiser.moodSucceeded, appraiser.attitudesSucceeded, appraiser.standardsSucceeded,
+                   appraiser.needsSucceeded, appraiser.reactionsSucceeded});
     json.key("result").boolean(model.result != nullptr);
     json.resultFields(model.result, true);
     json.writeLine();
@@ -150,7 +150,7 @@ void runEvents(const EmotionModel& model)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

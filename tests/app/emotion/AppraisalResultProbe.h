@@ -8,7 +8,8 @@
 
 class AppraisalResultProbe {
 public:
-    static std::optional<FeelingList> combineFeelings(const AppraisalResult& result, const Situation& situation)
+    static std::optional<FeelingList> combineFeelings(const AppraisalResult& result,
+                                                      const Situation& situation)
     {
         return result.combineFeelings(situation);
     }
@@ -16,7 +17,8 @@ public:
     {
         return result.selectNeed(combined);
     }
-    static float needDistance(const AppraisalResult& result, const NeedEntry& need, const FeelingList& combined)
+    static float needDistance(const AppraisalResult& result, const NeedEntry& need,
+                              const FeelingList& combined)
     {
         return result.needDistance(need, combined);
     }

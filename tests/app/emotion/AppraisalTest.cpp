@@ -138,14 +138,14 @@ TEST_F(Appraisal, RepeatedEvaluationsMoveTowardsTheCombinedFeelingsWithoutNewMem
         attitude = nextAttitude;
     }
     EXPECT_NEAR(mood, 0.8f, 1e-3f);
-    EXPECT_NEAR((*r.mood)[1].intensity, 0.2f, 1e-6f);  // anger is in no memory
+    EXPECT_NEAR((*r.mood)[1].intensity, 0.2f, 1e-6f); // anger is in no memory
 }
 
 TEST_F(Appraisal, TheLongerMemoryLeadsTheMoodUpdate)
 {
     AppraisalResult& r = *loadExample().result;
-    ASSERT_TRUE(r.evaluateSituation(situation(0, 0)));  // Mother {joy, fear}
-    ASSERT_TRUE(r.evaluateSituation(situation(1, 1)));  // the knife {anger, fear}
+    ASSERT_TRUE(r.evaluateSituation(situation(0, 0))); // Mother {joy, fear}
+    ASSERT_TRUE(r.evaluateSituation(situation(1, 1))); // the knife {anger, fear}
     const float angerBefore = (*r.mood)[1].intensity;
     const float lambda =
         *AppraisalResultProbe::selectNeed(r, *AppraisalResultProbe::combineFeelings(r, situation(0, 1)));
@@ -157,17 +157,18 @@ TEST_F(Appraisal, TheLongerMemoryLeadsTheMoodUpdate)
     ASSERT_EQ(knife.feelings.size(), 3u);
     ASSERT_EQ(r.memories.by_actor[0].feelings.size(), 2u);
     EXPECT_EQ(knife.feelings[0].feeling, anger);
-    EXPECT_FLOAT_EQ((*r.mood)[1].intensity, knife.feelings[0].intensity * lambda + angerBefore * (1.0f - lambda));
+    EXPECT_FLOAT_EQ((*r.mood)[1].intensity,
+                    knife.feelings[0].intensity * lambda + angerBefore * (1.0f - lambda));
     EXPECT_NE((*r.mood)[1].intensity, angerBefore);
 }
 
 TEST_F(Appraisal, AnEventWithoutAttitudeOrStandardChangesNothing)
 {
     // Only Mother's attitude and the ball's standard take part.
-    AppraisalResult& r = *load(exampleCondition(), replaced(replaced(examplePattern(), "0:0.7,0.1;1:0.3,0.5;",
-                                                                     "0:0.7,0.1;"),
-                                                            "0:0.9;1:0.8;", "0:0.9;"))
-                              .result;
+    AppraisalResult& r =
+        *load(exampleCondition(), replaced(replaced(examplePattern(), "0:0.7,0.1;1:0.3,0.5;", "0:0.7,0.1;"),
+                                           "0:0.9;1:0.8;", "0:0.9;"))
+             .result;
     EXPECT_FALSE(r.evaluateSituation(situation(1, 0))) << "Stranger has no attitude";
     EXPECT_FALSE(r.evaluateSituation(situation(0, 1))) << "the knife has no standard";
     EXPECT_TRUE(r.memories.by_actor.empty());
@@ -178,49 +179,88 @@ TEST_F(Appraisal, AnEventWithoutAttitudeOrStandardChangesNothing)
 
 struct AppraiseCase {
     const char* name;
-    const char* from;  // in the worked example's pattern
+    const char* from; // in the worked example's pattern
     const char* to;
     bool result;
-    bool flags[5];  // mood, attitudes, standards, needs, reactions
+    bool flags[5]; // mood, attitudes, standards, needs, reactions
     std::function<void(const AppraisalResult&, const Datapool&)> check;
 };
 
 TEST_F(Appraisal, EachStepChecksThePatternAgainstTheCondition)
 {
     const AppraiseCase cases[] = {
-        {"mood feeling 7 of three", "0:0.6;1:0.2;2:0.1;", "0:0.6;7:0.2;", true, {false, true, true, true, true},
+        {"mood feeling 7 of three",
+         "0:0.6;1:0.2;2:0.1;",
+         "0:0.6;7:0.2;",
+         true,
+         {false, true, true, true, true},
          [](const AppraisalResult& r, const Datapool&) { EXPECT_FALSE(r.mood.has_value()); }},
-        {"negative mood feeling", "0:0.6;1:0.2;2:0.1;", "-1:0.6;", true, {false, true, true, true, true},
+        {"negative mood feeling",
+         "0:0.6;1:0.2;2:0.1;",
+         "-1:0.6;",
+         true,
+         {false, true, true, true, true},
          [](const AppraisalResult& r, const Datapool&) { EXPECT_FALSE(r.mood.has_value()); }},
-        {"an empty mood is an empty list", "0:0.6;1:0.2;2:0.1;", "", true, {true, true, true, true, true},
+        {"an empty mood is an empty list",
+         "0:0.6;1:0.2;2:0.1;",
+         "",
+         true,
+         {true, true, true, true, true},
          [](const AppraisalResult& r, const Datapool&) {
              ASSERT_TRUE(r.mood.has_value());
              EXPECT_TRUE(r.mood->empty());
          }},
-        {"three intensities for an attitude with two feelings", "0:0.7,0.1;", "0:0.7,0.1,0.2;", true,
+        {"three intensities for an attitude with two feelings",
+         "0:0.7,0.1;",
+         "0:0.7,0.1,0.2;",
+         true,
          {true, false, true, true, true},
          [](const AppraisalResult& r, const Datapool&) {
              EXPECT_FALSE(r.attitudes.has_value());
              EXPECT_TRUE(r.standards.has_value());
          }},
         {"unknown attitude", "0:0.7,0.1;", "2:0.7,0.1;", true, {true, false, true, true, true}, nullptr},
-        {"two intensities for a standard with one feeling", "0:0.9;1:0.8;", "0:0.9,0.1;1:0.8;", true,
+        {"two intensities for a standard with one feeling",
+         "0:0.9;1:0.8;",
+         "0:0.9,0.1;1:0.8;",
+         true,
          {true, true, false, true, true},
          [](const AppraisalResult& r, const Datapool&) { EXPECT_FALSE(r.standards.has_value()); }},
-        {"an empty standards map is an empty list", "0:0.9;1:0.8;", "", true, {true, true, true, true, true},
+        {"an empty standards map is an empty list",
+         "0:0.9;1:0.8;",
+         "",
+         true,
+         {true, true, true, true, true},
          [](const AppraisalResult& r, const Datapool&) {
              ASSERT_TRUE(r.standards.has_value());
              EXPECT_TRUE(r.standards->empty());
          }},
-        {"unknown need", ":needs\n0;1;", ":needs\n0;2;", true, {true, true, true, false, true},
+        {"unknown need",
+         ":needs\n0;1;",
+         ":needs\n0;2;",
+         true,
+         {true, true, true, false, true},
          [](const AppraisalResult& r, const Datapool&) { EXPECT_FALSE(r.needs.has_value()); }},
-        {"a need listed twice", ":needs\n0;1;", ":needs\n1;1;", true, {true, true, true, true, true},
+        {"a need listed twice",
+         ":needs\n0;1;",
+         ":needs\n1;1;",
+         true,
+         {true, true, true, true, true},
          [](const AppraisalResult& r, const Datapool& pool) {
              EXPECT_EQ(*r.needs, (std::vector<const NeedEntry*>{&pool.needs[1], &pool.needs[1]}));
          }},
-        {"reaction 9 gives no result", ":reactions\n0;1;", ":reactions\n0;9;", false,
-         {true, true, true, true, false}, nullptr},
-        {"negative reaction", ":reactions\n0;1;", ":reactions\n-1;", false, {true, true, true, true, false}, nullptr},
+        {"reaction 9 gives no result",
+         ":reactions\n0;1;",
+         ":reactions\n0;9;",
+         false,
+         {true, true, true, true, false},
+         nullptr},
+        {"negative reaction",
+         ":reactions\n0;1;",
+         ":reactions\n-1;",
+         false,
+         {true, true, true, true, false},
+         nullptr},
     };
     for (const AppraiseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,9 +309,9 @@ TEST_F(Appraisal, APatternOfAnotherConditionIsRefusedAndLeavesTheFlags)
 // standard give joy 0.5, the mood's joy is 0.5, and every need has weight 0.5.
 std::string needWorld(const std::string& categories, const std::string& needs, const std::string& values)
 {
-    return replaced(replaced(replaced(exampleCondition(), "0.5,0.25,0.75;", categories), "play:0:p;safety:2,1:s;",
-                             needs),
-                    "0:0.8;1:0.6,0.1;", values);
+    return replaced(
+        replaced(replaced(exampleCondition(), "0.5,0.25,0.75;", categories), "play:0:p;safety:2,1:s;", needs),
+        "0:0.8;1:0.6,0.1;", values);
 }
 const std::string& needPattern()
 {
@@ -287,7 +327,7 @@ TEST_F(Appraisal, NeedSelectionPrefersSmallerDistancesEarlierNeedsAndTheSpecialD
     struct NeedCase {
         const char* name;
         std::string categories, needs, values;
-        char selected;  // the category letter whose level is chosen, or 0 for none
+        char selected; // the category letter whose level is chosen, or 0 for none
     };
     const NeedCase cases[] = {
         {"equal distances keep the earlier need", "0.5,0.5,0.5;", "first:0:s;second:0:p;", "0:0.75;1:0.75;",
@@ -318,8 +358,8 @@ TEST_F(Appraisal, NeedSelectionPrefersSmallerDistancesEarlierNeedsAndTheSpecialD
     // A need whose intensities equal the blend exactly, or that has no feelings (files
     // cannot say so, an empty list is feeling 0), has the special distance -1.
     resetEmotionModel();
-    AppraisalResult& r = *load(needWorld("0.5,0.5,0.5;", "exact:0:p;near:0:s;", "0:0.5;1:0.5078125;"), needPattern())
-                              .result;
+    AppraisalResult& r =
+        *load(needWorld("0.5,0.5,0.5;", "exact:0:p;near:0:s;", "0:0.5;1:0.5078125;"), needPattern()).result;
     const FeelingList combined = *AppraisalResultProbe::combineFeelings(r, situation(0, 0));
     EXPECT_EQ(AppraisalResultProbe::needDistance(r, pool_->needs[0], combined), -1.0f);
     EXPECT_EQ(AppraisalResultProbe::needDistance(r, pool_->needs[1], combined), 0.0078125f);
@@ -392,10 +432,11 @@ TEST_F(Appraisal, ReactionChoiceScoresEveryPairOfSharedFeelings)
 TEST_F(Appraisal, AFailedReactionChoiceKeepsTheEarlierStepsChanges)
 {
     // The mood lacks anger and fear, so flee (the only reaction) cannot be scored.
-    AppraisalResult& r = *load(exampleCondition(), replaced(replaced(examplePattern(), "0:0.6;1:0.2;2:0.1;", "0:0.6;"),
-                                                            ":reactions\n0;1;", ":reactions\n1;"))
-                              .result;
-    EXPECT_EQ(r.chosen_reaction->name, "laugh");  // set by the loading sequence
+    AppraisalResult& r =
+        *load(exampleCondition(), replaced(replaced(examplePattern(), "0:0.6;1:0.2;2:0.1;", "0:0.6;"),
+                                           ":reactions\n0;1;", ":reactions\n1;"))
+             .result;
+    EXPECT_EQ(r.chosen_reaction->name, "laugh"); // set by the loading sequence
     EXPECT_FALSE(r.evaluateSituation(situation(0, 0)));
     EXPECT_EQ(r.chosen_reaction->name, "laugh");
     EXPECT_EQ(r.memories.by_actor.size(), 1u);
@@ -404,10 +445,11 @@ TEST_F(Appraisal, AFailedReactionChoiceKeepsTheEarlierStepsChanges)
 
 TEST_F(Appraisal, AFeelingTheAttitudeListsTwiceKeepsItsFirstIntensity)
 {
-    AppraisalResult& r = *load(replaced(exampleCondition(), "liking:0,2:0;", "liking:0,0:0;"), examplePattern()).result;
+    AppraisalResult& r =
+        *load(replaced(exampleCondition(), "liking:0,2:0;", "liking:0,0:0;"), examplePattern()).result;
     std::optional<FeelingList> combined = AppraisalResultProbe::combineFeelings(r, situation(0, 0));
     ASSERT_TRUE(combined.has_value());
-    expectFeelings(*combined, {{joy, 0.8f}});  // (0.9 + 0.7) x 0.5; the second joy (0.1) is not used
+    expectFeelings(*combined, {{joy, 0.8f}}); // (0.9 + 0.7) x 0.5; the second joy (0.1) is not used
 }
 
 TEST_F(Appraisal, AFeelingListedTwiceMovesOnlyItsFirstEntry)
@@ -445,4 +487,4 @@ TEST_F(Appraisal, FeelingsWithEqualNamesAreNotCombined)
     expectFeelings(*combined, {{0, 0.7f}, {1, 0.9f}, {fear, 0.1f}});
 }
 
-}  // namespace
+} // namespace

@@ -23,8 +23,7 @@ std::unique_ptr<zoParserModule_Conditions> parseCondition(const std::string& tex
         static_cast<zoParserModule_Conditions*>(parsed.module.release()));
 }
 
-template <typename T>
-std::ptrdiff_t indexIn(const std::vector<T>& list, const T* entry)
+template <typename T> std::ptrdiff_t indexIn(const std::vector<T>& list, const T* entry)
 {
     return entry - list.data();
 }
@@ -75,7 +74,7 @@ std::vector<std::string> exampleSections()
     std::vector<std::string> sections;
     std::istringstream in(exampleCondition());
     std::string line;
-    std::getline(in, line);  // header
+    std::getline(in, line); // header
     while (std::getline(in, line)) {
         if (!line.empty() && line[0] == ':')
             sections.push_back(line + "\n");
@@ -145,7 +144,8 @@ TEST(ConditionFile, SectionOrderCommentsAndLineEndsDoNotChangeTheRecords)
     EXPECT_EQ(describe(*parseCondition(windows)), expected) << "Windows line ends";
 
     // A keyword's first line counts; a later copy and its data are ignored.
-    EXPECT_EQ(describe(*parseCondition(exampleCondition() + ":condition_id\n9;\n")), expected) << "second copy";
+    EXPECT_EQ(describe(*parseCondition(exampleCondition() + ":condition_id\n9;\n")), expected)
+        << "second copy";
 }
 
 TEST(ConditionFile, EqualFeelingNamesAreDistinctFeelings)
@@ -160,7 +160,7 @@ TEST(ConditionFile, EqualFeelingNamesAreDistinctFeelings)
 
 struct VariantCase {
     const char* name;
-    const char* from;  // a line of the worked example (with its line feed)
+    const char* from; // a line of the worked example (with its line feed)
     const char* to;
     std::function<void(const zoParserModule_Conditions&)> check;
 };
@@ -200,7 +200,8 @@ TEST(ConditionFile, SectionEdgeCases)
          [](const zoParserModule_Conditions& c) { EXPECT_EQ(c.need_category.p, -1.0f); }},
         {"further ',' run on into t", "0.5,0.25,0.75;", "0.1,0.2,0.3,0.9;",
          [](const zoParserModule_Conditions& c) { EXPECT_EQ(c.need_category.t, 0.3f); }},
-        {"a category word counts by its first letter", "play:0:p;safety:2,1:s;", "play:0:transcend;safety:2,1:s;",
+        {"a category word counts by its first letter", "play:0:p;safety:2,1:s;",
+         "play:0:transcend;safety:2,1:s;",
          [](const zoParserModule_Conditions& c) {
              EXPECT_EQ(c.needs[0].category, 2);
              EXPECT_EQ(*c.needs[0].level, 0.75f);
@@ -208,15 +209,15 @@ TEST(ConditionFile, SectionEdgeCases)
         {"need values stop at a second ':'", "0:0.8;1:0.6,0.1;", "0:0.8;1:0.9,0.3:;",
          [](const zoParserModule_Conditions& c) {
              EXPECT_EQ(c.needs[1].feelings[0].intensity, 0.9f);
-             EXPECT_EQ(c.needs[1].feelings[1].intensity, 0.25f);  // 0.3 has no terminator
+             EXPECT_EQ(c.needs[1].feelings[1].intensity, 0.25f); // 0.3 has no terminator
          }},
         {"fewer values leave the others at the default", "0:0.9;1:0.7,0.2;", "0:0.9;1:0.7;",
          [](const zoParserModule_Conditions& c) {
              EXPECT_EQ(c.reactions[1].feelings[0].intensity, 0.7f);
              EXPECT_EQ(c.reactions[1].feelings[1].intensity, 0.25f);
          }},
-        {"a reaction line without final ';' creates no reaction", "laugh:0;flee:2,1;\n:reaction_values\n0:0.9;1:0.7,0.2;",
-         "laugh:0\n:reaction_values\n",
+        {"a reaction line without final ';' creates no reaction",
+         "laugh:0;flee:2,1;\n:reaction_values\n0:0.9;1:0.7,0.2;", "laugh:0\n:reaction_values\n",
          [](const zoParserModule_Conditions& c) { EXPECT_TRUE(c.reactions.empty()); }},
         {"text after a reaction's second ':' is ignored", "laugh:0;", "laugh:0:2,1;",
          [](const zoParserModule_Conditions& c) { EXPECT_EQ(c.reactions[0].feelings.size(), 1u); }},
@@ -377,10 +378,19 @@ struct NumberCase {
 TEST(EmotionGrammar, NumbersConvertLikeTheStandardConversions)
 {
     const NumberCase cases[] = {
-        {"12", 12, 12.0f},       {"  -3x", -3, -3.0f},  {"+5", 5, 5.0f},          {"abc", 0, 0.0f},
-        {"", 0, 0.0f},           {"0.75;", 0, 0.75f},  {".5", 0, 0.5f},          {"1e3", 1, 1000.0f},
-        {"\t0.25 1", 0, 0.25f},  {"99999999999", INT32_MAX, 99999999999.0f},     {"-99999999999", INT32_MIN, -99999999999.0f},
-        {"1e39", 1, HUGE_VALF},  {"-1e39", -1, -HUGE_VALF},
+        {"12", 12, 12.0f},
+        {"  -3x", -3, -3.0f},
+        {"+5", 5, 5.0f},
+        {"abc", 0, 0.0f},
+        {"", 0, 0.0f},
+        {"0.75;", 0, 0.75f},
+        {".5", 0, 0.5f},
+        {"1e3", 1, 1000.0f},
+        {"\t0.25 1", 0, 0.25f},
+        {"99999999999", INT32_MAX, 99999999999.0f},
+        {"-99999999999", INT32_MIN, -99999999999.0f},
+        {"1e39", 1, HUGE_VALF},
+        {"-1e39", -1, -HUGE_VALF},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -390,4 +400,4 @@ TEST(EmotionGrammar, NumbersConvertLikeTheStandardConversions)
     EXPECT_TRUE(std::isnan(emotiongrammar::toFloat("nan")));
 }
 
-}  // namespace
+} // namespace

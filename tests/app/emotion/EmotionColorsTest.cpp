@@ -18,11 +18,13 @@ TEST(EmotionColors, IntensitiesBecomeTruncatedBytes)
         int expected;
     };
     const Case cases[] = {
-        {0.0f, 0},   {1.0f, 255},  {0.7f, 178}, {0.2f, 51},  {0.1f, 25}, {0.6f, 153}, {0.999f, 254},
-        {1.2f, 50},  // 306 stored as a byte
-        {-0.1f, 231},  // -25 stored as a byte
-        {1e30f, 0},    {std::numeric_limits<float>::quiet_NaN(), 0},   {HUGE_VALF, 0},
-        {-HUGE_VALF, 0},
+        {0.0f, 0},      {1.0f, 255},
+        {0.7f, 178},    {0.2f, 51},
+        {0.1f, 25},     {0.6f, 153},
+        {0.999f, 254},  {1.2f, 50}, // 306 stored as a byte
+        {-0.1f, 231},               // -25 stored as a byte
+        {1e30f, 0},     {std::numeric_limits<float>::quiet_NaN(), 0},
+        {HUGE_VALF, 0}, {-HUGE_VALF, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.intensity);
@@ -33,7 +35,8 @@ TEST(EmotionColors, IntensitiesBecomeTruncatedBytes)
 TEST(EmotionColors, TheTargetNeedsThreeMoodEntries)
 {
     EXPECT_FALSE(moodTargetColor(FeelingList{{0, 0.5f}, {1, 0.5f}}).has_value());
-    std::optional<EmotionColor> color = moodTargetColor(FeelingList{{2, 0.2f}, {0, 0.1f}, {1, 1.0f}, {1, 0.9f}});
+    std::optional<EmotionColor> color =
+        moodTargetColor(FeelingList{{2, 0.2f}, {0, 0.1f}, {1, 1.0f}, {1, 0.9f}});
     ASSERT_TRUE(color.has_value());
     EXPECT_EQ(*color, (EmotionColor{51, 25, 255}));
     AppraisalResult noMood;
@@ -45,9 +48,9 @@ using AgentTint = FreshModel;
 TEST_F(AgentTint, ComesFromTheActorsAttitudeAndTheObjectsStandard)
 {
     // Mother's attitude has one feeling here, the stranger has none, the knife no standard.
-    EmotionModel model = loadTexts(exampleCondition(), replaced(replaced(examplePattern(), "0:0.7,0.1;1:0.3,0.5;",
-                                                                         "1:0.3,0.5;"),
-                                                                "0:0.9;1:0.8;", "0:0.9;"));
+    EmotionModel model = loadTexts(
+        exampleCondition(),
+        replaced(replaced(examplePattern(), "0:0.7,0.1;1:0.3,0.5;", "1:0.3,0.5;"), "0:0.9;1:0.8;", "0:0.9;"));
     const Datapool& pool = *Datapool::instance();
     const AppraisalResult& r = *model.result;
     EXPECT_EQ(agentTint(r, &pool.akteurs[1], &pool.objects[0]), (EmotionColor{76, 127, 229}));
@@ -65,4 +68,4 @@ TEST_F(AgentTint, ComesFromTheActorsAttitudeAndTheObjectsStandard)
     EXPECT_EQ(agentTint(missingFields, &second.akteurs[0], &second.objects[0]), (EmotionColor{0, 0, 0}));
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ using namespace emotiontest;
 
 namespace {
 
-const char* const notEmotionFile = "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)";
+const char* const notEmotionFile =
+    "File is neither a valid Sentivo condition nor a valid pattern file! (.svc | .svp)";
 
 struct LineCase {
     const char* name;
@@ -52,7 +53,7 @@ std::string windowsLineEnds(const std::string& text)
 struct HeaderCase {
     const char* name;
     std::string text;
-    EmotionFileKind kind;  // none: rejected as not an emotion file
+    EmotionFileKind kind; // none: rejected as not an emotion file
 };
 
 TEST(EmotionFileHeader, TheFirstExactHeaderLineDecidesTheKind)
@@ -62,12 +63,13 @@ TEST(EmotionFileHeader, TheFirstExactHeaderLineDecidesTheKind)
     const HeaderCase cases[] = {
         {"condition", condition, EmotionFileKind::condition},
         {"pattern", pattern, EmotionFileKind::pattern},
-        {"header on line 5 after four comment lines", "# a\n# b\n# c\n# d\n" + condition, EmotionFileKind::condition},
+        {"header on line 5 after four comment lines", "# a\n# b\n# c\n# d\n" + condition,
+         EmotionFileKind::condition},
         {"pattern header on line 2 before a condition header on line 7",
          "# x\n" + pattern + "# y\n# z\n# w\n::emotion_condition\n", EmotionFileKind::pattern},
         {"Windows line ends", windowsLineEnds(condition), EmotionFileKind::condition},
-        {"header with a trailing space", replaced(condition, "::emotion_condition\n", "::emotion_condition \n"),
-         EmotionFileKind::none},
+        {"header with a trailing space",
+         replaced(condition, "::emotion_condition\n", "::emotion_condition \n"), EmotionFileKind::none},
         {"header in other letter case", replaced(pattern, "::emotion_pattern\n", "::Emotion_Pattern\n"),
          EmotionFileKind::none},
         {"only the header, no line feed", "::emotion_condition", EmotionFileKind::none},
@@ -137,4 +139,4 @@ TEST(EmotionFileReader, TheBaseModuleParsesNothing)
     EXPECT_EQ(lines.size(), 1u);
 }
 
-}  // namespace
+} // namespace

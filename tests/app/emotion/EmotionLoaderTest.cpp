@@ -75,8 +75,8 @@ TEST_F(EmotionLoader, TheExampleFilesGiveTheStatedModel)
 
 TEST_F(EmotionLoader, APatternOfAnotherConditionLeavesNoResultButAnEmptyEntry)
 {
-    EmotionModel model = loadTexts(exampleCondition(), replaced(examplePattern(), ":related_condition\n7;",
-                                                                ":related_condition\n8;"));
+    EmotionModel model = loadTexts(
+        exampleCondition(), replaced(examplePattern(), ":related_condition\n7;", ":related_condition\n8;"));
     EXPECT_EQ(model.result, nullptr);
     ASSERT_EQ(model.datacenter->registry->results.size(), 1u);
     EXPECT_EQ(model.datacenter->registry->results.begin()->second, nullptr);
@@ -102,7 +102,8 @@ TEST_F(EmotionLoader, ASecondLoadKeepsThePoolAndTheFirstPatternAndAddsAResult)
     EXPECT_EQ(first.datacenter->registry->results.size(), 2u);
 
     // A pattern with a new id is added and appraised.
-    EmotionModel third = loadTexts(exampleCondition(), replaced(examplePattern(), ":pattern_id\n1;", ":pattern_id\n4;"));
+    EmotionModel third =
+        loadTexts(exampleCondition(), replaced(examplePattern(), ":pattern_id\n1;", ":pattern_id\n4;"));
     EXPECT_EQ(third.patternId, 4);
     EXPECT_EQ(pool->patterns.size(), 2u);
     EXPECT_NE(third.result, nullptr);
@@ -127,7 +128,9 @@ TEST_F(EmotionLoader, FailureTable)
     expectRuntimeError([&] { loadEmotionModelFiles(writeTempFile("none.svc", "") + ".missing", "x.svp"); },
                        "Unable to open file! Is it placed where it should be?");
     expectRuntimeError(
-        [&] { loadEmotionModelFiles(writeTempFile("good.svc", c), writeTempFile("none.svp", "") + ".missing"); },
+        [&] {
+            loadEmotionModelFiles(writeTempFile("good.svc", c), writeTempFile("none.svp", "") + ".missing");
+        },
         "Unable to open file! Is it placed where it should be?");
 
     EmotionModel empty;
@@ -138,15 +141,17 @@ TEST_F(EmotionLoader, FailureTable)
 TEST_F(EmotionLoader, AConditionNeedsANeedAndAReaction)
 {
     // No needs: the pool cannot take the categories of the first need.
-    EXPECT_THROW(loadTexts(replaced(replaced(exampleCondition(), "play:0:p;safety:2,1:s;", ""), "0:0.8;1:0.6,0.1;", ""),
+    EXPECT_THROW(loadTexts(replaced(replaced(exampleCondition(), "play:0:p;safety:2,1:s;", ""),
+                                    "0:0.8;1:0.6,0.1;", ""),
                            replaced(examplePattern(), ":needs\n0;1;", ":needs\n")),
                  std::out_of_range);
     EXPECT_EQ(Datapool::instance(), nullptr);
 
     // No reactions: a result cannot take the first reaction.
-    EXPECT_THROW(loadTexts(replaced(replaced(exampleCondition(), "laugh:0;flee:2,1;", ""), "0:0.9;1:0.7,0.2;", ""),
-                           replaced(examplePattern(), ":reactions\n0;1;", ":reactions\n")),
-                 std::out_of_range);
+    EXPECT_THROW(
+        loadTexts(replaced(replaced(exampleCondition(), "laugh:0;flee:2,1;", ""), "0:0.9;1:0.7,0.2;", ""),
+                  replaced(examplePattern(), ":reactions\n0;1;", ":reactions\n")),
+        std::out_of_range);
 }
 
 TEST_F(EmotionLoader, ValueChecksLeaveTheLoadingSequenceAsExits)
@@ -199,4 +204,4 @@ TEST_F(EmotionLoader, TheApplicationsOwnWorldLoadsWhole)
     }
 }
 
-}  // namespace
+} // namespace

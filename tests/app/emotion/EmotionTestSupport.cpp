@@ -28,7 +28,7 @@ const std::string& tempDirectory()
     return directory;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& exampleCondition()
 {
@@ -63,8 +63,9 @@ std::string writeTempFile(const std::string& name, const std::string& contents)
 EmotionModel loadTexts(const std::string& condition, const std::string& pattern)
 {
     const std::map<std::string, std::string> files = {{"test.svc", condition}, {"test.svp", pattern}};
-    return loadEmotionModelFiles("test.svc", "test.svp",
-                                 [&files](const std::string& name) { return readEmotionText(files.at(name), name); });
+    return loadEmotionModelFiles("test.svc", "test.svp", [&files](const std::string& name) {
+        return readEmotionText(files.at(name), name);
+    });
 }
 
-}  // namespace emotiontest
+} // namespace emotiontest

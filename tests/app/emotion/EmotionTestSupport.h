@@ -33,4 +33,4 @@ protected:
     void TearDown() override { resetEmotionModel(); }
 };
 
-}  // namespace emotiontest
+} // namespace emotiontest

@@ -89,21 +89,29 @@ TEST(PatternFile, SectionEdgeCases)
              EXPECT_EQ(p.mood_intensities, (std::vector<float>{0.5f, 0.25f}));
          }},
         {"a key given twice keeps its first list", "0:0.7,0.1;1:0.3,0.5;", "2:0.1;2:0.9;",
-         [](const Pattern& p) { EXPECT_EQ(p.attitudes, (IntensityMap{{2, {0.1f}}})); }},
+         [](const Pattern& p) {
+             EXPECT_EQ(p.attitudes, (IntensityMap{{2, {0.1f}}}));
+         }},
         {"an empty value list is one value 0", "0:0.9;1:0.8;", "0:;",
-         [](const Pattern& p) { EXPECT_EQ(p.standards, (IntensityMap{{0, {0.0f}}})); }},
-        {"an empty map line", "0:0.9;1:0.8;", "",
-         [](const Pattern& p) { EXPECT_TRUE(p.standards.empty()); }},
+         [](const Pattern& p) {
+             EXPECT_EQ(p.standards, (IntensityMap{{0, {0.0f}}}));
+         }},
+        {"an empty map line", "0:0.9;1:0.8;", "", [](const Pattern& p) { EXPECT_TRUE(p.standards.empty()); }},
         {"duplicate needs stay", ":needs\n0;1;\n", ":needs\n1;1;0;\n",
-         [](const Pattern& p) { EXPECT_EQ(p.needs, (std::vector<int32_t>{1, 1, 0})); }},
+         [](const Pattern& p) {
+             EXPECT_EQ(p.needs, (std::vector<int32_t>{1, 1, 0}));
+         }},
         {"a need after the last ';' is dropped", ":needs\n0;1;\n", ":needs\n1;2\n",
          [](const Pattern& p) { EXPECT_EQ(p.needs, (std::vector<int32_t>{1})); }},
         {"an empty reactions line", ":reactions\n0;1;\n", ":reactions\n\n",
          [](const Pattern& p) { EXPECT_TRUE(p.reactions.empty()); }},
         {"a pattern id without ';' stays 0", ":pattern_id\n1;\n", ":pattern_id\n1\n",
          [](const Pattern& p) { EXPECT_EQ(p.pattern_id, 0); }},
-        {"negative and unparsable indices are kept for the appraisal", ":reactions\n0;1;\n", ":reactions\n-4;x;\n",
-         [](const Pattern& p) { EXPECT_EQ(p.reactions, (std::vector<int32_t>{-4, 0})); }},
+        {"negative and unparsable indices are kept for the appraisal", ":reactions\n0;1;\n",
+         ":reactions\n-4;x;\n",
+         [](const Pattern& p) {
+             EXPECT_EQ(p.reactions, (std::vector<int32_t>{-4, 0}));
+         }},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,15 +122,15 @@ TEST(PatternFile, SectionEdgeCases)
 struct PatternFailureCase {
     const char* name;
     std::string text;
-    bool outOfRange;  // otherwise the invalid-pattern message
+    bool outOfRange; // otherwise the invalid-pattern message
 };
 
 TEST(PatternFile, FailureTable)
 {
     const std::string p = examplePattern();
     std::vector<PatternFailureCase> cases;
-    for (const char* keyword : {":pattern_id\n", ":related_condition\n", ":mood\n", ":attitudes\n", ":standards\n",
-                                ":needs\n", ":reactions\n"}) {
+    for (const char* keyword : {":pattern_id\n", ":related_condition\n", ":mood\n", ":attitudes\n",
+                                ":standards\n", ":needs\n", ":reactions\n"}) {
         cases.push_back({keyword, replaced(p, keyword, ""), false});
     }
     cases.push_back({"attitude entry without ':'", replaced(p, "0:0.7,0.1;1:0.3,0.5;", "2;"), false});
@@ -142,4 +150,4 @@ TEST(PatternFile, FailureTable)
     }
 }
 
-}  // namespace
+} // namespace

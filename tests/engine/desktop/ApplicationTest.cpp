@@ -44,7 +44,7 @@ TEST(Application, FrameIntervalBecomesTruncatedClockTicks)
     Delegate app;
     EXPECT_EQ(app.frameIntervalTicks(), 0) << "0 until set";
     app.setFrameInterval(0.016666666666666666);
-    EXPECT_EQ(app.frameIntervalTicks(), 16666666);  // 16666666.67 ns, truncated
+    EXPECT_EQ(app.frameIntervalTicks(), 16666666); // 16666666.67 ns, truncated
     app.setFrameInterval(0.5);
     EXPECT_EQ(app.frameIntervalTicks(), 500000000);
 }
@@ -64,19 +64,32 @@ TEST(ApplicationLanguage, LocaleNamesGiveTheirLanguage)
         LanguageType language;
     };
     const Case cases[] = {
-        {"ar_EG.UTF-8", LanguageType::arabic},   {"zh_CN.UTF-8", LanguageType::chinese},
-        {"zh_TW", LanguageType::chinese},        {"de_DE.UTF-8", LanguageType::german},
-        {"de", LanguageType::german},            {"es_ES@euro", LanguageType::spanish},
-        {"fr_FR.ISO-8859-1", LanguageType::french}, {"hu_HU", LanguageType::hungarian},
-        {"it_IT", LanguageType::italian},        {"ja_JP.eucJP", LanguageType::japanese},
-        {"ko_KR.UTF-8", LanguageType::korean},   {"nb_NO.UTF-8", LanguageType::norwegian},
-        {"nn_NO", LanguageType::norwegian},      {"no_NO", LanguageType::norwegian},
-        {"pl_PL", LanguageType::polish},         {"pt_BR.UTF-8", LanguageType::portuguese},
-        {"ru_RU.KOI8-R", LanguageType::russian}, {"en_US.UTF-8", LanguageType::english},
-        {"C", LanguageType::english},            {"POSIX", LanguageType::english},
-        {"C.UTF-8", LanguageType::english},      {"sv_SE", LanguageType::english},
-        {"DE_de", LanguageType::german},         {"", LanguageType::english},
-        {"deu", LanguageType::english},          {nullptr, LanguageType::english},
+        {"ar_EG.UTF-8", LanguageType::arabic},
+        {"zh_CN.UTF-8", LanguageType::chinese},
+        {"zh_TW", LanguageType::chinese},
+        {"de_DE.UTF-8", LanguageType::german},
+        {"de", LanguageType::german},
+        {"es_ES@euro", LanguageType::spanish},
+        {"fr_FR.ISO-8859-1", LanguageType::french},
+        {"hu_HU", LanguageType::hungarian},
+        {"it_IT", LanguageType::italian},
+        {"ja_JP.eucJP", LanguageType::japanese},
+        {"ko_KR.UTF-8", LanguageType::korean},
+        {"nb_NO.UTF-8", LanguageType::norwegian},
+        {"nn_NO", LanguageType::norwegian},
+        {"no_NO", LanguageType::norwegian},
+        {"pl_PL", LanguageType::polish},
+        {"pt_BR.UTF-8", LanguageType::portuguese},
+        {"ru_RU.KOI8-R", LanguageType::russian},
+        {"en_US.UTF-8", LanguageType::english},
+        {"C", LanguageType::english},
+        {"POSIX", LanguageType::english},
+        {"C.UTF-8", LanguageType::english},
+        {"sv_SE", LanguageType::english},
+        {"DE_de", LanguageType::german},
+        {"", LanguageType::english},
+        {"deu", LanguageType::english},
+        {nullptr, LanguageType::english},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale ? c.locale : "(null)");
@@ -105,4 +118,4 @@ TEST(ApplicationLanguage, LcAllWinsOverLcMessagesWhichWinsOverLang)
     }
 }
 
-}  // namespace
+} // namespace

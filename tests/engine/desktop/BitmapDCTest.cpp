@@ -18,7 +18,7 @@ using vn::TextBitmap;
 namespace {
 
 const std::string liberationDir = "/usr/share/fonts/truetype/liberation/";
-constexpr int arialLineHeight = 27;  // 24-pixel Liberation Sans, see above
+constexpr int arialLineHeight = 27; // 24-pixel Liberation Sans, see above
 constexpr int arialAscent = 22;
 
 bool endsWith(const std::string& s, const std::string& tail)
@@ -28,7 +28,7 @@ bool endsWith(const std::string& s, const std::string& tail)
 
 // Bounding box of the pixels with any coverage inside rows [top, bottom) of the bitmap.
 struct InkBox {
-    int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; -1 when there is no ink
+    int left = -1, top = -1, right = -1, bottom = -1; // inclusive; -1 when there is no ink
     bool any() const { return left >= 0; }
     int centreX() const { return (left + right) / 2; }
 };
@@ -56,7 +56,7 @@ class BitmapDCTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BitmapDC::destroyInstance();  // fresh counters and current font for each case
+        BitmapDC::destroyInstance(); // fresh counters and current font for each case
         dc = BitmapDC::instance();
     }
     void TearDown() override { BitmapDC::destroyInstance(); }
@@ -86,7 +86,8 @@ TEST_F(BitmapDCTest, OneLineTextHasTheMeasuredSizeAndItsInkInsideTheBox)
 {
     vn::ScopedLogCapture log;
     TextBitmap out;
-    ASSERT_TRUE(dc->renderText("Vennora", 0, 0, BitmapDC::alignTop | BitmapDC::alignCenter, "Arial", 24, out));
+    ASSERT_TRUE(
+        dc->renderText("Vennora", 0, 0, BitmapDC::alignTop | BitmapDC::alignCenter, "Arial", 24, out));
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(endsWith(dc->fontFile(), "LiberationSans-Regular.ttf")) << dc->fontFile();
 
@@ -185,15 +186,17 @@ TEST_F(BitmapDCTest, AWordWiderThanTheBoxStaysWholeOnOneLine)
     ASSERT_GT(wordWidth, 60);
     EXPECT_EQ(dc->measureText("Supercalifragilistic", 60).width, wordWidth);
     int width = 60, height = 0;
-    EXPECT_EQ(draw("Supercalifragilistic", width, height, BitmapDC::alignTop | BitmapDC::alignRight), arialLineHeight);
-    EXPECT_EQ(width, 60);  // the bitmap keeps the box; the word's end is cut off
+    EXPECT_EQ(draw("Supercalifragilistic", width, height, BitmapDC::alignTop | BitmapDC::alignRight),
+              arialLineHeight);
+    EXPECT_EQ(width, 60); // the bitmap keeps the box; the word's end is cut off
     EXPECT_LE(inkBox(*dc).left, 1) << "no room to align: it starts at the left edge";
 }
 
 TEST_F(BitmapDCTest, ExplicitLineBreaksStartNewLinesWithoutABox)
 {
     int width = 0, height = 0;
-    ASSERT_EQ(draw("Line one\nTwo", width, height, BitmapDC::alignTop | BitmapDC::alignLeft), 2 * arialLineHeight);
+    ASSERT_EQ(draw("Line one\nTwo", width, height, BitmapDC::alignTop | BitmapDC::alignLeft),
+              2 * arialLineHeight);
     EXPECT_EQ(width, widthOf("Line one")) << "never wraps, the widest line decides";
     EXPECT_EQ(height, 2 * arialLineHeight);
     InkBox first = inkBox(*dc, 0, arialLineHeight);
@@ -217,7 +220,7 @@ TEST_F(BitmapDCTest, ExplicitLineBreaksStartNewLinesWithoutABox)
 struct VerticalCase {
     const char* name;
     uint8_t code;
-    int dx, dy;  // where the text's block lands in a 200 x 100 box
+    int dx, dy; // where the text's block lands in a 200 x 100 box
 };
 
 TEST_F(BitmapDCTest, VerticalAlignmentPlacesTheTextInATallerBox)
@@ -225,8 +228,10 @@ TEST_F(BitmapDCTest, VerticalAlignmentPlacesTheTextInATallerBox)
     const int textWidth = widthOf("Vennora");
     const VerticalCase cases[] = {
         {"top left", BitmapDC::alignTop | BitmapDC::alignLeft, 0, 0},
-        {"centre centre", BitmapDC::alignMiddle | BitmapDC::alignCenter, (200 - textWidth) / 2, (100 - arialLineHeight) / 2},
-        {"bottom right", BitmapDC::alignBottom | BitmapDC::alignRight, 200 - textWidth, 100 - arialLineHeight},
+        {"centre centre", BitmapDC::alignMiddle | BitmapDC::alignCenter, (200 - textWidth) / 2,
+         (100 - arialLineHeight) / 2},
+        {"bottom right", BitmapDC::alignBottom | BitmapDC::alignRight, 200 - textWidth,
+         100 - arialLineHeight},
     };
     for (const VerticalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +261,8 @@ TEST_F(BitmapDCTest, AShorterBoxClipsTheTextAtItsBottom)
 {
     const char* text = "One\nTwo\nThree";
     int fullWidth = 200, fullHeight = 0;
-    ASSERT_EQ(draw(text, fullWidth, fullHeight, BitmapDC::alignTop | BitmapDC::alignLeft), 3 * arialLineHeight);
+    ASSERT_EQ(draw(text, fullWidth, fullHeight, BitmapDC::alignTop | BitmapDC::alignLeft),
+              3 * arialLineHeight);
     ASSERT_EQ(fullHeight, 3 * arialLineHeight);
     const std::vector<uint8_t> full = dc->coverage();
 
@@ -307,7 +313,8 @@ TEST_F(BitmapDCTest, AFontNamedByTrueTypeFileIsLoadedThroughTheResolver)
     vn::ScopedLogCapture log;
     TextBitmap out;
     ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, "fonts/missing.ttf", 24, out));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"Can't found font(fonts/missing.ttf), use system default"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"Can't found font(fonts/missing.ttf), use system default"});
     EXPECT_EQ(dc->faceName(), BitmapDC::stockFaceName);
 }
 
@@ -344,7 +351,8 @@ TEST_F(BitmapDCTest, FaceNamesFindMetricCompatibleFacesAndUnknownOnesFallBack)
         vn::ScopedLogCapture log;
         TextBitmap out;
         ASSERT_TRUE(dc->renderText("Vennora", 0, 0, 0x11, name, 24, out));
-        EXPECT_EQ(log.lines(), std::vector<std::string>{std::string("Can't found font(") + name + "), use system default"});
+        EXPECT_EQ(log.lines(), std::vector<std::string>{std::string("Can't found font(") + name +
+                                                        "), use system default"});
         EXPECT_EQ(dc->coverage(), stock) << "drawn in the stock face at the size asked for";
         EXPECT_GT(out.width, 0);
     }
@@ -353,8 +361,8 @@ TEST_F(BitmapDCTest, FaceNamesFindMetricCompatibleFacesAndUnknownOnesFallBack)
 TEST_F(BitmapDCTest, Utf8TextDrawsItsNonAsciiCharacters)
 {
     // Accented letters keep their base letter's advance and reach higher.
-    EXPECT_EQ(widthOf("\xC3\xB6"), widthOf("o"));  // ö
-    EXPECT_EQ(widthOf("\xC3\xA9"), widthOf("e"));  // é
+    EXPECT_EQ(widthOf("\xC3\xB6"), widthOf("o")); // ö
+    EXPECT_EQ(widthOf("\xC3\xA9"), widthOf("e")); // é
     int width = 0, height = 0;
     draw("o", width, height, 0x11);
     const InkBox plain = inkBox(*dc);
@@ -366,7 +374,8 @@ TEST_F(BitmapDCTest, Utf8TextDrawsItsNonAsciiCharacters)
 
     // "Größe" is five characters, not its seven bytes: advances are whole pixels and there
     // is no kerning, so the word is as wide as its letters.
-    EXPECT_EQ(widthOf("Gr\xC3\xB6\xC3\x9F" "e"),
+    EXPECT_EQ(widthOf("Gr\xC3\xB6\xC3\x9F"
+                      "e"),
               widthOf("G") + widthOf("r") + widthOf("\xC3\xB6") + widthOf("\xC3\x9F") + widthOf("e"));
 
     // Liberation Sans has no snowman (U+2603): it comes from a face that has one, the
@@ -379,14 +388,20 @@ TEST_F(BitmapDCTest, Utf8TextDrawsItsNonAsciiCharacters)
     EXPECT_TRUE(std::equal(fallback.begin(), fallback.end(), own.begin()));
 
     // Malformed bytes become replacement characters instead of being refused.
-    const char* malformed[] = {"A\xFF" "B", "A\xC3", "\xE2\x98", "\x80\x80", "A\xED\xA0\x80" "B"};
+    const char* malformed[] = {"A\xFF"
+                               "B",
+                               "A\xC3", "\xE2\x98", "\x80\x80",
+                               "A\xED\xA0\x80"
+                               "B"};
     for (const char* text : malformed) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         TextBitmap out;
         EXPECT_TRUE(dc->renderText(text, 0, 0, 0x11, "Arial", 24, out));
         EXPECT_GT(out.width, 0);
     }
-    EXPECT_GT(widthOf("A\xFF" "B"), widthOf("AB"));
+    EXPECT_GT(widthOf("A\xFF"
+                      "B"),
+              widthOf("AB"));
 }
 
 TEST_F(BitmapDCTest, TheFaceCacheDoesNotReopenOrLookUpAFontAgain)
@@ -459,7 +474,8 @@ TEST_F(BitmapDCTest, TextsThatGiveNoBitmapFailWithoutChangingTheOutput)
     // Spaces alone are a text: a blank, fully transparent bitmap.
     ASSERT_TRUE(dc->renderText("   ", 0, 0, 0x11, "Arial", 24, out));
     EXPECT_GT(out.width, 0);
-    EXPECT_TRUE(std::all_of(out.pixels.bytes(), out.pixels.bytes() + out.pixels.size(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(out.pixels.bytes(), out.pixels.bytes() + out.pixels.size(),
+                            [](uint8_t b) { return b == 0; }));
 }
 
-}  // namespace
+} // namespace

@@ -94,4 +94,4 @@ TEST(DesignResolution, AZeroSideChangesNothing)
     EXPECT_EQ(view.viewPortRect(), vn::Rect(0, 0, 900, 640));
 }
 
-}  // namespace
+} // namespace

@@ -79,14 +79,18 @@ public:
 
         auto* mouse = vn::EventListenerMouse::create();
         auto recordMouse = [this](EventMouse* e) {
-            mouseEvents.push_back({e->mouseEventType(), e->mouseButton(), e->cursorX(), e->cursorY(), e->scrollX(),
-                                   e->scrollY()});
+            mouseEvents.push_back({e->mouseEventType(), e->mouseButton(), e->cursorX(), e->cursorY(),
+                                   e->scrollX(), e->scrollY()});
         };
         mouse->mouseDown = mouse->mouseUp = mouse->mouseMove = mouse->mouseScroll = recordMouse;
 
         auto* keys = vn::EventListenerKeyboard::create();
-        keys->keyPressed = [this](EventKeyboard::KeyCode code, vn::Event*) { keyEvents.push_back({code, true}); };
-        keys->keyReleased = [this](EventKeyboard::KeyCode code, vn::Event*) { keyEvents.push_back({code, false}); };
+        keys->keyPressed = [this](EventKeyboard::KeyCode code, vn::Event*) {
+            keyEvents.push_back({code, true});
+        };
+        keys->keyReleased = [this](EventKeyboard::KeyCode code, vn::Event*) {
+            keyEvents.push_back({code, false});
+        };
 
         for (vn::EventListener* l : std::initializer_list<vn::EventListener*>{touches, mouse, keys}) {
             EXPECT_TRUE(dispatcher_->addFixedListener(l, 1));
@@ -142,7 +146,7 @@ TEST_F(GLView, AGLFWErrorAfterStartUpIsLogged)
 TEST_F(GLView, ReadsBackTheFrameTheDirectorDrew)
 {
     director()->startWithScene(vn::Scene::create());
-    glClearColor(0.0f, 0.5f, 1.0f, 1.0f);  // the frame's clear shows this colour
+    glClearColor(0.0f, 0.5f, 1.0f, 1.0f); // the frame's clear shows this colour
     vntest::FrameImage frame = renderFrames(2);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     ASSERT_EQ(frame.width, 900);
@@ -153,7 +157,7 @@ TEST_F(GLView, ReadsBackTheFrameTheDirectorDrew)
 TEST_F(GLView, ViewportAndScissorAreSetInDesignPoints)
 {
     GLint box[4];
-    view().setViewPortInPoints(10, 20, 300, 200);  // no design resolution: scale 1
+    view().setViewPortInPoints(10, 20, 300, 200); // no design resolution: scale 1
     glGetIntegerv(GL_VIEWPORT, box);
     EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{10, 20, 300, 200}));
 
@@ -195,10 +199,10 @@ TEST_F(GLView, TouchesTakeTheLowestFreeSlotAndASixthIsIgnored)
     }
     EXPECT_EQ(v.activeTouchCount(), 5);
 
-    v.handleTouchesBegin(2, ids, xs, ys);  // known ids begin nothing
+    v.handleTouchesBegin(2, ids, xs, ys); // known ids begin nothing
     EXPECT_EQ(seen.touchEvents.size(), 1u);
     const intptr_t stranger = 999;
-    v.handleTouchesMove(1, &stranger, xs, ys);  // an unknown id moves nothing
+    v.handleTouchesMove(1, &stranger, xs, ys); // an unknown id moves nothing
     EXPECT_EQ(seen.touchEvents.size(), 1u);
 
     // Freeing slot 2 gives it to the next new id, the sixth one retried.
@@ -230,7 +234,7 @@ TEST_F(GLView, TouchPositionsGoThroughTheScaleAndTheViewport)
     Listening seen(director());
     PlainView v;
     v.setFrameSize(900, 640);
-    v.setDesignResolutionSize(600, 400, vn::ResolutionPolicy::Contain);  // scale 1.5, viewport y 20
+    v.setDesignResolutionSize(600, 400, vn::ResolutionPolicy::Contain); // scale 1.5, viewport y 20
     const intptr_t id = 7;
     float x = 300, y = 320;
     v.handleTouchesBegin(1, &id, &x, &y);
@@ -346,7 +350,7 @@ TEST_F(GLView, MouseEventsCarryTheCursorWithTheViewportHeightMinusY)
     // The viewport rectangle stays zero without a design resolution: y is the negated cursor y.
     using T = EventMouse::MouseEventType;
     const std::vector<MouseSeen> expected = {
-        {T::move, 0, 100, -200, 0, 0}, {T::down, 0, 100, -200, 0, 0},   {T::up, 0, 100, -200, 0, 0},
+        {T::move, 0, 100, -200, 0, 0}, {T::down, 0, 100, -200, 0, 0},          {T::up, 0, 100, -200, 0, 0},
         {T::down, 2, 100, -200, 0, 0}, {T::scroll, 0, 100, -200, 1.5f, -2.0f}, {T::up, 2, 100, -200, 0, 0},
     };
     ASSERT_EQ(seen.mouseEvents.size(), expected.size());
@@ -372,9 +376,9 @@ TEST_F(GLView, KeysArriveThroughTheKeyTablePressedOnPressAndRepeat)
     view().onKey(GLFW_KEY_F13, 191, GLFW_RELEASE, 0);
 
     const std::vector<KeySeen> expected = {
-        {EventKeyboard::KeyCode::a, true},     {EventKeyboard::KeyCode::a, true},
-        {EventKeyboard::KeyCode::a, false},    {EventKeyboard::KeyCode::enter, true},
-        {EventKeyboard::KeyCode::none, true},  {EventKeyboard::KeyCode::none, false},
+        {EventKeyboard::KeyCode::a, true},    {EventKeyboard::KeyCode::a, true},
+        {EventKeyboard::KeyCode::a, false},   {EventKeyboard::KeyCode::enter, true},
+        {EventKeyboard::KeyCode::none, true}, {EventKeyboard::KeyCode::none, false},
     };
     ASSERT_EQ(seen.keyEvents.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -386,8 +390,9 @@ TEST_F(GLView, KeysArriveThroughTheKeyTablePressedOnPressAndRepeat)
 TEST_F(GLView, TypedCharactersReachTheHandlerAsUtf8)
 {
     std::vector<std::string> typed;
-    view().onCharacter('7');  // no handler yet: dropped
-    view().setCharacterHandler([&typed](const char* text, std::size_t length) { typed.emplace_back(text, length); });
+    view().onCharacter('7'); // no handler yet: dropped
+    view().setCharacterHandler(
+        [&typed](const char* text, std::size_t length) { typed.emplace_back(text, length); });
     for (unsigned int c : {0x37u, 0xE9u, 0x20ACu, 0x1F600u, 0xD800u, 0x110000u})
         view().onCharacter(c);
     view().setCharacterHandler(nullptr);
@@ -432,13 +437,13 @@ public:
 TEST_F(GLView, RunLoopDrawsAFrameOnlyAfterMoreThanOneIntervalThenPurgesTheDirector)
 {
     PacedDelegate app;
-    constexpr int64_t interval = 16666666;  // ticks of 1/60 s
+    constexpr int64_t interval = 16666666; // ticks of 1/60 s
     int readings = 0;
     vn::EGLView& v = view();
     // Readings: start 0, then 0.5, 1.0 (exactly one interval: no frame), 1.5 (frame), ...
     app.setPacingClock([&readings, &v] {
         const int64_t now = static_cast<int64_t>(readings) * interval / 2;
-        if (++readings == 31)  // the start plus 30 loop passes
+        if (++readings == 31) // the start plus 30 loop passes
             v.end();
         return now;
     });
@@ -476,4 +481,4 @@ TEST_F(GLView, WithoutPacingTheRunLoopDrawsAFrameOnEveryPass)
     EXPECT_FALSE(vn::Director::exists());
 }
 
-}  // namespace
+} // namespace

@@ -70,7 +70,7 @@ TEST_F(FittedView, TheDirectorWorksInTheDesignResolution)
 {
     EXPECT_EQ(director()->winSize(), vn::Size(600, 400));
     EXPECT_EQ(director()->visibleSize(), vn::Size(600, 400));
-    director()->setViewport();  // (0, 0, winSize) in points
+    director()->setViewport(); // (0, 0, winSize) in points
     GLint box[4];
     glGetIntegerv(GL_VIEWPORT, box);
     EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 20, 900, 600}));
@@ -85,7 +85,7 @@ TEST_F(FittedView, APressInsideTheViewportIsATouchInDesignUnits)
 
     ASSERT_EQ(touchesSeen.size(), 3u);
     EXPECT_EQ(touchesSeen[0].code, EventTouch::EventCode::began);
-    EXPECT_EQ(touchesSeen[0].point, Point(200, 200));  // (300 - 0) / 1.5, (320 - 20) / 1.5
+    EXPECT_EQ(touchesSeen[0].point, Point(200, 200)); // (300 - 0) / 1.5, (320 - 20) / 1.5
     EXPECT_EQ(touchesSeen[1].code, EventTouch::EventCode::moved);
     EXPECT_EQ(touchesSeen[1].point, Point(300, 100));
     EXPECT_EQ(touchesSeen[2].code, EventTouch::EventCode::ended);
@@ -95,7 +95,7 @@ TEST_F(FittedView, APressInsideTheViewportIsATouchInDesignUnits)
 
 TEST_F(FittedView, APressOnTheBorderIsAMouseEventButNoTouch)
 {
-    view().onCursorPosition(300, 10);  // above the viewport, which starts at 20
+    view().onCursorPosition(300, 10); // above the viewport, which starts at 20
     view().onMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
     view().onMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
     EXPECT_TRUE(touchesSeen.empty());
@@ -107,7 +107,7 @@ TEST_F(FittedView, ReleasingOutsideCancelsTheTouchSoTheNextPressBeginsAgain)
 {
     view().onCursorPosition(300, 320);
     view().onMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
-    view().onCursorPosition(300, 630);  // dragged onto the lower border: no move there
+    view().onCursorPosition(300, 630); // dragged onto the lower border: no move there
     view().onMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
     EXPECT_EQ(view().activeTouchCount(), 0) << "slot 0 is free again";
 
@@ -125,4 +125,4 @@ TEST_F(FittedView, ReleasingOutsideCancelsTheTouchSoTheNextPressBeginsAgain)
     EXPECT_EQ(touchesSeen.at(2).point, Point(100, 100));
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int64_t interval = 16666666;  // 1/60 s in steady-clock nanoseconds
+constexpr int64_t interval = 16666666; // 1/60 s in steady-clock nanoseconds
 
 struct FakeClock {
     int64_t now = 1000;
@@ -39,7 +39,7 @@ TEST(FramePacing, ALateFrameStartsWhenSeenSoLatenessIsNotCaughtUp)
     pacer.setIntervalTicks(interval);
     pacer.start();
 
-    time.now += 5 * interval;  // the loop was held up for five intervals
+    time.now += 5 * interval; // the loop was held up for five intervals
     EXPECT_TRUE(pacer.frameDue());
     EXPECT_FALSE(pacer.frameDue()) << "no catch-up frames";
     time.now += interval;
@@ -127,4 +127,4 @@ TEST(FramePacing, SteadyClockTicksAreNanoseconds)
     EXPECT_GE(vn::FramePacer::steadyTicks(), a);
 }
 
-}  // namespace
+} // namespace

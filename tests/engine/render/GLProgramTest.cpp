@@ -50,9 +50,9 @@ protected:
 
 struct BuiltinCase {
     const char* key;
-    GLint position, color, texCoord;  // expected attribute locations, -1 when the program has none
+    GLint position, color, texCoord; // expected attribute locations, -1 when the program has none
     const char* texCoordName;
-    uint32_t flags;                   // built-in uniforms the program reads
+    uint32_t flags; // built-in uniforms the program reads
     bool sampler;
 };
 
@@ -86,7 +86,7 @@ TEST_F(GLProgramTest, AllFourteenBuiltinProgramsCompileAndLinkWithFixedAttribute
         GLProgram* program = cache->programForKey(c.key);
         ASSERT_NE(program, nullptr);
         ASSERT_NE(program->program(), 0u);
-        EXPECT_EQ(program->vertexShader(), 0u);  // shader objects go with the link
+        EXPECT_EQ(program->vertexShader(), 0u); // shader objects go with the link
         EXPECT_EQ(program->fragmentShader(), 0u);
         GLint linked = GL_FALSE;
         glGetProgramiv(program->program(), GL_LINK_STATUS, &linked);
@@ -106,7 +106,7 @@ TEST_F(GLProgramTest, AllFourteenBuiltinProgramsCompileAndLinkWithFixedAttribute
         EXPECT_EQ(program->builtinUniformFlags(), c.flags);
         EXPECT_EQ(program->builtinUniformLocation(GLProgram::uniformSampler) >= 0, c.sampler);
     }
-    EXPECT_EQ(cache->programForKey("ShaderLabelNormal"), nullptr);  // the key is spelled "Normol"
+    EXPECT_EQ(cache->programForKey("ShaderLabelNormal"), nullptr); // the key is spelled "Normol"
 }
 
 TEST_F(GLProgramTest, ProgramsAddedUnderAKeyReplaceTheEarlierOne)
@@ -144,7 +144,7 @@ TEST_F(GLProgramTest, AStageThatDoesNotCompileIsLoggedWithTheCompilerMessage)
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_THAT(log.lines()[0], ::testing::StartsWith(std::string("GLProgram: the ") + c.stage +
                                                           " shader does not compile: "));
-        EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("undeclaredThing"));  // the compiler's own words
+        EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("undeclaredThing")); // the compiler's own words
         EXPECT_EQ(program->program(), 0u);
         EXPECT_EQ(program->vertexShader(), 0u);
         EXPECT_EQ(program->fragmentShader(), 0u);
@@ -156,8 +156,9 @@ TEST_F(GLProgramTest, AProgramThatDoesNotLinkIsLoggedAndLeftWithoutProgramObject
 {
     RefPtr<GLProgram> program = newProgram();
     // The fragment stage reads a varying that no vertex stage writes.
-    ASSERT_TRUE(program->initWithSources("void main() { gl_Position = vec4(0.0); }",
-                                         "varying vec4 v_missing; void main() { gl_FragColor = v_missing; }"));
+    ASSERT_TRUE(
+        program->initWithSources("void main() { gl_Position = vec4(0.0); }",
+                                 "varying vec4 v_missing; void main() { gl_FragColor = v_missing; }"));
     vn::ScopedLogCapture log;
     EXPECT_FALSE(program->link());
     ASSERT_EQ(log.lines().size(), 1u);
@@ -169,7 +170,8 @@ TEST_F(GLProgramTest, AProgramThatDoesNotLinkIsLoggedAndLeftWithoutProgramObject
 TEST_F(GLProgramTest, UpdateUniformsMakesTheProgramCurrentWithTheSamplerOnUnitZero)
 {
     RefPtr<GLProgram> program = newProgram();
-    ASSERT_TRUE(program->initWithSources(vn::shaders::positionTextureColorVert, vn::shaders::positionTextureColorFrag));
+    ASSERT_TRUE(program->initWithSources(vn::shaders::positionTextureColorVert,
+                                         vn::shaders::positionTextureColorFrag));
     ASSERT_TRUE(program->link());
     program->updateUniforms();
     GLint current = 0;
@@ -265,7 +267,7 @@ void main()
     EXPECT_EQ(program->builtinUniformFlags(), GLProgram::flagTime | GLProgram::flagMVP | GLProgram::flagMV |
                                                   GLProgram::flagP | GLProgram::flagRandom);
 
-    GLProgram::setElapsedTimeSource([] { return 120.0 * (1.0 / 60.0); });  // 120 frames at 60 fps
+    GLProgram::setElapsedTimeSource([] { return 120.0 * (1.0 / 60.0); }); // 120 frames at 60 fps
     std::srand(7);
     float expectedRandom[4];
     for (float& r : expectedRandom)
@@ -276,8 +278,10 @@ void main()
     const float t = 2.0f;
     const GLuint p = program->program();
     expectFloats(p, program->builtinUniformLocation(GLProgram::uniformTime), {t / 10, t, 2 * t, 4 * t});
-    expectFloats(p, program->builtinUniformLocation(GLProgram::uniformSinTime), {t / 8, t / 4, t / 2, std::sin(t)});
-    expectFloats(p, program->builtinUniformLocation(GLProgram::uniformCosTime), {t / 8, t / 4, t / 2, std::cos(t)});
+    expectFloats(p, program->builtinUniformLocation(GLProgram::uniformSinTime),
+                 {t / 8, t / 4, t / 2, std::sin(t)});
+    expectFloats(p, program->builtinUniformLocation(GLProgram::uniformCosTime),
+                 {t / 8, t / 4, t / 2, std::cos(t)});
     expectFloats(p, program->builtinUniformLocation(GLProgram::uniformRandom01),
                  {expectedRandom[0], expectedRandom[1], expectedRandom[2], expectedRandom[3]});
     for (float r : expectedRandom) {
@@ -286,4 +290,4 @@ void main()
     }
 }
 
-}  // namespace
+} // namespace

@@ -46,7 +46,8 @@ class GLStateCacheTest : public vntest::PlainGLTest {};
 
 TEST_F(GLStateCacheTest, UseProgramCallsOpenGLOnlyWhenTheProgramChanges)
 {
-    const GLuint a = ShaderCache::instance()->programForKey(GLProgram::shaderPositionTextureColorNoMVP)->program();
+    const GLuint a =
+        ShaderCache::instance()->programForKey(GLProgram::shaderPositionTextureColorNoMVP)->program();
     const GLuint b = ShaderCache::instance()->programForKey(GLProgram::shaderPositionColorNoMVP)->program();
     GLStateCache::invalidateState();
 
@@ -67,7 +68,7 @@ TEST_F(GLStateCacheTest, BlendFactorsSwitchBlendingAndSkipTheSamePair)
     struct Step {
         const char* name;
         BlendFactors blend;
-        std::uint64_t enables, disables, blendFuncs;  // calls this step makes
+        std::uint64_t enables, disables, blendFuncs; // calls this step makes
         bool blendingOn;
     };
     const Step steps[] = {
@@ -101,7 +102,7 @@ TEST_F(GLStateCacheTest, BindTextureSelectsUnitZeroOnlyOnChange)
 {
     const GLuint t1 = vntest::makeTexture(1, 1, {vn::ColorRGBA::red});
     const GLuint t2 = vntest::makeTexture(1, 1, {vn::ColorRGBA::blue});
-    glActiveTexture(GL_TEXTURE3);  // the cache must select unit 0 itself
+    glActiveTexture(GL_TEXTURE3); // the cache must select unit 0 itself
 
     CallDelta calls;
     GLStateCache::bindTexture(t1);
@@ -126,14 +127,14 @@ TEST_F(GLStateCacheTest, DeletingTheBoundTextureMakesTheNextBindOfItsNameReachOp
     GLStateCache::bindTexture(bound);
 
     CallDelta calls;
-    GLStateCache::deleteTexture(other);  // not bound: the cache keeps its memory
+    GLStateCache::deleteTexture(other); // not bound: the cache keeps its memory
     GLStateCache::bindTexture(bound);
     EXPECT_EQ(calls(Call::bindTexture), 0u);
 
     GLStateCache::deleteTexture(bound);
     EXPECT_EQ(calls(Call::deleteTextures), 2u);
     EXPECT_EQ(glIsTexture(bound), GL_FALSE);
-    const GLuint fresh = vntest::makeTexture(1, 1, {vn::ColorRGBA::green});  // may reuse the name
+    const GLuint fresh = vntest::makeTexture(1, 1, {vn::ColorRGBA::green}); // may reuse the name
     GLStateCache::bindTexture(fresh);
     EXPECT_EQ(calls(Call::bindTexture), 1u);
     EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(fresh));
@@ -142,11 +143,12 @@ TEST_F(GLStateCacheTest, DeletingTheBoundTextureMakesTheNextBindOfItsNameReachOp
 
 TEST_F(GLStateCacheTest, DeletingTheCurrentProgramForgetsIt)
 {
-    const GLuint keep = ShaderCache::instance()->programForKey(GLProgram::shaderPositionColorNoMVP)->program();
+    const GLuint keep =
+        ShaderCache::instance()->programForKey(GLProgram::shaderPositionColorNoMVP)->program();
     GLStateCache::useProgram(keep);
 
     CallDelta calls;
-    GLStateCache::deleteProgram(glCreateProgram());  // not the current one: it stays known
+    GLStateCache::deleteProgram(glCreateProgram()); // not the current one: it stays known
     GLStateCache::useProgram(keep);
     EXPECT_EQ(calls(Call::deleteProgram), 1u);
     EXPECT_EQ(calls(Call::useProgram), 0u);
@@ -196,7 +198,8 @@ TEST_F(GLStateCacheTest, VertexAttributesFollowTheirFlagBits)
 
 TEST_F(GLStateCacheTest, InvalidateStateForgetsEverythingWithoutCallingOpenGL)
 {
-    const GLuint program = ShaderCache::instance()->programForKey(GLProgram::shaderPositionColorNoMVP)->program();
+    const GLuint program =
+        ShaderCache::instance()->programForKey(GLProgram::shaderPositionColorNoMVP)->program();
     const GLuint texture = vntest::makeTexture(1, 1, {vn::ColorRGBA::red});
     GLStateCache::useProgram(program);
     GLStateCache::bindTexture(texture);
@@ -226,4 +229,4 @@ TEST_F(GLStateCacheTest, InvalidateStateForgetsEverythingWithoutCallingOpenGL)
     GLStateCache::deleteTexture(texture);
 }
 
-}  // namespace
+} // namespace

@@ -28,9 +28,12 @@ void expectRefused(const Bytes& bytes, const char* what)
     EXPECT_EQ(image.renderFormat(), PixelFormat::NONE);
 }
 
-Bytes truncated(const Bytes& bytes, std::size_t keep) { return Bytes(bytes.begin(), bytes.begin() + keep); }
+Bytes truncated(const Bytes& bytes, std::size_t keep)
+{
+    return Bytes(bytes.begin(), bytes.begin() + keep);
+}
 
-}  // namespace
+} // namespace
 
 TEST(ImageRecognition, FirstBytesDecideTheFormat)
 {
@@ -71,23 +74,43 @@ TEST(ImagePng, EachColourTypeBecomesItsPixelFormat)
         Bytes pixels;
     };
     const Case cases[] = {
-        {"RGBA", pngPicture(2, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40, 50, 60, 70, 80}), PixelFormat::RGBA8888,
+        {"RGBA",
+         pngPicture(2, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40, 50, 60, 70, 80}),
+         PixelFormat::RGBA8888,
          {10, 20, 30, 40, 50, 60, 70, 80}},
-        {"1x1 RGBA", pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 128}), PixelFormat::RGBA8888, {255, 0, 0, 128}},
-        {"RGB", pngPicture(1, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), PixelFormat::RGB888, {1, 2, 3, 4, 5, 6}},
+        {"1x1 RGBA",
+         pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 128}),
+         PixelFormat::RGBA8888,
+         {255, 0, 0, 128}},
+        {"RGB",
+         pngPicture(1, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}),
+         PixelFormat::RGB888,
+         {1, 2, 3, 4, 5, 6}},
         {"grey", pngPicture(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}},
-        {"grey with alpha", pngPicture(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 200, 90, 100}), PixelFormat::AI88,
+        {"grey with alpha",
+         pngPicture(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 200, 90, 100}),
+         PixelFormat::AI88,
          {9, 200, 90, 100}},
-        {"1-bit grey expands to 8", pngPicture(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}), PixelFormat::I8,
+        {"1-bit grey expands to 8",
+         pngPicture(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}),
+         PixelFormat::I8,
          {255, 0, 255, 0, 0, 255, 0, 255}},
-        {"16-bit RGB stripped to 8", pngPicture(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}),
-         PixelFormat::RGB888, {0x12, 0xAB, 0xFF}},
-        {"palette", pngPicture(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{1, 2, 3}, {200, 100, 50}}), PixelFormat::RGB888,
+        {"16-bit RGB stripped to 8",
+         pngPicture(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}),
+         PixelFormat::RGB888,
+         {0x12, 0xAB, 0xFF}},
+        {"palette",
+         pngPicture(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{1, 2, 3}, {200, 100, 50}}),
+         PixelFormat::RGB888,
          {200, 100, 50, 1, 2, 3}},
         {"2-bit palette with transparency",
-         pngPicture(4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B}, {{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {40, 40, 40}}, {0, 128}),
-         PixelFormat::RGBA8888, {10, 10, 10, 0, 20, 20, 20, 128, 30, 30, 30, 255, 40, 40, 40, 255}},
-        {"grey with transparent value", pngPicture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8}, {}, {}, 7), PixelFormat::AI88,
+         pngPicture(4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B},
+                    {{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {40, 40, 40}}, {0, 128}),
+         PixelFormat::RGBA8888,
+         {10, 10, 10, 0, 20, 20, 20, 128, 30, 30, 30, 255, 40, 40, 40, 255}},
+        {"grey with transparent value",
+         pngPicture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 8}, {}, {}, 7),
+         PixelFormat::AI88,
          {7, 0, 8, 255}},
     };
     for (const Case& c : cases) {
@@ -119,9 +142,9 @@ TEST(ImagePng, BrokenFilesAreRefused)
 {
     const Bytes png = encodePng(pngPicture(4, 4, PNG_COLOR_TYPE_RGBA, 8, Bytes(64, 77)));
     Bytes badCrc = png;
-    badCrc[20] ^= 0x01;  // inside the header chunk
+    badCrc[20] ^= 0x01; // inside the header chunk
     Bytes hugeHeader = encodePng(pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4}));
-    putBE32(hugeHeader, 16, 16000);  // width and height of the header chunk, CRC fixed below
+    putBE32(hugeHeader, 16, 16000); // width and height of the header chunk, CRC fixed below
     putBE32(hugeHeader, 20, 16000);
     putBE32(hugeHeader, 29, static_cast<uint32_t>(crc32(0, hugeHeader.data() + 12, 17)));
     expectRefused(truncated(png, png.size() / 2), "cut in the pixel data");
@@ -271,7 +294,7 @@ TEST(ImageJpeg, BrokenFilesAreRefused)
     Bytes huge = jpeg;
     for (std::size_t i = 2; i + 8 < huge.size(); ++i)
         if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-            huge[i + 5] = huge[i + 7] = 0xFF;  // 65 000-odd pixels on a side
+            huge[i + 5] = huge[i + 7] = 0xFF; // 65 000-odd pixels on a side
             break;
         }
     expectRefused(truncated(jpeg, jpeg.size() / 2), "cut in the scan");
@@ -290,7 +313,10 @@ TEST(ImageTiff, DecodesToPremultipliedRgba)
         Bytes expected;
     };
     const Case cases[] = {
-        {"RGBA with unassociated alpha", 4, {200, 100, 50, 128, 255, 255, 255, 255}, {100, 50, 25, 128, 255, 255, 255, 255}},
+        {"RGBA with unassociated alpha",
+         4,
+         {200, 100, 50, 128, 255, 255, 255, 255},
+         {100, 50, 25, 128, 255, 255, 255, 255}},
         {"RGB", 3, {1, 2, 3, 250, 251, 252}, {1, 2, 3, 255, 250, 251, 252, 255}},
         {"grey", 1, {0, 99}, {0, 0, 0, 255, 99, 99, 99, 255}},
     };
@@ -335,7 +361,7 @@ TEST(ImageTiff, BrokenFilesAreRefused)
 {
     const Bytes tiff = encodeTiff(8, 8, 3, Bytes(8 * 8 * 3, 60));
     Bytes badDirectory = tiff;
-    putLE32(badDirectory, 4, 0x7FFFFFF0);  // first directory far past the end
+    putLE32(badDirectory, 4, 0x7FFFFFF0); // first directory far past the end
     Bytes huge = encodeTiff(1, 1, 3, {1, 2, 3});
     // The writer puts the directory after the pixels; find the width tag (256) and enlarge it.
     const uint32_t directory = readLE32(huge.data() + 4);
@@ -463,7 +489,8 @@ TEST(ImageLoading, FilesAreFoundThroughTheFileUtilities)
     char pattern[] = "/tmp/vn-image-XXXXXX";
     const std::string dir = ::mkdtemp(pattern);
     const Bytes png = encodePng(pngPicture(1, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7}));
-    std::ofstream(dir + "/pic.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::ofstream(dir + "/pic.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), png.size());
     std::ofstream(dir + "/empty.png", std::ios::binary).flush();
     FileUtils::destroyInstance();
     FileUtils::instance()->setSearchPaths({dir});

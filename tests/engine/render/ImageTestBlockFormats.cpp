@@ -29,7 +29,10 @@ Bytes repeat(const Bytes& unit, int times)
     return out;
 }
 
-Bytes le16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+Bytes le16(uint16_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
 Bytes le32(uint32_t v)
 {
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -54,7 +57,7 @@ Bytes colourBlock(uint16_t c0, uint16_t c1)
     return b;
 }
 
-Bytes explicitAlphaRamp()  // pixel i has alpha nibble i
+Bytes explicitAlphaRamp() // pixel i has alpha nibble i
 {
     Bytes b;
     for (int k = 0; k < 8; ++k)
@@ -62,7 +65,7 @@ Bytes explicitAlphaRamp()  // pixel i has alpha nibble i
     return b;
 }
 
-Bytes interpolatedAlpha(uint8_t a0, uint8_t a1)  // pixel i has index i % 8
+Bytes interpolatedAlpha(uint8_t a0, uint8_t a1) // pixel i has index i % 8
 {
     Bytes b{a0, a1};
     uint64_t bits = 0;
@@ -106,7 +109,7 @@ void expectEveryCutRefused(const Bytes& bytes, const char* what)
 
 const int opaque[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
 
-}  // namespace
+} // namespace
 
 TEST(ImagePvr, Version2KeepsLevelsAsStoredAndDefersPremultiplication)
 {
@@ -130,9 +133,12 @@ TEST(ImagePvr, Version2KeepsLevelsAsStoredAndDefersPremultiplication)
         int bytes;
     };
     const Case formats[] = {
-        {"RGBA4444", 0x10, PixelFormat::RGBA4444, 32}, {"RGB5A1", 0x11, PixelFormat::RGB5A1, 32},
-        {"RGB565", 0x13, PixelFormat::RGB565, 32},     {"RGB888", 0x15, PixelFormat::RGB888, 48},
-        {"I8", 0x16, PixelFormat::I8, 16},             {"AI88", 0x17, PixelFormat::AI88, 32},
+        {"RGBA4444", 0x10, PixelFormat::RGBA4444, 32},
+        {"RGB5A1", 0x11, PixelFormat::RGB5A1, 32},
+        {"RGB565", 0x13, PixelFormat::RGB565, 32},
+        {"RGB888", 0x15, PixelFormat::RGB888, 48},
+        {"I8", 0x16, PixelFormat::I8, 16},
+        {"AI88", 0x17, PixelFormat::AI88, 32},
         {"A8", 0x1B, PixelFormat::A8, 16},
     };
     for (const Case& c : formats) {
@@ -242,8 +248,8 @@ TEST(ImageEtc, BlocksDecodeInSoftwareToRgb888)
 {
     // Individual colours, side-by-side halves, codewords 0 and 1; pixel (0,0) index 3 (-8),
     // pixel (3,1) index 2 (-5), all others index 0.
-    const uint32_t individual = (8u << 28) | (4u << 24) | (8u << 20) | (4u << 16) | (8u << 12) | (4u << 8) |
-                                (0u << 5) | (1u << 2);
+    const uint32_t individual =
+        (8u << 28) | (4u << 24) | (8u << 20) | (4u << 16) | (8u << 12) | (4u << 8) | (0u << 5) | (1u << 2);
     const Bytes block1 = etcBlock(individual, (1u << 0) | (1u << 13), 1u << 0);
     Image image;
     ASSERT_TRUE(load(image, pkm(4, 4, 4, 4, block1)));
@@ -264,8 +270,8 @@ TEST(ImageEtc, BlocksDecodeInSoftwareToRgb888)
 
     // Differential colours (R 16 -1, G 20 +3, B 0 +2), stacked halves, codewords 7 and 7:
     // top half index 0 (+47), bottom half index 2 (-47).
-    const uint32_t differential = (16u << 27) | (7u << 24) | (20u << 19) | (3u << 16) | (0u << 11) | (2u << 8) |
-                                  (7u << 5) | (7u << 2) | 0x2 | 0x1;
+    const uint32_t differential = (16u << 27) | (7u << 24) | (20u << 19) | (3u << 16) | (0u << 11) |
+                                  (2u << 8) | (7u << 5) | (7u << 2) | 0x2 | 0x1;
     uint32_t bottomMsb = 0;
     for (int x = 0; x < 4; ++x)
         bottomMsb |= (1u << (x * 4 + 2)) | (1u << (x * 4 + 3));
@@ -313,7 +319,7 @@ TEST(ImageS3tc, DecodesInSoftwareWithoutHardwareSupport)
     EXPECT_EQ(pixelsOf(dxt1a), expectedBlock(threeColours, punchThrough));
 
     Bytes block3 = explicitAlphaRamp();
-    append(block3, colourBlock(0x001F, 0xF800));  // DXT3/5 colour is always four-colour
+    append(block3, colourBlock(0x001F, 0xF800)); // DXT3/5 colour is always four-colour
     const uint8_t blueRed[4][3] = {{0, 0, 255}, {255, 0, 0}, {85, 0, 170}, {170, 0, 85}};
     int ramp[16];
     for (int i = 0; i < 16; ++i)
@@ -346,15 +352,15 @@ TEST(ImageS3tc, DecodesInSoftwareWithoutHardwareSupport)
 TEST(ImageS3tc, LevelsAndPartialBlocks)
 {
     // 8 x 4 with two levels: two blocks, then one block for 4 x 2.
-    auto solid = [](uint16_t colour) {  // every index 0: the first end point
+    auto solid = [](uint16_t colour) { // every index 0: the first end point
         Bytes b = le16(colour);
         append(b, le16(0));
         append(b, le32(0));
         return b;
     };
     Bytes blocks = solid(0xF800);  // red
-    append(blocks, solid(0x07E0));  // green
-    append(blocks, solid(0x001F));  // blue
+    append(blocks, solid(0x07E0)); // green
+    append(blocks, solid(0x001F)); // blue
     const Bytes file = dds(8, 4, "DXT1", 2, blocks);
     Image image;
     ASSERT_TRUE(load(image, file));
@@ -420,7 +426,8 @@ TEST(ImageAtitc, DecodesInSoftwareWithoutHardwareSupport)
     EXPECT_EQ(pixelsOf(interpolated), expectedBlock(blends, alpha));
 
     // Two levels; kept compressed when the hardware takes ATITC.
-    const Bytes file = ktx(8, 4, 0x8C92, {repeat(colourBlock(0x7C00, 0x7C00), 2), colourBlock(0x001F, 0x001F)});
+    const Bytes file =
+        ktx(8, 4, 0x8C92, {repeat(colourBlock(0x7C00, 0x7C00), 2), colourBlock(0x001F, 0x001F)});
     Image levels;
     ASSERT_TRUE(load(levels, file));
     ASSERT_EQ(levels.mipmapCount(), 2);
@@ -512,12 +519,14 @@ TEST(ImageHostileHeaders, HugeStatedSizesAreRefusedBeforeAllocating)
     const Case cases[] = {
         {"PVR 65536 x 65536", pvr2(65536, 65536, 0x12, {})},
         {"PVR 4096 x 4096 with ten bytes", pvr2(4096, 4096, 0x12, Bytes(10, 0))},
-        {"PVR v2 stating 64 MiB of data", [] {
+        {"PVR v2 stating 64 MiB of data",
+         [] {
              Bytes b = pvr2(4096, 4096, 0x12, Bytes(16, 0));
              putLE32(b, 20, 64u << 20);
              return b;
          }()},
-        {"PVR v3 with 2^32 - 1 slices", [] {
+        {"PVR v3 with 2^32 - 1 slices",
+         [] {
              Bytes b = pvr3(4, 4, 2, 1, Bytes(64, 0));
              putLE32(b, 32, 0xFFFFFFFF);
              putLE32(b, 36, 0xFFFFFFFF);
@@ -528,7 +537,8 @@ TEST(ImageHostileHeaders, HugeStatedSizesAreRefusedBeforeAllocating)
         {"DDS 16384 x 16384", dds(16384, 16384, "DXT1", 1, Bytes(8, 0))},
         {"DDS 1024 x 1024 without blocks", dds(1024, 1024, "DXT5", 1, Bytes(16, 0))},
         {"KTX level size of 2 GiB", lyingKtx},
-        {"KTX key/value data of 4 GiB", [] {
+        {"KTX key/value data of 4 GiB",
+         [] {
              Bytes b = ktx(4, 4, 0x8C92, {Bytes(8, 0)});
              putLE32(b, 60, 0xFFFFFFF0);
              return b;

@@ -12,7 +12,10 @@
 
 namespace vntest {
 
-inline Bytes pixelsOf(const vn::Image& image) { return Bytes(image.data(), image.data() + image.dataLength()); }
+inline Bytes pixelsOf(const vn::Image& image)
+{
+    return Bytes(image.data(), image.data() + image.dataLength());
+}
 
 inline bool load(vn::Image& image, const Bytes& bytes)
 {
@@ -28,4 +31,4 @@ inline void expectRefusedInto(vn::Image& image, const Bytes& bytes)
     EXPECT_EQ(image.data(), nullptr);
 }
 
-}  // namespace vntest
+} // namespace vntest

@@ -93,7 +93,7 @@ TEST(QuadCommandInit, CopiesTheQuadsAndMovesThemByProjectionTimesModelView)
 {
     vn::MatrixStack& projection = vn::MatrixStack::get(vn::MatrixMode::projection);
     projection.push();
-    projection.load(Matrix4::perspective(60, 1.0f, 0.1f, 100));  // w != 1: the division shows
+    projection.load(Matrix4::perspective(60, 1.0f, 0.1f, 100)); // w != 1: the division shows
     const Matrix4 modelView = Matrix4::translation(2, 3, -10);
     const TexturedQuad source[2] = {unitQuad(0, 0, vn::ColorRGBA::red), unitQuad(5, 5, vn::ColorRGBA::blue)};
 
@@ -116,7 +116,7 @@ TEST(QuadCommandInit, CopiesTheQuadsAndMovesThemByProjectionTimesModelView)
             EXPECT_EQ(out[v].texCoords.v, in[v].texCoords.v);
         }
     }
-    EXPECT_EQ(source[0].bl.vertices.x, 0.0f);  // the caller's quads stay as they were
+    EXPECT_EQ(source[0].bl.vertices.x, 0.0f); // the caller's quads stay as they were
 }
 
 TEST(QuadCommandInit, TheQuadBufferGrowsButNeverShrinks)
@@ -160,8 +160,8 @@ TEST(GroupCommandQueues, EachGroupHoldsItsOwnQueueUntilItDies)
     }
     EXPECT_FALSE(manager->isInUse(first));
     vn::GroupCommand c;
-    EXPECT_EQ(c.queueId(), first);  // freed IDs come back before new ones are made
-    manager->releaseQueueId(0);     // the main queue is never given back
+    EXPECT_EQ(c.queueId(), first); // freed IDs come back before new ones are made
+    manager->releaseQueueId(0);    // the main queue is never given back
     EXPECT_TRUE(manager->isInUse(0));
 }
 
@@ -209,4 +209,4 @@ TEST(RendererWithoutView, GroupStackRefusesToPopTheMainQueue)
     EXPECT_EQ(renderer.currentQueueId(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -131,7 +131,8 @@ void drawSolidRect(float x0, float y0, float x1, float y1, const vn::ColorRGBAF&
     GLProgram* program = vn::ShaderCache::instance()->programForKey(GLProgram::shaderPositionUColor);
     program->use();
     program->setBuiltinUniforms(Matrix4::identity());
-    program->setUniformLocationWith4f(program->uniformLocation("u_color"), color.r, color.g, color.b, color.a);
+    program->setUniformLocationWith4f(program->uniformLocation("u_color"), color.r, color.g, color.b,
+                                      color.a);
     vn::GLStateCache::setBlendFactors(BlendFactors::disabled);
     vn::GLStateCache::enableVertexAttributes(vn::ATTRIB_POSITION);
     const GLfloat points[] = {x0, y0, x1, y0, x1, y1, x0, y1};
@@ -153,13 +154,14 @@ TEST_P(RendererQueueingTest, AQuadCommandDrawsItsTextureTintedByItsColourWhereIt
         ColorRGBA expected;
     };
     const Probe probes[] = {
-        {96, 64, ColorRGBA::magenta}, {160, 64, ColorRGBA::red},  // the two texels
-        {64, 32, ColorRGBA::magenta}, {191, 95, ColorRGBA::red},  // first and last pixel inside
-        {63, 32, ColorRGBA::black},   {192, 64, ColorRGBA::black}, {100, 31, ColorRGBA::black},
-        {100, 96, ColorRGBA::black},
+        {96, 64, ColorRGBA::magenta}, {160, 64, ColorRGBA::red}, // the two texels
+        {64, 32, ColorRGBA::magenta}, {191, 95, ColorRGBA::red}, // first and last pixel inside
+        {63, 32, ColorRGBA::black},   {192, 64, ColorRGBA::black},
+        {100, 31, ColorRGBA::black},  {100, 96, ColorRGBA::black},
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(vntest::colorNear(vntest::readPixel(p.x, p.y), p.expected)) << "at " << p.x << ", " << p.y;
+        EXPECT_TRUE(vntest::colorNear(vntest::readPixel(p.x, p.y), p.expected))
+            << "at " << p.x << ", " << p.y;
     vn::GLStateCache::deleteTexture(texture);
 }
 
@@ -201,7 +203,7 @@ TEST_P(RendererQueueingTest, ACustomCommandRunsBetweenTheBatchesBeforeAndAfterIt
         drawSolidRect(0, 0, 256, 256, vn::ColorRGBAF::green);
     };
     renderer_->addCommand(&custom);
-    addQuad(quadAt(96, 96, 64, 64, ColorRGBA::blue), white_);  // same material as the first quad
+    addQuad(quadAt(96, 96, 64, 64, ColorRGBA::blue), white_); // same material as the first quad
 
     const uint32_t counter = vn::drawCallCounter;
     renderer_->render();
@@ -229,8 +231,8 @@ TEST_P(RendererQueueingTest, AGroupCommandDrawsItsQueueInItsPlace)
     renderer_->render();
     EXPECT_EQ(calls(Call::drawElements), 3u);
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
-    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));  // group after red
-    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::blue));  // blue after group
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green)); // group after red
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::blue)); // blue after group
     EXPECT_EQ(renderer_->queuedCommandCount(group.queueId()), 0u);
 }
 
@@ -261,9 +263,9 @@ TEST_P(RendererQueueingTest, NestedGroupsResumeEachEnclosingQueueAfterTheirComma
 TEST_P(RendererQueueingTest, LowerDepthDrawsFirstAndEqualDepthKeepsTheOrderOfArrival)
 {
     addQuad(quadAt(0, 0, 128, 256, ColorRGBA::red), white_, 0);
-    addQuad(quadAt(0, 0, 128, 256, ColorRGBA::green), white_, -1);  // added later, drawn first
+    addQuad(quadAt(0, 0, 128, 256, ColorRGBA::green), white_, -1); // added later, drawn first
     addQuad(quadAt(128, 0, 128, 256, ColorRGBA::blue), white_, 3);
-    addQuad(quadAt(128, 0, 128, 256, ColorRGBA::yellow), white_, 3);  // same depth: later on top
+    addQuad(quadAt(128, 0, 128, 256, ColorRGBA::yellow), white_, 3); // same depth: later on top
     renderer_->render();
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(64, 128), ColorRGBA::red));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::yellow));
@@ -509,4 +511,4 @@ TEST_F(RendererTest, ACommandQueuedAgainAFrameLaterWithoutNewQuadsDrawsNothing)
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::black));
 }
 
-}  // namespace
+} // namespace

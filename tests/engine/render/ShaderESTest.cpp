@@ -28,8 +28,7 @@ struct ES2 {
     PFNGLGETATTRIBLOCATIONPROC getAttribLocation;
 };
 
-template <class F>
-void load(F& f, const char* name)
+template <class F> void load(F& f, const char* name)
 {
     f = reinterpret_cast<F>(glfwGetProcAddress(name));
 }
@@ -100,4 +99,4 @@ TEST(BuiltinShadersOnOpenGLES, EveryBuiltinProgramCompilesAndLinksOnAnES2Context
     // The window and context stay until the process ends (see GLTestContext.cpp on why).
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,7 @@ using vn::RefPtr;
 using vn::Texture2D;
 using vn::TextureCache;
 
-constexpr int maxFrames = 20000;  // with 1 ms sleeps: a stuck loader fails instead of hanging
+constexpr int maxFrames = 20000; // with 1 ms sleeps: a stuck loader fails instead of hanging
 
 // The first texel of the texture, read back from OpenGL.
 std::vector<uint8_t> firstTexel(Texture2D* texture)
@@ -48,12 +48,13 @@ protected:
         vntest::GLTest::SetUp();
         ASSERT_TRUE(dir_.ok());
         for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(vntest::writeSolidPng(dir_.file(name(i)), 4 + i, 4, static_cast<uint8_t>(50 * i), 7, 9));
+            ASSERT_TRUE(
+                vntest::writeSolidPng(dir_.file(name(i)), 4 + i, 4, static_cast<uint8_t>(50 * i), 7, 9));
     }
     void TearDown() override
     {
         director()->end();
-        director()->frameStep();  // a fresh director, cache and file utilities for the next test
+        director()->frameStep(); // a fresh director, cache and file utilities for the next test
     }
 
     static std::string name(int i) { return "tile" + std::to_string(i) + ".png"; }
@@ -111,7 +112,8 @@ TEST_F(TextureCaching, AMissingOrUndecodableFileGivesNullALogLineAndNoEntry)
 TEST_F(TextureCaching, ImagesAreCachedUnderTheirKeyUnchanged)
 {
     RefPtr<TextureCache> fresh = RefPtr<TextureCache>::adopt(new TextureCache(director()->scheduler()));
-    const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                               255, 255, 255, 255, 255, 255, 255, 255};
     RefPtr<vn::Image> image = RefPtr<vn::Image>::adopt(new vn::Image());
     ASSERT_TRUE(image->loadRaw(white, sizeof white, 2, 2, 8, false));
 
@@ -119,7 +121,8 @@ TEST_F(TextureCaching, ImagesAreCachedUnderTheirKeyUnchanged)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->referenceCount(), 2u) << "the cache's reference and one autoreleased for the caller";
     EXPECT_EQ(fresh->textureForKey("/vn_2x2_white_image"), texture);
-    EXPECT_EQ(fresh->addImageFromImage(nullptr, "/vn_2x2_white_image"), texture) << "a cached key needs no image";
+    EXPECT_EQ(fresh->addImageFromImage(nullptr, "/vn_2x2_white_image"), texture)
+        << "a cached key needs no image";
     EXPECT_EQ(fresh->description(), "<TextureCache | Number of textures = 1>");
 
     vn::ScopedLogCapture log;
@@ -135,7 +138,7 @@ TEST_F(TextureCaching, RemovalByKeyByTextureAndOfTheUnused)
     Texture2D* t[4];
     for (int i = 0; i < 4; ++i)
         ASSERT_NE(t[i] = fresh->addImage(dir_.file(name(i))), nullptr);
-    RefPtr<Texture2D> kept(t[2]);  // somebody still shows this one
+    RefPtr<Texture2D> kept(t[2]); // somebody still shows this one
     const GLuint keptName = t[2]->name();
 
     fresh->removeTextureForKey(dir_.file(name(0)));
@@ -165,7 +168,7 @@ TEST_F(TextureCaching, AsynchronousLoadsArriveInOrderOnePerFrameAndAFileIsDecode
         Texture2D* texture;
     };
     std::vector<Arrival> arrivals;
-    const std::vector<int> files = {0, 1, 0, 2, 0, 3, 1};  // tile0 three times, tile1 twice
+    const std::vector<int> files = {0, 1, 0, 2, 0, 3, 1}; // tile0 three times, tile1 twice
     const std::size_t before = cache()->asyncDecodeCount();
     for (std::size_t i = 0; i < files.size(); ++i) {
         cache()->addImageAsync(dir_.file(name(files[i])), [&arrivals, this, i](Texture2D* texture) {
@@ -310,23 +313,23 @@ TEST_F(TextureCaching, TheDirectorsPurgeEndsTheLoaderWithLoadsPending)
         ASSERT_TRUE(vntest::writeSolidPng(dir_.file("big" + std::to_string(i) + ".png"), 512, 512, 1, 2, 3));
     int callbacks = 0;
     for (int i = 0; i < 30; ++i)
-        cache()->addImageAsync(dir_.file("big" + std::to_string(i % 4) + ".png"), [&callbacks](Texture2D*) {
-            ++callbacks;
-        });
+        cache()->addImageAsync(dir_.file("big" + std::to_string(i % 4) + ".png"),
+                               [&callbacks](Texture2D*) { ++callbacks; });
     ASSERT_EQ(cache()->pendingCount(), 30);
 
     vn::ScopedLogCapture log;
     director()->end();
-    director()->frameStep();  // the purge: no frame is drawn, so nothing was handed over
+    director()->frameStep(); // the purge: no frame is drawn, so nothing was handed over
     EXPECT_FALSE(vn::Director::exists());
     EXPECT_TRUE(log.contains("TextureCache: loader stopped; 30 asynchronous loads dropped"));
     EXPECT_EQ(callbacks, 0);
 
     // The next director has a cache of its own that loads again.
     bool loaded = false;
-    director()->textureCache()->addImageAsync(dir_.file(name(0)), [&loaded](Texture2D* t) { loaded = t != nullptr; });
+    director()->textureCache()->addImageAsync(dir_.file(name(0)),
+                                              [&loaded](Texture2D* t) { loaded = t != nullptr; });
     ASSERT_TRUE(framesUntil([&] { return loaded; }));
     EXPECT_EQ(callbacks, 0);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ using vn::Texture2D;
 using vn::TextureCache;
 
 constexpr float frameSeconds = 1.0f / 60.0f;
-constexpr int maxFrames = 20000;  // about 20 s of 1 ms frames: a hung loader fails, it does not hang
+constexpr int maxFrames = 20000; // about 20 s of 1 ms frames: a hung loader fails, it does not hang
 
 struct Delivery {
     int request;
@@ -100,7 +100,7 @@ TEST_F(TextureLoaderTest, ManyLoadsCallBackOnTheMainThreadInRequestOrderAtMostOn
     files.push_back(dir_.file("missing.png"));
 
     vn::ScopedLogCapture log;
-    const int requests = 35;  // every file five times, interleaved
+    const int requests = 35; // every file five times, interleaved
     for (int i = 0; i < requests; ++i)
         cache_->addImageAsync(files[static_cast<std::size_t>(i) % files.size()], record(i));
     EXPECT_TRUE(cache_->isLoaderRunning());
@@ -115,9 +115,10 @@ TEST_F(TextureLoaderTest, ManyLoadsCallBackOnTheMainThreadInRequestOrderAtMostOn
         const Delivery& d = deliveries_[static_cast<std::size_t>(i)];
         EXPECT_EQ(d.request, i);
         EXPECT_EQ(d.thread, mainThread_);
-        EXPECT_EQ(d.texture, nullptr);  // no GL context here
+        EXPECT_EQ(d.texture, nullptr); // no GL context here
         if (i > 0) {
-            EXPECT_GT(d.frame, deliveries_[static_cast<std::size_t>(i) - 1].frame) << "two hand-overs in one frame";
+            EXPECT_GT(d.frame, deliveries_[static_cast<std::size_t>(i) - 1].frame)
+                << "two hand-overs in one frame";
         }
     }
     EXPECT_EQ(cache_->pendingCount(), 0);
@@ -126,7 +127,7 @@ TEST_F(TextureLoaderTest, ManyLoadsCallBackOnTheMainThreadInRequestOrderAtMostOn
     EXPECT_LE(cache_->asyncDecodeCount(), 30u);
     EXPECT_EQ(cache_->textureCount(), 0u);
 
-    cache_->stopLoader();  // the log sink is read only once the loader has ended
+    cache_->stopLoader(); // the log sink is read only once the loader has ended
     EXPECT_FALSE(cache_->isLoaderRunning());
     EXPECT_TRUE(log.contains("TextureCache: cannot read '" + files.back() + "'"));
     EXPECT_TRUE(log.contains("Texture2D: image of 4 x 4 not uploaded"));
@@ -149,7 +150,7 @@ TEST_F(TextureLoaderTest, StoppingWithLoadsPendingEndsTheThreadAndDropsThemWitho
     runFrames(5);
     EXPECT_TRUE(deliveries_.empty());
 
-    cache_->stopLoader();  // a second stop is harmless
+    cache_->stopLoader(); // a second stop is harmless
     // A later request starts a new loader and is answered.
     cache_->addImageAsync(files[0], record(100));
     EXPECT_TRUE(cache_->isLoaderRunning());
@@ -214,4 +215,4 @@ TEST_F(TextureLoaderTest, AnEmptyNameIsAnsweredAtOnceWithNull)
     EXPECT_TRUE(log.contains("TextureCache: addImageAsync needs a file name"));
 }
 
-}  // namespace
+} // namespace

@@ -74,10 +74,10 @@ TEST(PixelFormatTable, ListsEveryUploadableFormatWithItsGLFormats)
 
 TEST(PixelFormatConversion, GreyIsTheRoundedWeightedSumInIntegers)
 {
-    EXPECT_EQ(vn::greyOf(200, 100, 50), 124);  // 124700 / 1000
+    EXPECT_EQ(vn::greyOf(200, 100, 50), 124); // 124700 / 1000
     EXPECT_EQ(vn::greyOf(255, 255, 255), 255);
-    EXPECT_EQ(vn::greyOf(0, 0, 5), 1);  // 570 + 500 rounds up
-    EXPECT_EQ(vn::greyOf(0, 0, 4), 0);  // 456 + 500 does not
+    EXPECT_EQ(vn::greyOf(0, 0, 5), 1); // 570 + 500 rounds up
+    EXPECT_EQ(vn::greyOf(0, 0, 4), 0); // 456 + 500 does not
     EXPECT_EQ(vn::greyOf(1, 0, 0), 0);
     EXPECT_EQ(vn::greyOf(2, 0, 0), 1);
 }
@@ -95,25 +95,43 @@ struct ConversionCase {
 // clears it.
 const ConversionCase conversionCases[] = {
     // From RGBA8888
-    {"RGBA8888 to RGB888", PixelFormat::RGBA8888, {200, 100, 50, 128, 1, 2, 3, 4}, PixelFormat::RGB888,
+    {"RGBA8888 to RGB888",
+     PixelFormat::RGBA8888,
+     {200, 100, 50, 128, 1, 2, 3, 4},
+     PixelFormat::RGB888,
      {200, 100, 50, 1, 2, 3}},
-    {"RGBA8888 to RGB565", PixelFormat::RGBA8888, {200, 100, 50, 128, 255, 255, 255, 0}, PixelFormat::RGB565,
+    {"RGBA8888 to RGB565",
+     PixelFormat::RGBA8888,
+     {200, 100, 50, 128, 255, 255, 255, 0},
+     PixelFormat::RGB565,
      packed16({(25 << 11) | (25 << 5) | 6, 0xFFFF})},
     {"RGBA8888 to A8", PixelFormat::RGBA8888, {200, 100, 50, 128, 0, 0, 0, 7}, PixelFormat::A8, {128, 7}},
     {"RGBA8888 to I8", PixelFormat::RGBA8888, {200, 100, 50, 128, 0, 0, 5, 0}, PixelFormat::I8, {124, 1}},
     {"RGBA8888 to AI88", PixelFormat::RGBA8888, {200, 100, 50, 128}, PixelFormat::AI88, {124, 128}},
-    {"RGBA8888 to RGBA4444", PixelFormat::RGBA8888, {200, 100, 50, 128, 0x1F, 0x2F, 0x3F, 0x4F},
-     PixelFormat::RGBA4444, packed16({0xC638, 0x1234})},
-    {"RGBA8888 to RGB5A1", PixelFormat::RGBA8888, {200, 100, 50, 128, 255, 255, 255, 127}, PixelFormat::RGB5A1,
+    {"RGBA8888 to RGBA4444",
+     PixelFormat::RGBA8888,
+     {200, 100, 50, 128, 0x1F, 0x2F, 0x3F, 0x4F},
+     PixelFormat::RGBA4444,
+     packed16({0xC638, 0x1234})},
+    {"RGBA8888 to RGB5A1",
+     PixelFormat::RGBA8888,
+     {200, 100, 50, 128, 255, 255, 255, 127},
+     PixelFormat::RGB5A1,
      packed16({(25 << 11) | (12 << 6) | (6 << 1) | 1, 0xFFFE})},
     // From RGB888: no alpha, so alpha is 255 and the 5-5-5-1 bit is set
-    {"RGB888 to RGBA8888", PixelFormat::RGB888, {200, 100, 50, 9, 8, 7}, PixelFormat::RGBA8888,
+    {"RGB888 to RGBA8888",
+     PixelFormat::RGB888,
+     {200, 100, 50, 9, 8, 7},
+     PixelFormat::RGBA8888,
      {200, 100, 50, 255, 9, 8, 7, 255}},
     {"RGB888 to RGB565", PixelFormat::RGB888, {200, 100, 50}, PixelFormat::RGB565, packed16({0xCB26})},
     {"RGB888 to I8", PixelFormat::RGB888, {200, 100, 50, 255, 255, 255}, PixelFormat::I8, {124, 255}},
     {"RGB888 to AI88", PixelFormat::RGB888, {200, 100, 50}, PixelFormat::AI88, {124, 255}},
     {"RGB888 to RGBA4444", PixelFormat::RGB888, {200, 100, 50}, PixelFormat::RGBA4444, packed16({0xC63F})},
-    {"RGB888 to RGB5A1", PixelFormat::RGB888, {200, 100, 50, 0, 0, 0}, PixelFormat::RGB5A1,
+    {"RGB888 to RGB5A1",
+     PixelFormat::RGB888,
+     {200, 100, 50, 0, 0, 0},
+     PixelFormat::RGB5A1,
      packed16({0xCB0D, 0x0001})},
     // From I8: the grey goes to r, g and b
     {"I8 to RGBA8888", PixelFormat::I8, {124, 0}, PixelFormat::RGBA8888, {124, 124, 124, 255, 0, 0, 0, 255}},
@@ -121,15 +139,27 @@ const ConversionCase conversionCases[] = {
     {"I8 to RGB565", PixelFormat::I8, {124}, PixelFormat::RGB565, packed16({(15 << 11) | (31 << 5) | 15})},
     {"I8 to AI88", PixelFormat::I8, {124, 3}, PixelFormat::AI88, {124, 255, 3, 255}},
     {"I8 to RGBA4444", PixelFormat::I8, {124}, PixelFormat::RGBA4444, packed16({0x777F})},
-    {"I8 to RGB5A1", PixelFormat::I8, {124}, PixelFormat::RGB5A1, packed16({(15 << 11) | (15 << 6) | (15 << 1) | 1})},
+    {"I8 to RGB5A1",
+     PixelFormat::I8,
+     {124},
+     PixelFormat::RGB5A1,
+     packed16({(15 << 11) | (15 << 6) | (15 << 1) | 1})},
     // From AI88: grey byte first, then alpha
-    {"AI88 to RGBA8888", PixelFormat::AI88, {124, 128, 9, 0}, PixelFormat::RGBA8888, {124, 124, 124, 128, 9, 9, 9, 0}},
+    {"AI88 to RGBA8888",
+     PixelFormat::AI88,
+     {124, 128, 9, 0},
+     PixelFormat::RGBA8888,
+     {124, 124, 124, 128, 9, 9, 9, 0}},
     {"AI88 to RGB888", PixelFormat::AI88, {124, 128}, PixelFormat::RGB888, {124, 124, 124}},
     {"AI88 to RGB565", PixelFormat::AI88, {124, 128}, PixelFormat::RGB565, packed16({0x7BEF})},
     {"AI88 to A8", PixelFormat::AI88, {124, 128, 5, 6}, PixelFormat::A8, {128, 6}},
     {"AI88 to I8", PixelFormat::AI88, {124, 128, 5, 6}, PixelFormat::I8, {124, 5}},
     {"AI88 to RGBA4444", PixelFormat::AI88, {124, 128}, PixelFormat::RGBA4444, packed16({0x7778})},
-    {"AI88 to RGB5A1", PixelFormat::AI88, {124, 128, 124, 100}, PixelFormat::RGB5A1, packed16({0x7BDF, 0x7BDE})},
+    {"AI88 to RGB5A1",
+     PixelFormat::AI88,
+     {124, 128, 124, 100},
+     PixelFormat::RGB5A1,
+     packed16({0x7BDF, 0x7BDE})},
 };
 
 TEST(PixelFormatConversion, EachListedPairGivesTheHandComputedBytes)
@@ -149,13 +179,20 @@ TEST(PixelFormatConversion, PairsNotListedKeepThePixelsAndTheFormat)
         PixelFormat from, to;
     };
     const Kept kept[] = {
-        {PixelFormat::RGBA8888, PixelFormat::AUTO},     {PixelFormat::RGBA8888, PixelFormat::NONE},
-        {PixelFormat::RGBA8888, PixelFormat::RGBA8888}, {PixelFormat::RGBA8888, PixelFormat::BGRA8888},
-        {PixelFormat::RGBA8888, PixelFormat::S3TC_DXT1}, {PixelFormat::RGB888, PixelFormat::A8},
-        {PixelFormat::RGB888, PixelFormat::RGB888},     {PixelFormat::I8, PixelFormat::A8},
-        {PixelFormat::I8, PixelFormat::I8},             {PixelFormat::AI88, PixelFormat::AI88},
-        {PixelFormat::RGB565, PixelFormat::RGBA8888},   {PixelFormat::RGBA4444, PixelFormat::RGBA8888},
-        {PixelFormat::BGRA8888, PixelFormat::RGBA8888}, {PixelFormat::A8, PixelFormat::RGBA8888},
+        {PixelFormat::RGBA8888, PixelFormat::AUTO},
+        {PixelFormat::RGBA8888, PixelFormat::NONE},
+        {PixelFormat::RGBA8888, PixelFormat::RGBA8888},
+        {PixelFormat::RGBA8888, PixelFormat::BGRA8888},
+        {PixelFormat::RGBA8888, PixelFormat::S3TC_DXT1},
+        {PixelFormat::RGB888, PixelFormat::A8},
+        {PixelFormat::RGB888, PixelFormat::RGB888},
+        {PixelFormat::I8, PixelFormat::A8},
+        {PixelFormat::I8, PixelFormat::I8},
+        {PixelFormat::AI88, PixelFormat::AI88},
+        {PixelFormat::RGB565, PixelFormat::RGBA8888},
+        {PixelFormat::RGBA4444, PixelFormat::RGBA8888},
+        {PixelFormat::BGRA8888, PixelFormat::RGBA8888},
+        {PixelFormat::A8, PixelFormat::RGBA8888},
         {PixelFormat::S3TC_DXT5, PixelFormat::RGBA8888},
     };
     const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -170,7 +207,7 @@ TEST(PixelFormatConversion, PairsNotListedKeepThePixelsAndTheFormat)
 
 TEST(PixelFormatConversion, ABytesTailShorterThanAPixelIsNotRead)
 {
-    const Bytes pixels = {200, 100, 50, 128, 9, 9};  // one RGBA pixel and two stray bytes
+    const Bytes pixels = {200, 100, 50, 128, 9, 9}; // one RGBA pixel and two stray bytes
     std::vector<uint8_t> out;
     EXPECT_EQ(vn::convertPixels(pixels.data(), pixels.size(), PixelFormat::RGBA8888, PixelFormat::A8, out),
               PixelFormat::A8);
@@ -192,11 +229,13 @@ TEST(TextureDefaults, WithoutGatheredGLFactsNoImageIsUploaded)
     vn::RefPtr<vn::Texture2D> texture = vn::RefPtr<vn::Texture2D>::adopt(new vn::Texture2D());
     vn::ScopedLogCapture log;
     EXPECT_FALSE(texture->initFromImage(image.get()));
-    EXPECT_TRUE(log.contains("Texture2D: image of 1 x 1 not uploaded: the OpenGL facts are not gathered yet"));
+    EXPECT_TRUE(
+        log.contains("Texture2D: image of 1 x 1 not uploaded: the OpenGL facts are not gathered yet"));
     EXPECT_EQ(texture->name(), 0u);
     EXPECT_FALSE(texture->initFromImage(nullptr));
     EXPECT_TRUE(log.contains("Texture2D: no image to make a texture from"));
-    EXPECT_EQ(texture->description(), "<Texture2D | Name = 0 | Dimensions = 0 x 0 | Coordinates = (0.00, 0.00)>");
+    EXPECT_EQ(texture->description(),
+              "<Texture2D | Name = 0 | Dimensions = 0 x 0 | Coordinates = (0.00, 0.00)>");
 }
 
 // The director reads its texture settings when it is made; each purge ends one director.
@@ -210,7 +249,7 @@ TEST(TextureDefaults, TheDirectorTakesThemFromTheConfiguration)
     const Case cases[] = {
         {"rgba4444", PixelFormat::RGBA4444, true},
         {"rgba5551", PixelFormat::RGB5A1, false},
-        {"rgb565", PixelFormat::RGB5A1, true},  // not one of the three: left as it was
+        {"rgb565", PixelFormat::RGB5A1, true}, // not one of the three: left as it was
         {"rgba8888", PixelFormat::RGBA8888, false},
     };
     for (const Case& c : cases) {
@@ -222,7 +261,7 @@ TEST(TextureDefaults, TheDirectorTakesThemFromTheConfiguration)
         EXPECT_EQ(vn::Texture2D::pvrImagesPremultiplied(), c.premultiplied) << c.text;
         EXPECT_NE(director->textureCache(), nullptr);
         director->end();
-        director->frameStep();  // the purge: the configuration and the director go
+        director->frameStep(); // the purge: the configuration and the director go
         EXPECT_FALSE(vn::Director::exists());
     }
 }
@@ -236,4 +275,4 @@ TEST(TextureDefaults, WithoutConfigurationTheDirectorSelectsRGBA8888)
     director->frameStep();
 }
 
-}  // namespace
+} // namespace

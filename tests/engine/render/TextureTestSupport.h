@@ -40,4 +40,4 @@ inline bool writeSolidPng(const std::string& path, int width, int height, uint8_
     return writePng(path, width, height, PNG_COLOR_TYPE_RGBA, pixels);
 }
 
-}  // namespace vntest
+} // namespace vntest

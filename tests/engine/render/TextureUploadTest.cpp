@@ -71,7 +71,8 @@ private:
 RefPtr<Image> rawImage(int w, int h, const Bytes& rgba, bool premultiplied = false)
 {
     RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
-    EXPECT_TRUE(image->loadRaw(rgba.data(), static_cast<std::ptrdiff_t>(rgba.size()), w, h, 8, premultiplied));
+    EXPECT_TRUE(
+        image->loadRaw(rgba.data(), static_cast<std::ptrdiff_t>(rgba.size()), w, h, 8, premultiplied));
     return image;
 }
 
@@ -82,7 +83,10 @@ RefPtr<Image> decodedImage(const Bytes& file)
     return image;
 }
 
-RefPtr<Texture2D> newTexture() { return RefPtr<Texture2D>::adopt(new Texture2D()); }
+RefPtr<Texture2D> newTexture()
+{
+    return RefPtr<Texture2D>::adopt(new Texture2D());
+}
 
 // Level 0 of the texture in the given client format, rows packed without padding.
 Bytes readTexture(const Texture2D& texture, GLenum format, GLenum type, std::size_t bytes, int level = 0)
@@ -105,7 +109,8 @@ GLint texParameter(const Texture2D& texture, GLenum name)
 
 bool near(const ColorRGBA& a, const ColorRGBA& b, int tolerance = 1)
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 std::string text(const ColorRGBA& c)
@@ -126,7 +131,7 @@ protected:
         Texture2D::setDefaultPixelFormat(savedDefault_);
         Texture2D::setPVRImagesHavePremultipliedAlpha(savedPvr_);
         director()->end();
-        director()->frameStep();  // a fresh director for the next test
+        director()->frameStep(); // a fresh director for the next test
     }
 
     PixelFormat savedDefault_ = PixelFormat::AUTO;
@@ -140,7 +145,7 @@ TEST_F(TextureUpload, EachMainFormatIsDrawnWithItsConvertedTexels)
 {
     struct Case {
         PixelFormat format;
-        ColorRGBA expected[4];  // top left, top right, bottom left, bottom right
+        ColorRGBA expected[4]; // top left, top right, bottom left, bottom right
     };
     // 16-bit channels widen back to 8 bits as v * 255 / max: 25 of 31 -> 206, 25 of 63 ->
     // 101, 12 of 31 -> 99, 6 of 31 -> 49; nibbles n -> 17 n. Greys: 76, 150, 29, 124.
@@ -151,11 +156,13 @@ TEST_F(TextureUpload, EachMainFormatIsDrawnWithItsConvertedTexels)
         {PixelFormat::RGBA4444, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {204, 102, 51, 255}}},
         {PixelFormat::RGB5A1, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {206, 99, 49, 255}}},
         {PixelFormat::I8, {{76, 76, 76, 255}, {150, 150, 150, 255}, {29, 29, 29, 255}, {124, 124, 124, 255}}},
-        {PixelFormat::AI88, {{76, 76, 76, 255}, {150, 150, 150, 255}, {29, 29, 29, 255}, {124, 124, 124, 255}}},
+        {PixelFormat::AI88,
+         {{76, 76, 76, 255}, {150, 150, 150, 255}, {29, 29, 29, 255}, {124, 124, 124, 255}}},
     };
     for (const Case& c : cases) {
         RefPtr<Texture2D> texture = newTexture();
-        ASSERT_TRUE(texture->initFromImage(rawImage(2, 2, fourTexels).get(), c.format)) << vn::pixelFormatName(c.format);
+        ASSERT_TRUE(texture->initFromImage(rawImage(2, 2, fourTexels).get(), c.format))
+            << vn::pixelFormatName(c.format);
         EXPECT_EQ(texture->pixelFormat(), c.format);
         // Exact texels: the filter is the texture's own business, the test only samples.
         texture->bind();
@@ -173,8 +180,8 @@ TEST_F(TextureUpload, EachMainFormatIsDrawnWithItsConvertedTexels)
         const int probes[4][2] = {{116, 148}, {148, 148}, {116, 116}, {148, 116}};
         for (int i = 0; i < 4; ++i) {
             const ColorRGBA got = frame.pixel(probes[i][0], probes[i][1]);
-            EXPECT_TRUE(near(got, c.expected[i]))
-                << vn::pixelFormatName(c.format) << " texel " << i << ": " << text(got) << " for " << text(c.expected[i]);
+            EXPECT_TRUE(near(got, c.expected[i])) << vn::pixelFormatName(c.format) << " texel " << i << ": "
+                                                  << text(got) << " for " << text(c.expected[i]);
         }
         EXPECT_EQ(frame.pixel(90, 90), ColorRGBA::black);
     }
@@ -182,13 +189,13 @@ TEST_F(TextureUpload, EachMainFormatIsDrawnWithItsConvertedTexels)
 
 TEST_F(TextureUpload, TheTextureHoldsExactlyTheConvertedBytes)
 {
-    const PixelFormat formats[] = {PixelFormat::RGBA8888, PixelFormat::RGB888,   PixelFormat::RGB565,
-                                   PixelFormat::RGBA4444, PixelFormat::RGB5A1,   PixelFormat::A8,
+    const PixelFormat formats[] = {PixelFormat::RGBA8888, PixelFormat::RGB888, PixelFormat::RGB565,
+                                   PixelFormat::RGBA4444, PixelFormat::RGB5A1, PixelFormat::A8,
                                    PixelFormat::I8,       PixelFormat::AI88};
     for (PixelFormat format : formats) {
         std::vector<uint8_t> expected;
-        if (vn::convertPixels(fourTexels.data(), fourTexels.size(), PixelFormat::RGBA8888, format, expected) !=
-            format)
+        if (vn::convertPixels(fourTexels.data(), fourTexels.size(), PixelFormat::RGBA8888, format,
+                              expected) != format)
             expected = fourTexels;
         RefPtr<Texture2D> texture = newTexture();
         ASSERT_TRUE(texture->initFromImage(rawImage(2, 2, fourTexels).get(), format));
@@ -222,7 +229,8 @@ TEST_F(TextureUpload, PngFilesBecomeTexturesOfTheirOwnOrTheDefaultFormat)
     // 1 x 1 with alpha: RGBA8888, not premultiplied.
     RefPtr<Texture2D> rgba = newTexture();
     ASSERT_TRUE(rgba->initFromImage(
-        decodedImage(vntest::encodePng(vntest::pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40}))).get()));
+        decodedImage(vntest::encodePng(vntest::pngPicture(1, 1, PNG_COLOR_TYPE_RGBA, 8, {10, 20, 30, 40})))
+            .get()));
     EXPECT_EQ(rgba->pixelFormat(), PixelFormat::RGBA8888);
     EXPECT_FALSE(rgba->hasPremultipliedAlpha());
     EXPECT_EQ(readTexture(*rgba, GL_RGBA, GL_UNSIGNED_BYTE, 4), Bytes({10, 20, 30, 40}));
@@ -248,7 +256,7 @@ TEST_F(TextureUpload, RowsOfEveryWidthUploadWithTheLargestAlignmentDividingThem)
     Texture2D::setDefaultPixelFormat(PixelFormat::AUTO);
     struct Case {
         int width;
-        GLint alignment;  // RGB888 rows of 3 x width bytes
+        GLint alignment; // RGB888 rows of 3 x width bytes
     };
     const Case cases[] = {{1, 1}, {2, 2}, {3, 1}, {4, 4}, {5, 1}, {6, 2}, {8, 8}, {16, 8}};
     for (const Case& c : cases) {
@@ -258,7 +266,8 @@ TEST_F(TextureUpload, RowsOfEveryWidthUploadWithTheLargestAlignmentDividingThem)
             rgb.push_back(static_cast<uint8_t>(i * 7 + 1));
         RefPtr<Texture2D> texture = newTexture();
         ASSERT_TRUE(texture->initFromImage(
-            decodedImage(vntest::encodePng(vntest::pngPicture(c.width, height, PNG_COLOR_TYPE_RGB, 8, rgb))).get()));
+            decodedImage(vntest::encodePng(vntest::pngPicture(c.width, height, PNG_COLOR_TYPE_RGB, 8, rgb)))
+                .get()));
         ASSERT_EQ(texture->pixelFormat(), PixelFormat::RGB888);
         GLint alignment = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -273,7 +282,7 @@ TEST_F(TextureUpload, ThePremultipliedFlagComesFromTheImageOrForPvrV2FromTheSett
     ASSERT_TRUE(own->initFromImage(rawImage(2, 2, fourTexels, true).get()));
     EXPECT_TRUE(own->hasPremultipliedAlpha());
 
-    const Bytes pvr = vntest::pvr2(2, 2, 0x12, fourTexels);  // RGBA8888, no flag of its own
+    const Bytes pvr = vntest::pvr2(2, 2, 0x12, fourTexels); // RGBA8888, no flag of its own
     for (bool setting : {true, false}) {
         Texture2D::setPVRImagesHavePremultipliedAlpha(setting);
         RefPtr<Image> image = decodedImage(pvr);
@@ -345,7 +354,7 @@ TEST_F(TextureUpload, AFreshTextureKnowsItsSizeCoordinatesProgramAndSampling)
     EXPECT_EQ(texture->pixelsWide(), 2);
     EXPECT_EQ(texture->pixelsHigh(), 2);
     EXPECT_EQ(texture->contentSizeInPixels(), vn::Size(2, 2));
-    EXPECT_EQ(texture->contentSize(), vn::Size(2, 2));  // content scale factor 1
+    EXPECT_EQ(texture->contentSize(), vn::Size(2, 2)); // content scale factor 1
     EXPECT_EQ(texture->maxS(), 1.0f);
     EXPECT_EQ(texture->maxT(), 1.0f);
     EXPECT_FALSE(texture->hasMipmaps());
@@ -367,7 +376,7 @@ TEST_F(TextureUpload, FilteringAndWrappingAreTheTexturesOwnAndShowInThePicture)
     vn::Scene* scene = vn::Scene::create();
     scene->addChild(TextureQuad::create(texture.get(), 100, 100, 64, 32));
     director()->startWithScene(scene);
-    director()->setProjection(vn::Projection::twoD);  // pixel-exact: texel edges on pixel edges
+    director()->setProjection(vn::Projection::twoD); // pixel-exact: texel edges on pixel edges
     const auto sharp = [&] {
         const vntest::FrameImage frame = renderFrames(1);
         return frame.pixel(131, 116) == ColorRGBA::red && frame.pixel(132, 116) == ColorRGBA::blue;
@@ -402,7 +411,7 @@ TEST_F(TextureUpload, FilteringAndWrappingAreTheTexturesOwnAndShowInThePicture)
 
     texture->setAntiAliasTexParameters();
     EXPECT_EQ(texParameter(*texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT);  // the wrapping stays
+    EXPECT_EQ(texParameter(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT); // the wrapping stays
     EXPECT_FALSE(sharp());
 }
 
@@ -445,7 +454,8 @@ TEST_F(TextureUpload, CompressedLevelsUploadAsTheyAreWhereSupportedAndAreRefused
     ASSERT_EQ(image->renderFormat(), PixelFormat::S3TC_DXT1);
     ASSERT_EQ(image->mipmapCount(), 4);
     RefPtr<Texture2D> texture = newTexture();
-    ASSERT_TRUE(texture->initFromImage(image.get(), PixelFormat::RGB565)) << "compressed data is never converted";
+    ASSERT_TRUE(texture->initFromImage(image.get(), PixelFormat::RGB565))
+        << "compressed data is never converted";
     EXPECT_EQ(texture->pixelFormat(), PixelFormat::S3TC_DXT1);
     EXPECT_TRUE(texture->hasMipmaps());
     EXPECT_EQ(texParameter(*texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
@@ -481,21 +491,34 @@ TEST_F(TextureUpload, WhatCannotBeUploadedIsRefusedWithALogLineAndNoTexture)
         bool (*attempt)(Texture2D&, vn::MipmapInfo&);
     };
     const Case cases[] = {
-        {"Texture2D: no image to make a texture from", [](Texture2D& t, vn::MipmapInfo&) { return t.initFromImage(nullptr); }},
+        {"Texture2D: no image to make a texture from",
+         [](Texture2D& t, vn::MipmapInfo&) { return t.initFromImage(nullptr); }},
         {"Texture2D: the image holds no pixels",
-         [](Texture2D& t, vn::MipmapInfo&) { return t.initFromImage(RefPtr<Image>::adopt(new Image()).get()); }},
+         [](Texture2D& t, vn::MipmapInfo&) {
+             return t.initFromImage(RefPtr<Image>::adopt(new Image()).get());
+         }},
         {"Texture2D: 0 mipmap levels cannot be uploaded",
-         [](Texture2D& t, vn::MipmapInfo& l) { return t.initFromMipmaps(&l, 0, PixelFormat::RGBA8888, 2, 2); }},
+         [](Texture2D& t, vn::MipmapInfo& l) {
+             return t.initFromMipmaps(&l, 0, PixelFormat::RGBA8888, 2, 2);
+         }},
         {"Texture2D: 17 mipmap levels cannot be uploaded",
-         [](Texture2D& t, vn::MipmapInfo& l) { return t.initFromMipmaps(&l, 17, PixelFormat::RGBA8888, 2, 2); }},
+         [](Texture2D& t, vn::MipmapInfo& l) {
+             return t.initFromMipmaps(&l, 17, PixelFormat::RGBA8888, 2, 2);
+         }},
         {"Texture2D: pixel format ATC_RGB cannot become a texture",
-         [](Texture2D& t, vn::MipmapInfo& l) { return t.initFromMipmaps(&l, 1, PixelFormat::ATC_RGB, 4, 4); }},
+         [](Texture2D& t, vn::MipmapInfo& l) {
+             return t.initFromMipmaps(&l, 1, PixelFormat::ATC_RGB, 4, 4);
+         }},
         {"Texture2D: pixel format AUTO cannot become a texture",
          [](Texture2D& t, vn::MipmapInfo& l) { return t.initFromMipmaps(&l, 1, PixelFormat::AUTO, 2, 2); }},
         {"Texture2D: a texture of 0 x 2 pixels cannot be made",
-         [](Texture2D& t, vn::MipmapInfo& l) { return t.initFromMipmaps(&l, 1, PixelFormat::RGBA8888, 0, 2); }},
+         [](Texture2D& t, vn::MipmapInfo& l) {
+             return t.initFromMipmaps(&l, 1, PixelFormat::RGBA8888, 0, 2);
+         }},
         {"Texture2D: mipmap level 0 of 8 x 8 RGBA8888 pixels needs 256 bytes, 64 given",
-         [](Texture2D& t, vn::MipmapInfo& l) { return t.initFromMipmaps(&l, 1, PixelFormat::RGBA8888, 8, 8); }},
+         [](Texture2D& t, vn::MipmapInfo& l) {
+             return t.initFromMipmaps(&l, 1, PixelFormat::RGBA8888, 8, 8);
+         }},
         {"Texture2D: raw pixels must be uncompressed, not S3TC_DXT1",
          [](Texture2D& t, vn::MipmapInfo& l) {
              return t.initFromData(l.address, 8, PixelFormat::S3TC_DXT1, 4, 4, vn::Size(4, 4));
@@ -560,4 +583,4 @@ TEST_F(TextureUpload, TheLastReleaseDeletesTheGLTextureThroughTheStateCache)
     EXPECT_FALSE(glIsTexture(first));
 }
 
-}  // namespace
+} // namespace

@@ -35,14 +35,12 @@ protected:
     void TearDown() override { AutoreleasePoolStack::destroy(); }
 };
 
-template <class T>
-bool is(Action* action)
+template <class T> bool is(Action* action)
 {
     return dynamic_cast<T*>(action) != nullptr;
 }
 
-template <class Ease>
-ActionEase* make(ActionInterval* inner)
+template <class Ease> ActionEase* make(ActionInterval* inner)
 {
     return Ease::create(inner);
 }
@@ -60,24 +58,62 @@ struct CurveCase {
 // Values worked out from the curves' definitions (period 0.3 for the elastic ones).
 const CurveCase curveCases[] = {
     {"ActionEase", make<ActionEase>, {{0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}}},
-    {"EaseExponentialIn", make<EaseExponentialIn>, {{0.0f, 0.0000000f}, {0.25f, 0.0045243f}, {0.5f, 0.0302500f}, {0.65f, 0.0873883f}, {1.0f, 0.9990000f}}},
-    {"EaseExponentialOut", make<EaseExponentialOut>, {{0.0f, 0.0000000f}, {0.25f, 0.8232233f}, {0.5f, 0.9687500f}, {0.65f, 0.9889515f}, {1.0f, 1.0000000f}}},
-    {"EaseExponentialInOut", make<EaseExponentialInOut>, {{0.0f, 0.0004883f}, {0.25f, 0.0156250f}, {0.5f, 0.5000000f}, {0.65f, 0.9375000f}, {1.0f, 0.9995117f}}},
-    {"EaseSineIn", make<EaseSineIn>, {{0.0f, 0.0000000f}, {0.25f, 0.0761205f}, {0.5f, 0.2928932f}, {0.65f, 0.4775015f}, {1.0f, 1.0000001f}}},
-    {"EaseSineOut", make<EaseSineOut>, {{0.0f, 0.0000000f}, {0.25f, 0.3826834f}, {0.5f, 0.7071068f}, {0.65f, 0.8526402f}, {1.0f, 1.0000000f}}},
-    {"EaseSineInOut", make<EaseSineInOut>, {{0.0f, 0.0000000f}, {0.25f, 0.1464466f}, {0.5f, 0.5000000f}, {0.65f, 0.7269953f}, {1.0f, 1.0000000f}}},
-    {"EaseBackIn", make<EaseBackIn>, {{0.0f, 0.0000000f}, {0.25f, -0.0641366f}, {0.5f, -0.0876975f}, {0.65f, 0.0230039f}, {1.0f, 1.0000000f}}},
-    {"EaseBackOut", make<EaseBackOut>, {{0.0f, 0.0000000f}, {0.25f, 0.8174097f}, {0.5f, 1.0876975f}, {0.65f, 1.0926133f}, {1.0f, 1.0000000f}}},
-    {"EaseBackInOut", make<EaseBackInOut>, {{0.0f, 0.0000000f}, {0.25f, -0.0996818f}, {0.5f, 0.5000000f}, {0.65f, 1.0192258f}, {1.0f, 1.0000000f}}},
-    {"EaseElasticIn", make<EaseElasticIn>, {{0.0f, 0.0000000f}, {0.25f, -0.0055243f}, {0.5f, -0.0156250f}, {0.65f, 0.0441942f}, {1.0f, 1.0000000f}}},
-    {"EaseElasticOut", make<EaseElasticOut>, {{0.0f, 0.0000000f}, {0.25f, 0.9116116f}, {0.5f, 1.0156250f}, {0.65f, 0.9944757f}, {1.0f, 1.0000000f}}},
-    {"EaseElasticInOut", make<EaseElasticInOut>, {{0.0f, 0.0000000f}, {0.25f, -0.0078125f}, {0.5f, 0.5000000f}, {0.65f, 0.9375000f}, {1.0f, 1.0000000f}}},
-    {"EaseBounceIn", make<EaseBounceIn>, {{0.0f, -0.0000000f}, {0.25f, 0.0273438f}, {0.5f, 0.2343750f}, {0.65f, 0.0735938f}, {1.0f, 1.0000000f}}},
-    {"EaseBounceOut", make<EaseBounceOut>, {{0.0f, 0.0000000f}, {0.25f, 0.4726562f}, {0.5f, 0.7656250f}, {0.65f, 0.8326562f}, {1.0f, 1.0000000f}}},
-    {"EaseBounceInOut", make<EaseBounceInOut>, {{0.0f, -0.0000000f}, {0.25f, 0.1171875f}, {0.5f, 0.5000000f}, {0.65f, 0.8403125f}, {1.0f, 1.0000000f}}},
+    {"EaseExponentialIn",
+     make<EaseExponentialIn>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.0045243f}, {0.5f, 0.0302500f}, {0.65f, 0.0873883f}, {1.0f, 0.9990000f}}},
+    {"EaseExponentialOut",
+     make<EaseExponentialOut>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.8232233f}, {0.5f, 0.9687500f}, {0.65f, 0.9889515f}, {1.0f, 1.0000000f}}},
+    {"EaseExponentialInOut",
+     make<EaseExponentialInOut>,
+     {{0.0f, 0.0004883f}, {0.25f, 0.0156250f}, {0.5f, 0.5000000f}, {0.65f, 0.9375000f}, {1.0f, 0.9995117f}}},
+    {"EaseSineIn",
+     make<EaseSineIn>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.0761205f}, {0.5f, 0.2928932f}, {0.65f, 0.4775015f}, {1.0f, 1.0000001f}}},
+    {"EaseSineOut",
+     make<EaseSineOut>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.3826834f}, {0.5f, 0.7071068f}, {0.65f, 0.8526402f}, {1.0f, 1.0000000f}}},
+    {"EaseSineInOut",
+     make<EaseSineInOut>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.1464466f}, {0.5f, 0.5000000f}, {0.65f, 0.7269953f}, {1.0f, 1.0000000f}}},
+    {"EaseBackIn",
+     make<EaseBackIn>,
+     {{0.0f, 0.0000000f},
+      {0.25f, -0.0641366f},
+      {0.5f, -0.0876975f},
+      {0.65f, 0.0230039f},
+      {1.0f, 1.0000000f}}},
+    {"EaseBackOut",
+     make<EaseBackOut>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.8174097f}, {0.5f, 1.0876975f}, {0.65f, 1.0926133f}, {1.0f, 1.0000000f}}},
+    {"EaseBackInOut",
+     make<EaseBackInOut>,
+     {{0.0f, 0.0000000f}, {0.25f, -0.0996818f}, {0.5f, 0.5000000f}, {0.65f, 1.0192258f}, {1.0f, 1.0000000f}}},
+    {"EaseElasticIn",
+     make<EaseElasticIn>,
+     {{0.0f, 0.0000000f},
+      {0.25f, -0.0055243f},
+      {0.5f, -0.0156250f},
+      {0.65f, 0.0441942f},
+      {1.0f, 1.0000000f}}},
+    {"EaseElasticOut",
+     make<EaseElasticOut>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.9116116f}, {0.5f, 1.0156250f}, {0.65f, 0.9944757f}, {1.0f, 1.0000000f}}},
+    {"EaseElasticInOut",
+     make<EaseElasticInOut>,
+     {{0.0f, 0.0000000f}, {0.25f, -0.0078125f}, {0.5f, 0.5000000f}, {0.65f, 0.9375000f}, {1.0f, 1.0000000f}}},
+    {"EaseBounceIn",
+     make<EaseBounceIn>,
+     {{0.0f, -0.0000000f}, {0.25f, 0.0273438f}, {0.5f, 0.2343750f}, {0.65f, 0.0735938f}, {1.0f, 1.0000000f}}},
+    {"EaseBounceOut",
+     make<EaseBounceOut>,
+     {{0.0f, 0.0000000f}, {0.25f, 0.4726562f}, {0.5f, 0.7656250f}, {0.65f, 0.8326562f}, {1.0f, 1.0000000f}}},
+    {"EaseBounceInOut",
+     make<EaseBounceInOut>,
+     {{0.0f, -0.0000000f}, {0.25f, 0.1171875f}, {0.5f, 0.5000000f}, {0.65f, 0.8403125f}, {1.0f, 1.0000000f}}},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(EaseCurveTest, EachEaseHandsItsCurveToTheInnerAction)
 {
@@ -104,7 +140,7 @@ TEST_F(EaseCurveTest, ElasticPeriodsAreKeptAndZeroIsHandled)
     auto* inOut = EaseElasticInOut::create(probe, 0.0f);
     inOut->update(0.3f);
     EXPECT_NEAR(probe->seen.back(), 0.0239389f, 2e-6f);
-    EXPECT_FLOAT_EQ(inOut->period(), 0.45f);  // stored by the first update
+    EXPECT_FLOAT_EQ(inOut->period(), 0.45f); // stored by the first update
 
     auto* in = EaseElasticIn::create(ProgressProbe::create(1.0f), 0.6f);
     auto* reversed = dynamic_cast<EaseElasticOut*>(in->reverse());

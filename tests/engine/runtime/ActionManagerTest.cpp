@@ -36,7 +36,7 @@ public:
         ++updates;
         if (onUpdate)
             onUpdate(this);
-        ++updatesFinished;  // the hook returned into a live object
+        ++updatesFinished; // the hook returned into a live object
     }
     Hook* clone() const override { return create(duration_, onUpdate); }
     Hook* reverse() const override { return create(duration_, onUpdate); }
@@ -69,26 +69,26 @@ protected:
     Node* node = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ActionManagerTest, ActionsPauseAndResumeWithTheirNode)
 {
     Scene* scene = Scene::create();
     director->startWithScene(scene);
     director->frameStep();
-    ActionManager* nodes = director->actionManager();  // the one nodes forward to
+    ActionManager* nodes = director->actionManager(); // the one nodes forward to
 
-    node->runAction(MoveBy::create(1.0f, Point(10, 0)));  // not running: starts paused
+    node->runAction(MoveBy::create(1.0f, Point(10, 0))); // not running: starts paused
     nodes->update(0.5f);
     nodes->update(0.5f);
     EXPECT_FLOAT_EQ(node->positionX(), 0.0f);
 
-    scene->addChild(node);  // enters: resumed
-    nodes->update(0.5f);    // its first tick
+    scene->addChild(node); // enters: resumed
+    nodes->update(0.5f);   // its first tick
     nodes->update(0.5f);
     EXPECT_FLOAT_EQ(node->positionX(), 5.0f);
 
-    node->removeFromParentWithCleanup(false);  // leaves: paused, not dropped
+    node->removeFromParentWithCleanup(false); // leaves: paused, not dropped
     nodes->update(0.5f);
     EXPECT_FLOAT_EQ(node->positionX(), 5.0f);
     EXPECT_EQ(nodes->runningActionCount(node), 1u);
@@ -99,7 +99,7 @@ TEST_F(ActionManagerTest, ActionsPauseAndResumeWithTheirNode)
     EXPECT_EQ(nodes->runningActionCount(node), 0u);
 
     node->runAction(MoveBy::create(1.0f, Point(10, 0)));
-    node->cleanup();  // drops them for good
+    node->cleanup(); // drops them for good
     EXPECT_EQ(nodes->runningActionCount(node), 0u);
     node->removeFromParent();
 }
@@ -111,8 +111,8 @@ TEST_F(ActionManagerTest, AnActionStoppedFromInsideAnothersUpdateIsNotSteppedAga
     Hook* bystander = Hook::create(10.0f);
     Hook* killer = Hook::create(10.0f, [&](Hook* self) {
         if (self->updates == 2) {
-            manager->removeAction(earlier);  // before the killer in the array
-            manager->removeAction(later);    // after it: not stepped this frame
+            manager->removeAction(earlier); // before the killer in the array
+            manager->removeAction(later);   // after it: not stepped this frame
         }
     });
     for (Hook* h : {earlier, killer, later, bystander})
@@ -121,7 +121,7 @@ TEST_F(ActionManagerTest, AnActionStoppedFromInsideAnothersUpdateIsNotSteppedAga
     manager->update(0.1f);
     manager->update(0.1f);
     EXPECT_EQ(later->updates, 1);
-    EXPECT_EQ(bystander->updates, 2);  // the index moved back with the removal: no skip
+    EXPECT_EQ(bystander->updates, 2); // the index moved back with the removal: no skip
     manager->update(0.1f);
     EXPECT_EQ(earlier->updates, 2);
     EXPECT_EQ(later->updates, 1);
@@ -146,14 +146,14 @@ TEST_F(ActionManagerTest, AnActionThatRemovesItselfOrItsNodesActionsFinishesItsS
         manager->addAction(hook, node, false);
         manager->addAction(Hook::create(10.0f), node, false);
         const uint32_t nodeRefs = node->referenceCount();
-        AutoreleasePoolStack::instance().pop();  // the manager's is now the only reference
+        AutoreleasePoolStack::instance().pop(); // the manager's is now the only reference
 
-        manager->update(0.1f);  // Hook::update still touches itself after the hook returns
+        manager->update(0.1f); // Hook::update still touches itself after the hook returns
         EXPECT_TRUE(aliveAfterRemoval);
-        EXPECT_TRUE(died);  // released once its step was over
+        EXPECT_TRUE(died); // released once its step was over
         EXPECT_EQ(manager->runningActionCount(node), wholeNode ? 0u : 1u);
         if (wholeNode) {
-            EXPECT_EQ(node->referenceCount(), nodeRefs - 1);  // the entry let go of the node
+            EXPECT_EQ(node->referenceCount(), nodeRefs - 1); // the entry let go of the node
         }
         manager->removeTargetActions(node);
     }
@@ -171,7 +171,7 @@ TEST_F(ActionManagerTest, FinishedActionsAndTagsAreRemovedAndTheNodeReleased)
     EXPECT_EQ(manager->actionByTag(8, node), nullptr);
 
     manager->update(0.0f);
-    manager->update(0.25f);  // the delay is done and removed
+    manager->update(0.25f); // the delay is done and removed
     EXPECT_EQ(manager->runningActionCount(node), 1u);
     manager->removeActionByTag(7, node);
     EXPECT_EQ(manager->runningActionCount(node), 0u);
@@ -187,15 +187,16 @@ TEST_F(ActionManagerTest, FinishedActionsAndTagsAreRemovedAndTheNodeReleased)
 TEST_F(ActionManagerTest, AnActionAddedDuringAnUpdateStartsInThatFrame)
 {
     Hook* added = nullptr;
-    manager->addAction(Hook::create(10.0f, [&](Hook* self) {
-                           if (self->updates == 1) {
-                               added = Hook::create(10.0f);
-                               manager->addAction(added, node, false);
-                           }
-                       }),
+    manager->addAction(Hook::create(10.0f,
+                                    [&](Hook* self) {
+                                        if (self->updates == 1) {
+                                            added = Hook::create(10.0f);
+                                            manager->addAction(added, node, false);
+                                        }
+                                    }),
                        node, false);
     manager->update(0.1f);
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->updates, 1);  // the array's length is read again on every pass
+    EXPECT_EQ(added->updates, 1); // the array's length is read again on every pass
     EXPECT_EQ(manager->runningActionCount(node), 2u);
 }

@@ -56,18 +56,18 @@ void expectPoint(const Point& actual, float x, float y)
     EXPECT_NEAR(actual.y, y, 1e-4f);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ActionTest, AnIntervalIgnoresTheFirstFrameAndEndsWhenTheTimeIsUsedUp)
 {
     start(MoveBy::create(1.0f, Point(10, 0)));
-    frames({0.5f});  // first tick: t = 0
+    frames({0.5f}); // first tick: t = 0
     expectPoint(node->position(), 0, 0);
     frames({0.25f});
     expectPoint(node->position(), 2.5f, 0);
     frames({0.5f, 0.25f});
     expectPoint(node->position(), 10, 0);
-    EXPECT_EQ(manager->runningActionCount(node), 0u);  // done and removed
+    EXPECT_EQ(manager->runningActionCount(node), 0u); // done and removed
 }
 
 TEST_F(ActionTest, AZeroDurationActionRunsToItsEndOnItsSecondStep)
@@ -88,7 +88,7 @@ TEST_F(ActionTest, MoveByAddsUpWithMovesMadeByOthers)
     start(MoveBy::create(1.0f, Point(10, 0)));
     frames({0.0f, 0.5f});
     expectPoint(node->position(), 5, 0);
-    node->setPosition(Point(5, 100));  // someone else moves the node meanwhile
+    node->setPosition(Point(5, 100)); // someone else moves the node meanwhile
     frames({0.5f});
     expectPoint(node->position(), 10, 100);
 }
@@ -105,8 +105,8 @@ TEST_F(ActionTest, MoveToReachesItsTargetAndItsReverseUndoesTheLastStart)
     MoveBy* after = move->reverse();
     move->release();
 
-    start(before);  // delta (0,0): the move-to had not started when it was reversed
-    start(after);   // delta (-20, -40)
+    start(before); // delta (0,0): the move-to had not started when it was reversed
+    start(after);  // delta (-20, -40)
     frames({0.0f, 1.0f});
     expectPoint(node->position(), 10, 10);
 }
@@ -118,13 +118,13 @@ TEST_F(ActionTest, RotateToTurnsTheShortWayRound)
     frames({0.0f, 0.5f});
     EXPECT_NEAR(node->rotationX(), 360.0f, 1e-3f);
     frames({0.5f});
-    EXPECT_NEAR(node->rotationX(), 370.0f, 1e-3f);  // +20, not -340
+    EXPECT_NEAR(node->rotationX(), 370.0f, 1e-3f); // +20, not -340
     EXPECT_NEAR(node->rotationY(), 370.0f, 1e-3f);
 
     node->setRotation(-170.0f);
     start(RotateTo::create(1.0f, 170.0f));
     frames({0.0f, 1.0f});
-    EXPECT_NEAR(node->rotationX(), -190.0f, 1e-3f);  // -20 through -180
+    EXPECT_NEAR(node->rotationX(), -190.0f, 1e-3f); // -20 through -180
 }
 
 TEST_F(ActionTest, RotateScaleFadeAndTintFollowTheProgress)
@@ -140,7 +140,7 @@ TEST_F(ActionTest, RotateScaleFadeAndTintFollowTheProgress)
     EXPECT_NEAR(node->rotationY(), -5.0f, 1e-4f);
     EXPECT_NEAR(node->scaleX(), 2.0f, 1e-5f);
     EXPECT_NEAR(node->scaleY(), 0.75f, 1e-5f);
-    EXPECT_EQ(node->opacity(), 127);  // 127.5 truncated
+    EXPECT_EQ(node->opacity(), 127); // 127.5 truncated
     EXPECT_EQ(node->color(), (ColorRGB{127, 177, 227}));
 }
 
@@ -149,7 +149,7 @@ TEST_F(ActionTest, ASequenceCarriesAnOvershootIntoTheNextAction)
     start(Sequence::create(MoveBy::create(1.0f, Point(10, 0)), MoveBy::create(1.0f, Point(0, 10)), nullptr));
     frames({0.0f, 0.6f});
     expectPoint(node->position(), 6, 0);
-    frames({0.6f});  // 1.2 s: the first ends at 1 s, the second has run 0.2 s
+    frames({0.6f}); // 1.2 s: the first ends at 1 s, the second has run 0.2 s
     expectPoint(node->position(), 10, 2);
     frames({0.9f});
     expectPoint(node->position(), 10, 10);
@@ -188,16 +188,17 @@ TEST_F(ActionTest, ASequenceOfOneActionEndsWithANoOp)
 
 TEST_F(ActionTest, ASpawnLastsAsLongAsItsLongestPart)
 {
-    Spawn* spawn = Spawn::create(MoveBy::create(1.0f, Point(10, 0)), MoveBy::create(2.0f, Point(0, 20)), nullptr);
+    Spawn* spawn =
+        Spawn::create(MoveBy::create(1.0f, Point(10, 0)), MoveBy::create(2.0f, Point(0, 20)), nullptr);
     ASSERT_NE(spawn, nullptr);
     EXPECT_FLOAT_EQ(spawn->duration(), 2.0f);
     start(spawn);
     frames({0.0f, 0.5f});
     expectPoint(node->position(), 5, 5);
     frames({0.5f});
-    expectPoint(node->position(), 10, 10);  // the 1 s part has reached its end...
+    expectPoint(node->position(), 10, 10); // the 1 s part has reached its end...
     frames({0.5f});
-    expectPoint(node->position(), 10, 15);  // ...and stays there
+    expectPoint(node->position(), 10, 15); // ...and stays there
     frames({0.5f});
     expectPoint(node->position(), 10, 20);
     EXPECT_EQ(manager->runningActionCount(node), 0u);
@@ -212,7 +213,7 @@ TEST_F(ActionTest, RepeatRunsItsActionTheGivenNumberOfTimes)
     start(repeat);
     frames({0.0f, 0.5f});
     expectPoint(node->position(), 5, 0);
-    frames({2.0f});  // a long frame: ends round two inside it
+    frames({2.0f}); // a long frame: ends round two inside it
     expectPoint(node->position(), 25, 0);
     EXPECT_EQ(repeat->completedRounds(), 2u);
     frames({0.5f, 0.5f});
@@ -229,23 +230,24 @@ TEST_F(ActionTest, RepeatRunsItsActionTheGivenNumberOfTimes)
 TEST_F(ActionTest, RepeatForeverRestartsWithTheTimeLeftOver)
 {
     start(RepeatForever::create(MoveBy::create(1.0f, Point(10, 0))));
-    frames({0.0f, 0.75f, 0.75f});  // 1.5 s: one round and a half
+    frames({0.0f, 0.75f, 0.75f}); // 1.5 s: one round and a half
     expectPoint(node->position(), 15, 0);
     frames({0.5f, 1.0f, 1.0f});
     expectPoint(node->position(), 40, 0);
-    EXPECT_EQ(manager->runningActionCount(node), 1u);  // never done
+    EXPECT_EQ(manager->runningActionCount(node), 1u); // never done
 }
 
 TEST_F(ActionTest, ReversesAndClonesRunIndependently)
 {
-    auto* there = Sequence::create(MoveBy::create(1.0f, Point(10, 0)), MoveBy::create(1.0f, Point(0, 5)), nullptr);
+    auto* there =
+        Sequence::create(MoveBy::create(1.0f, Point(10, 0)), MoveBy::create(1.0f, Point(0, 5)), nullptr);
     Sequence* back = there->reverse();
     ASSERT_NE(back, nullptr);
     start(there->clone());
     frames({0.0f, 2.0f});
     expectPoint(node->position(), 10, 5);
     start(back);
-    frames({0.0f, 1.0f});  // reversed order: y first
+    frames({0.0f, 1.0f}); // reversed order: y first
     expectPoint(node->position(), 10, 0);
     frames({1.0f});
     expectPoint(node->position(), 0, 0);
@@ -256,8 +258,10 @@ TEST_F(ActionTest, ReversesAndClonesRunIndependently)
     EXPECT_EQ(FadeTo::create(1.0f, 0)->reverse(), nullptr);
     EXPECT_EQ(TintTo::create(1.0f, 0, 0, 0)->reverse(), nullptr);
     EXPECT_EQ(RotateTo::create(1.0f, 0.0f)->reverse(), nullptr);
-    EXPECT_EQ(Sequence::create(DelayTime::create(1.0f), ScaleTo::create(1.0f, 2.0f), nullptr)->reverse(), nullptr);
-    EXPECT_NE(Spawn::create(DelayTime::create(1.0f), RotateBy::create(2.0f, 5.0f), nullptr)->reverse(), nullptr);
+    EXPECT_EQ(Sequence::create(DelayTime::create(1.0f), ScaleTo::create(1.0f, 2.0f), nullptr)->reverse(),
+              nullptr);
+    EXPECT_NE(Spawn::create(DelayTime::create(1.0f), RotateBy::create(2.0f, 5.0f), nullptr)->reverse(),
+              nullptr);
 }
 
 TEST_F(ActionTest, DescriptionsCarryTheTag)

@@ -31,7 +31,7 @@ protected:
     void TearDown() override { AutoreleasePoolStack::destroy(); }
     std::vector<int> deaths;
 };
-}  // namespace
+} // namespace
 
 TEST_F(AutoreleasePoolTest, AnUnclaimedObjectDiesAtTheDrain)
 {
@@ -63,7 +63,7 @@ TEST_F(AutoreleasePoolTest, RetainedObjectSurvivesTheDrain)
 {
     auto* p = new Probe(&deaths, 1);
     p->autorelease();
-    p->retain();  // a parent claims it
+    p->retain(); // a parent claims it
     AutoreleasePoolStack::instance().pop();
     EXPECT_TRUE(deaths.empty());
     EXPECT_EQ(p->referenceCount(), 1u);
@@ -80,10 +80,10 @@ TEST_F(AutoreleasePoolTest, DeletingAPooledObjectRemovesAllItsEntries)
     p->autorelease();
     p->autorelease();
     q->autorelease();
-    p->release();  // two references were handed to the pool, one is ours: count 1 -> 0 after this? no:
+    p->release(); // two references were handed to the pool, one is ours: count 1 -> 0 after this? no:
     // referenceCount: 1 (new) + 1 (retain) = 2; autorelease does not change it; release -> 1.
     EXPECT_EQ(p->referenceCount(), 1u);
-    p->release();  // dies while still in the pool
+    p->release(); // dies while still in the pool
     EXPECT_EQ(deaths, std::vector<int>{1});
     EXPECT_FALSE(AutoreleasePoolStack::instance().currentPool()->contains(p));
     EXPECT_EQ(AutoreleasePoolStack::instance().currentPool()->size(), 1u);
@@ -118,7 +118,7 @@ TEST_F(AutoreleasePoolTest, ObjectsAutoreleasedFromADestructorDuringTheDrainAreS
     first->autorelease();
     AutoreleasePoolStack::instance().pop();
     EXPECT_EQ(deaths, std::vector<int>{1});
-    AutoreleasePoolStack::instance().pop();  // the late object waits for the next drain
+    AutoreleasePoolStack::instance().pop(); // the late object waits for the next drain
     EXPECT_EQ(deaths, (std::vector<int>{1, 2}));
 }
 
@@ -139,5 +139,5 @@ TEST_F(AutoreleasePoolTest, DestroyDrainsEveryPoolAndForgetsTheStack)
     AutoreleasePoolStack::destroy();
     EXPECT_EQ(deaths, std::vector<int>{1});
     EXPECT_FALSE(AutoreleasePoolStack::exists());
-    AutoreleasePoolStack::instance().push();  // TearDown destroys again
+    AutoreleasePoolStack::instance().push(); // TearDown destroys again
 }

@@ -36,9 +36,9 @@ TEST_F(DirectorWithView, TheGLDefaultsMakeEveryFrameClearToOpaqueBlack)
 {
     vn::Director* director = this->director();
     director->startWithScene(vn::Scene::create());
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);  // a red back buffer and a red clear colour
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f); // a red back buffer and a red clear colour
     glClear(GL_COLOR_BUFFER_BIT);
-    director->onDesignResolutionChanged();  // sets the GL defaults again
+    director->onDesignResolutionChanged(); // sets the GL defaults again
     GLboolean depthTest = GL_TRUE;
     glGetBooleanv(GL_DEPTH_TEST, &depthTest);
     EXPECT_EQ(depthTest, GL_FALSE);
@@ -57,4 +57,4 @@ TEST_F(DirectorWithView, ThePurgeAsksTheWindowToClose)
     EXPECT_TRUE(glfwWindowShouldClose(view().window()));
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,7 @@ TEST_F(DirectorRendering, AFrameDrawsWhatTheNodesQueuedAndThenForgetsIt)
     startWithSquare();
     vn::Renderer* renderer = director()->renderer();
     ASSERT_NE(renderer, nullptr);
-    EXPECT_TRUE(renderer->buffersReady());  // set up when the view was bound
+    EXPECT_TRUE(renderer->buffersReady()); // set up when the view was bound
     const FrameImage frame = renderFrames(2);
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red);
@@ -118,7 +118,7 @@ TEST_F(DirectorRendering, TheDrawCounterStartsAgainEveryFrame)
     startWithSquare();
     renderFrames(1);
     const uint32_t firstFrame = vn::drawCallCounter;
-    EXPECT_GE(firstFrame, 1u);  // at least the square
+    EXPECT_GE(firstFrame, 1u); // at least the square
     for (int i = 0; i < 3; ++i) {
         renderFrames(1);
         EXPECT_EQ(vn::drawCallCounter, firstFrame) << "frame " << i + 2;
@@ -140,7 +140,8 @@ TEST_F(DirectorRendering, ThePurgeResetsTheStateCacheAndDestroysTheCaches)
     director()->frameStep();
     ASSERT_FALSE(vn::Director::exists());
 
-    EXPECT_GE(calls(vn::gl::Call::deleteProgram), static_cast<uint64_t>(vn::ShaderCache::builtinProgramCount));
+    EXPECT_GE(calls(vn::gl::Call::deleteProgram),
+              static_cast<uint64_t>(vn::ShaderCache::builtinProgramCount));
     EXPECT_FALSE(vn::DrawPrimitives::isShaderHeld());
     EXPECT_FALSE(vn::GLStateCache::knownProgram(nullptr));
     EXPECT_FALSE(vn::GLStateCache::knownTexture(nullptr));
@@ -149,13 +150,14 @@ TEST_F(DirectorRendering, ThePurgeResetsTheStateCacheAndDestroysTheCaches)
     EXPECT_EQ(vn::MatrixStack::get(vn::MatrixMode::projection).depth(), 1u);
     EXPECT_EQ(vn::MatrixStack::get(vn::MatrixMode::projection).top(), vn::Matrix4::identity());
     for (const std::string& path : vn::FileUtils::instance()->searchPathsOf())
-        EXPECT_EQ(path.find("vennora-purge-test"), std::string::npos);  // a fresh file utilities
+        EXPECT_EQ(path.find("vennora-purge-test"), std::string::npos); // a fresh file utilities
 
     // A new director builds a fresh shader cache and draws as the first one did.
     calls.restart();
     startWithSquare();
     const FrameImage frame = renderFrames(2);
-    EXPECT_EQ(calls(vn::gl::Call::createProgram), static_cast<uint64_t>(vn::ShaderCache::builtinProgramCount));
+    EXPECT_EQ(calls(vn::gl::Call::createProgram),
+              static_cast<uint64_t>(vn::ShaderCache::builtinProgramCount));
     EXPECT_EQ(vn::ShaderCache::instance()->programCount(),
               static_cast<std::size_t>(vn::ShaderCache::builtinProgramCount));
     EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red);
@@ -196,10 +198,10 @@ TEST_F(DirectorRendering, TrueTypeFileNamesResolveThroughTheFileUtilities)
     vn::FileUtils::instance()->setSearchPaths({fonts.string() + "/"});
 
     vn::BitmapDC* dc = vn::BitmapDC::instance();
-    EXPECT_TRUE(dc->selectFont("VnDirectorFace.ttf", 20));  // not in the working directory
+    EXPECT_TRUE(dc->selectFont("VnDirectorFace.ttf", 20)); // not in the working directory
     EXPECT_EQ(dc->registeredFontFile(), font.string());
     EXPECT_EQ(dc->faceName(), "VnDirectorFace");
     std::filesystem::remove_all(fonts);
 }
 
-}  // namespace
+} // namespace

@@ -33,10 +33,11 @@ using vn::Size;
 int64_t fakeMicros = 0;
 EngineTime fakeClock()
 {
-    return EngineTime{static_cast<uint32_t>(fakeMicros / 1000000), static_cast<uint32_t>(fakeMicros % 1000000)};
+    return EngineTime{static_cast<uint32_t>(fakeMicros / 1000000),
+                      static_cast<uint32_t>(fakeMicros % 1000000)};
 }
 
-std::vector<std::string> journal;  // what the recording scenes and probes saw, in order
+std::vector<std::string> journal; // what the recording scenes and probes saw, in order
 
 // A scene that writes its life-cycle calls, visits and destruction into the journal.
 class RecordingScene : public vn::Scene {
@@ -49,11 +50,31 @@ public:
         return scene;
     }
     ~RecordingScene() override { journal.push_back(name_ + " deleted"); }
-    void onEnter() override { journal.push_back(name_ + " enter"); Scene::onEnter(); }
-    void onEnterFinished() override { journal.push_back(name_ + " enterFinished"); Scene::onEnterFinished(); }
-    void onExitStarting() override { journal.push_back(name_ + " exitStarting"); Scene::onExitStarting(); }
-    void onExit() override { journal.push_back(name_ + " exit"); Scene::onExit(); }
-    void cleanup() override { journal.push_back(name_ + " cleanup"); Scene::cleanup(); }
+    void onEnter() override
+    {
+        journal.push_back(name_ + " enter");
+        Scene::onEnter();
+    }
+    void onEnterFinished() override
+    {
+        journal.push_back(name_ + " enterFinished");
+        Scene::onEnterFinished();
+    }
+    void onExitStarting() override
+    {
+        journal.push_back(name_ + " exitStarting");
+        Scene::onExitStarting();
+    }
+    void onExit() override
+    {
+        journal.push_back(name_ + " exit");
+        Scene::onExit();
+    }
+    void cleanup() override
+    {
+        journal.push_back(name_ + " cleanup");
+        Scene::cleanup();
+    }
     void draw(vn::Renderer*, const vn::Matrix4&, bool) override { journal.push_back(name_ + " draw"); }
 
 private:
@@ -154,24 +175,24 @@ TEST_F(DirectorTest, InitReadsTheConfigurationStore)
         if (c.logLine) {
             EXPECT_TRUE(capture.contains(c.logLine));
         }
-        purge();  // also destroys the configuration store
+        purge(); // also destroys the configuration store
     }
 }
 
 TEST_F(DirectorTest, DeltaTimeIsMeasuredFromStartFramesAndNeverNegative)
 {
     Director* director = Director::instance();
-    advance(10.0);  // time before the start does not count
+    advance(10.0); // time before the start does not count
     director->startWithScene(RecordingScene::create("A"));
     advance(0.25);
     director->frameStep();
     EXPECT_FLOAT_EQ(director->deltaTime(), 0.25f);
 
-    advance(5.0);  // no upper clamp
+    advance(5.0); // no upper clamp
     director->frameStep();
     EXPECT_FLOAT_EQ(director->deltaTime(), 5.0f);
 
-    advance(-2.0);  // a clock reading earlier than the last one
+    advance(-2.0); // a clock reading earlier than the last one
     director->frameStep();
     EXPECT_EQ(director->deltaTime(), 0.0f);
     advance(0.5);
@@ -183,7 +204,7 @@ TEST_F(DirectorTest, SecondsBetweenBorrowsAcrossTheMicroseconds)
 {
     EXPECT_FLOAT_EQ(Director::secondsBetween({1, 900000}, {2, 100000}), 0.2f);
     EXPECT_FLOAT_EQ(Director::secondsBetween({2, 100000}, {1, 900000}), -0.2f);
-    const EngineTime real = Director::readEngineClock();  // the fake clock is installed
+    const EngineTime real = Director::readEngineClock(); // the fake clock is installed
     EXPECT_EQ(real.seconds, 1u);
     Director::setEngineClock(nullptr);
     const EngineTime a = Director::readEngineClock();
@@ -207,8 +228,9 @@ TEST_F(DirectorTest, AFrameRunsItsStepsInOrder)
     director->startWithScene(RecordingScene::create("A"));
     advance(0.1);
     director->frameStep();
-    EXPECT_EQ(journal, (std::vector<std::string>{"update", "director_after_udpate", "A enter", "A enterFinished",
-                                                 "A draw", "director_after_visit", "director_after_draw"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"update", "director_after_udpate", "A enter", "A enterFinished",
+                                        "A draw", "director_after_visit", "director_after_draw"}));
     EXPECT_EQ(director->totalFrames(), 1u);
     EXPECT_EQ(vn::MatrixStack::get(vn::MatrixMode::modelView).depth(), 1u) << "push and pop pair up";
     director->scheduler()->unscheduleUpdate(probe.get());
@@ -242,8 +264,8 @@ TEST_F(DirectorTest, ReplacingTwiceBeforeAFrameRunsOnlyTheLastScene)
     EXPECT_EQ(director->sceneStackSize(), 1u);
     director->frameStep();
     EXPECT_EQ(director->runningScene(), c);
-    EXPECT_EQ(journal, (std::vector<std::string>{"A exitStarting", "A exit", "A cleanup", "A deleted", "C enter",
-                                                 "C enterFinished", "C draw", "B deleted"}))
+    EXPECT_EQ(journal, (std::vector<std::string>{"A exitStarting", "A exit", "A cleanup", "A deleted",
+                                                 "C enter", "C enterFinished", "C draw", "B deleted"}))
         << "B is never entered and goes with the frame's drain";
 }
 
@@ -280,7 +302,7 @@ TEST_F(DirectorTest, EndPurgesOnExactlyTheNextFrameStepWithoutDrawing)
     EXPECT_FALSE(vn::SpriteFrameCache::exists());
     EXPECT_EQ(probe->referenceCount(), 1u) << "every callback was unscheduled";
 
-    Director* fresh = Director::instance();  // the next use makes a new director
+    Director* fresh = Director::instance(); // the next use makes a new director
     EXPECT_FALSE(fresh->isPurgePending());
     EXPECT_EQ(fresh->runningScene(), nullptr);
 }
@@ -319,7 +341,7 @@ TEST_F(DirectorTest, StoppedFramesDrawNothingUntilStartedAgain)
     journal.clear();
 
     director->stopFrames();
-    director->setFrameInterval(0.5);  // stored only while stopped
+    director->setFrameInterval(0.5); // stored only while stopped
     EXPECT_TRUE(director->isInvalid());
     advance(3.0);
     director->frameStep();
@@ -355,7 +377,7 @@ TEST_F(DirectorTest, ObjectsMadeDuringAFrameAreDrainedAtItsEnd)
     kept->retain();
     RecordingScene::create("dropped");
     EXPECT_EQ(kept->autoreleaseCount(), 1u);
-    director->frameStep();  // frames run without any scene as well
+    director->frameStep(); // frames run without any scene as well
     EXPECT_EQ(journal, (std::vector<std::string>{"dropped deleted"}));
     EXPECT_EQ(kept->referenceCount(), 1u);
     EXPECT_EQ(kept->autoreleaseCount(), 0u);
@@ -366,7 +388,7 @@ TEST_F(DirectorTest, ActionsAdvanceWhileTheSceneRuns)
 {
     Director* director = Director::instance();
     RecordingScene* scene = RecordingScene::create("A");
-    scene->runAction(vn::MoveBy::create(1.0f, Point(100.0f, 0.0f)));  // paused: not running yet
+    scene->runAction(vn::MoveBy::create(1.0f, Point(100.0f, 0.0f))); // paused: not running yet
     director->startWithScene(scene);
     for (int i = 0; i < 3; ++i) {
         advance(0.25);
@@ -399,7 +421,7 @@ TEST_F(DirectorTest, ThreeDimensionalProjectionLooksAtTheWindowFromZEye)
     Director* director = Director::instance();
     director->setWinSizeInPoints(Size(900.0f, 640.0f));
     director->setProjection(vn::Projection::threeD);
-    const float zEye = 640.0f / 1.1566f;  // 553.3460
+    const float zEye = 640.0f / 1.1566f; // 553.3460
     const float cot30 = 1.7320508f;
     const vn::Matrix4& p = vn::MatrixStack::get(vn::MatrixMode::projection).top();
     EXPECT_NEAR(p.m[0], cot30 * 640.0f / 900.0f, 1e-5);
@@ -420,7 +442,11 @@ TEST_F(DirectorTest, ThreeDimensionalProjectionLooksAtTheWindowFromZEye)
 
 TEST_F(DirectorTest, ConvertToGLFlipsWindowPointsOntoTheScenePlane)
 {
-    struct Case { const char* name; Point window; Point scene; };
+    struct Case {
+        const char* name;
+        Point window;
+        Point scene;
+    };
     const Case cases[] = {
         {"top left", {0, 0}, {0, 640}},
         {"centre", {450, 320}, {450, 320}},
@@ -470,4 +496,4 @@ TEST_F(DirectorTest, StatisticsRefreshTheFrameRateAfterATenthOfASecond)
     EXPECT_GE(director->secondsPerFrame(), 0.0f);
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ protected:
         dispatcher = director->eventDispatcher();
         scene = Scene::create();
         director->startWithScene(scene);
-        director->frameStep();  // the scene becomes the running scene
+        director->frameStep(); // the scene becomes the running scene
         ASSERT_TRUE(scene->isRunning());
     }
     void TearDown() override
@@ -64,8 +64,12 @@ protected:
             log.push_back(name + ":began" + std::to_string(t->id()));
             return claim;
         };
-        l->touchMoved = [this, name](Touch* t, Event*) { log.push_back(name + ":moved" + std::to_string(t->id())); };
-        l->touchEnded = [this, name](Touch* t, Event*) { log.push_back(name + ":ended" + std::to_string(t->id())); };
+        l->touchMoved = [this, name](Touch* t, Event*) {
+            log.push_back(name + ":moved" + std::to_string(t->id()));
+        };
+        l->touchEnded = [this, name](Touch* t, Event*) {
+            log.push_back(name + ":ended" + std::to_string(t->id()));
+        };
         l->touchCancelled = [this, name](Touch* t, Event*) {
             log.push_back(name + ":cancelled" + std::to_string(t->id()));
         };
@@ -103,12 +107,12 @@ protected:
     EventDispatcher* dispatcher = nullptr;
     Scene* scene = nullptr;
     std::vector<std::string> log;
-    Touch touch0, touch1;  // owned here, as the GL view owns its touches
+    Touch touch0, touch1; // owned here, as the GL view owns its touches
 };
 
 using Log = std::vector<std::string>;
 
-}  // namespace
+} // namespace
 
 TEST_F(EventDispatcherTest, TouchesReachTheTopmostNodeFirstInDrawingOrder)
 {
@@ -138,7 +142,7 @@ TEST_F(EventDispatcherTest, AClaimedTouchFollowsItsListenerToTheEnd)
 {
     Node* lower = addNode(scene, 0);
     Node* upper = addNode(scene, 1);
-    touchListener(upper, "upper", false);  // declines: never hears of the touch again
+    touchListener(upper, "upper", false); // declines: never hears of the touch again
     EventListenerTouchOneByOne* claimer = touchListener(lower, "lower", true);
     touch0.setTouchInfo(0, 1, 1);
 
@@ -163,7 +167,7 @@ TEST_F(EventDispatcherTest, ASwallowedTouchIsHiddenFromLaterListenersAndTheAllAt
     auto* swallower = EventListenerTouchOneByOne::create();
     swallower->touchBegan = [this](Touch* t, Event*) {
         log.push_back("upper:began" + std::to_string(t->id()));
-        return t->id() == 0;  // claims touch 0 only
+        return t->id() == 0; // claims touch 0 only
     };
     swallower->setSwallows(true);
     dispatcher->addNodeListener(swallower, upper);
@@ -182,7 +186,7 @@ TEST_F(EventDispatcherTest, ASwallowedTouchIsHiddenFromLaterListenersAndTheAllAt
     dispatcher->dispatch(&event);
     EXPECT_EQ(log, (Log{"upper:began0", "upper:began1", "lower:began1"}));
     EXPECT_EQ(heardTogether, std::vector<Touch*>{&touch1});
-    EXPECT_EQ(event.touches(), (std::vector<Touch*>{&touch0, &touch1}));  // the event is untouched
+    EXPECT_EQ(event.touches(), (std::vector<Touch*>{&touch0, &touch1})); // the event is untouched
 
     // Without an all-at-once listener nothing is taken out of any array.
     dispatcher->removeListener(all);
@@ -220,7 +224,7 @@ TEST_F(EventDispatcherTest, ListenersChangedDuringADispatchTakeEffectSafely)
     pressKey();
     EXPECT_EQ(log, (Log{"a", "c"}));
     EXPECT_FALSE(late->isRegistered());
-    EXPECT_EQ(late->referenceCount(), lateRefs - 1);  // the dispatcher let go after settling
+    EXPECT_EQ(late->referenceCount(), lateRefs - 1); // the dispatcher let go after settling
 
     log.clear();
     pressKey();
@@ -255,7 +259,7 @@ TEST_F(EventDispatcherTest, ANestedDispatchKeepsTheOuterWalkValid)
 
     log.clear();
     drawFrame();
-    pressKey();  // b now draws above a, and the extras are in
+    pressKey(); // b now draws above a, and the extras are in
     ASSERT_EQ(log.size(), 152u);
     EXPECT_EQ(log.back(), "outer");
 }
@@ -271,12 +275,12 @@ TEST_F(EventDispatcherTest, ListenersOfANodeOffTheRunningSceneAreSkipped)
     EXPECT_EQ(log, Log{"child"});
 
     log.clear();
-    scene->addChild(detached.get());  // enters: resumed
+    scene->addChild(detached.get()); // enters: resumed
     pressKey();
     EXPECT_EQ(log, (Log{"detached", "child"}));
 
     log.clear();
-    child->removeFromParentWithCleanup(false);  // leaves the running scene
+    child->removeFromParentWithCleanup(false); // leaves the running scene
     pressKey();
     EXPECT_EQ(log, Log{"detached"});
 
@@ -318,7 +322,7 @@ TEST_F(EventDispatcherTest, AStoppedEventReachesNoLaterListener)
     auto* stopper = EventListenerKeyboard::create();
     stopper->keyPressed = [&](EventKeyboard::KeyCode, Event* e) {
         log.push_back("stopper");
-        EXPECT_EQ(e->currentTarget(), nullptr);  // fixed-priority: no node
+        EXPECT_EQ(e->currentTarget(), nullptr); // fixed-priority: no node
         e->stopPropagation();
     };
     ASSERT_TRUE(dispatcher->addFixedListener(stopper, -1));
@@ -387,8 +391,12 @@ TEST_F(EventDispatcherTest, KeyboardAndMouseListenersPickTheirCallback)
 {
     Node* node = addNode(scene, 0);
     auto* keys = EventListenerKeyboard::create();
-    keys->keyPressed = [&](EventKeyboard::KeyCode code, Event*) { log.push_back("down" + std::to_string(int(code))); };
-    keys->keyReleased = [&](EventKeyboard::KeyCode code, Event*) { log.push_back("up" + std::to_string(int(code))); };
+    keys->keyPressed = [&](EventKeyboard::KeyCode code, Event*) {
+        log.push_back("down" + std::to_string(int(code)));
+    };
+    keys->keyReleased = [&](EventKeyboard::KeyCode code, Event*) {
+        log.push_back("up" + std::to_string(int(code)));
+    };
     dispatcher->addNodeListener(keys, node);
     auto* mouse = EventListenerMouse::create();
     mouse->mouseDown = [&](EventMouse* e) { log.push_back("mouse-down" + std::to_string(e->mouseButton())); };
@@ -399,7 +407,7 @@ TEST_F(EventDispatcherTest, KeyboardAndMouseListenersPickTheirCallback)
     EventKeyboard release(EventKeyboard::KeyCode::enter, false);
     EventMouse press(EventMouse::MouseEventType::down);
     press.setMouseButton(1);
-    EventMouse move(EventMouse::MouseEventType::move);  // no callback: nothing
+    EventMouse move(EventMouse::MouseEventType::move); // no callback: nothing
     EventMouse scroll(EventMouse::MouseEventType::scroll);
     scroll.setScrollData(0, -2);
     for (Event* e : std::vector<Event*>{&enter, &release, &press, &move, &scroll})
@@ -561,7 +569,7 @@ TEST_F(EventDispatcherTest, RemovalByNodeKindAndAllReleasesTheListeners)
 TEST_F(EventDispatcherTest, IncompleteOrDoublyRegisteredListenersAreNotAdded)
 {
     Node* node = addNode(scene, 0);
-    auto* empty = EventListenerKeyboard::create();  // no callback
+    auto* empty = EventListenerKeyboard::create(); // no callback
     dispatcher->addNodeListener(empty, node);
     EXPECT_FALSE(empty->isRegistered());
 
@@ -595,11 +603,14 @@ TEST(EventDispatcherWithoutScene, OrdersEachTreeOfTheListenersByItsDrawingOrder)
     Node* front = Node::create();
     root->addChild(back, -1);
     root->addChild(front, 0);
-    root->onEnter();  // running without a scene
+    root->onEnter(); // running without a scene
     std::vector<std::string> heard;
-    for (auto [node, name] : {std::pair<Node*, const char*>{root.get(), "root"}, {back, "back"}, {front, "front"}}) {
+    for (auto [node, name] :
+         {std::pair<Node*, const char*>{root.get(), "root"}, {back, "back"}, {front, "front"}}) {
         auto* l = EventListenerKeyboard::create();
-        l->keyPressed = [&heard, name = std::string(name)](EventKeyboard::KeyCode, Event*) { heard.push_back(name); };
+        l->keyPressed = [&heard, name = std::string(name)](EventKeyboard::KeyCode, Event*) {
+            heard.push_back(name);
+        };
         dispatcher->addNodeListener(l, node);
     }
     EventKeyboard press(EventKeyboard::KeyCode::escape, true);

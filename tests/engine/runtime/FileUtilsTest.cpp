@@ -69,7 +69,7 @@ std::string currentDirectory()
     return std::string(::getcwd(buffer, sizeof buffer)) + "/";
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FileUtilsTest, DefaultRootIsTheWorkingDirectoryWithAFinalSlash)
 {
@@ -90,7 +90,7 @@ TEST_F(FileUtilsTest, SetSearchPathsPrefixesTheRootAndAppendsItUnlessListed)
     struct Case {
         const char* name;
         std::vector<std::string> entries;
-        std::vector<std::string> expected;  // "@" stands for the default root
+        std::vector<std::string> expected; // "@" stands for the default root
     };
     const Case cases[] = {
         {"relative entry, root appended", {"res"}, {"@res/", "@"}},
@@ -154,7 +154,8 @@ TEST_F(FileUtilsTest, FullPathTriesSearchPathsThenResolutionDirectories)
         {"first search path wins", "b.png", tree.path("res/b.png")},
         {"later search path", "a.png", tree.path("a.png")},
         {"resolution directory goes after the name's directory", "sub/x.png", tree.path("res/sub/hd/x.png")},
-        {"backslashes searched as slashes", "zoUI\\DemoLogin\\DemoLogin.json", tree.path("zoUI/DemoLogin/DemoLogin.json")},
+        {"backslashes searched as slashes", "zoUI\\DemoLogin\\DemoLogin.json",
+         tree.path("zoUI/DemoLogin/DemoLogin.json")},
         {"absolute name unchanged", "/no/such/file.png", "/no/such/file.png"},
         {"missing name unchanged", "missing.png", "missing.png"},
         {"empty name stays empty, not the search directory", "", ""},
@@ -267,7 +268,8 @@ TEST_F(FileUtilsTest, ExistenceAndAbsolutePaths)
         const char* path;
         bool absolute;
     };
-    const Case cases[] = {{"/x.png", true}, {"x.png", false}, {"C:/x.png", false}, {"C:", false}, {"", false}};
+    const Case cases[] = {
+        {"/x.png", true}, {"x.png", false}, {"C:/x.png", false}, {"C:", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(files->isAbsolute(c.path), c.absolute);
@@ -306,19 +308,21 @@ namespace {
 void addZipEntry(zipFile zip, const char* name, const std::string& contents, int method)
 {
     zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method, Z_DEFAULT_COMPRESSION),
-              ZIP_OK);
+    ASSERT_EQ(
+        zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method, Z_DEFAULT_COMPRESSION),
+        ZIP_OK);
     ASSERT_EQ(zipWriteInFileInZip(zip, contents.data(), static_cast<unsigned>(contents.size())), ZIP_OK);
     ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
 }
 
-std::string readEntry(FileUtils* files, const std::string& zipPath, const std::string& entry, std::size_t* size)
+std::string readEntry(FileUtils* files, const std::string& zipPath, const std::string& entry,
+                      std::size_t* size)
 {
     std::unique_ptr<uint8_t[]> block(files->readZipEntry(zipPath, entry, size));
     return block ? std::string(reinterpret_cast<const char*>(block.get()), *size) : std::string("<null>");
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FileUtilsTest, ReadsOneZipEntryByCaseSensitiveName)
 {
@@ -344,7 +348,7 @@ TEST_F(FileUtilsTest, ReadsOneZipEntryByCaseSensitiveName)
     std::string archive((std::istreambuf_iterator<char>(in)), {});
     tree.write("truncated.zip", archive.substr(0, archive.size() / 2));
     std::string corrupt = archive;
-    corrupt[40] = static_cast<char>(corrupt[40] ^ 0x55);  // inside the first entry's deflate stream
+    corrupt[40] = static_cast<char>(corrupt[40] ^ 0x55); // inside the first entry's deflate stream
     tree.write("corrupt.zip", corrupt);
     const Case failures[] = {
         {"name differs in case", zipPath, "Readme.txt"},

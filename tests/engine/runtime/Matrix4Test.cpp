@@ -18,16 +18,16 @@ Matrix4 fromValues(std::initializer_list<float> v)
         m.m[i++] = f;
     return m;
 }
-}  // namespace
+} // namespace
 
 TEST(Matrix4Math, ProductAppliesTheRightOperandFirst)
 {
     const Matrix4 t = Matrix4::translation(10, 0, 0);
     const Matrix4 s = Matrix4::scaling(2, 2, 1);
-    const Vec3 p = (t * s).transformPoint({1, 1, 0});  // scale, then move
+    const Vec3 p = (t * s).transformPoint({1, 1, 0}); // scale, then move
     EXPECT_FLOAT_EQ(p.x, 12.0f);
     EXPECT_FLOAT_EQ(p.y, 2.0f);
-    const Vec3 q = (s * t).transformPoint({1, 1, 0});  // move, then scale
+    const Vec3 q = (s * t).transformPoint({1, 1, 0}); // move, then scale
     EXPECT_FLOAT_EQ(q.x, 22.0f);
 }
 
@@ -92,7 +92,7 @@ TEST(Matrix4Math, LookAtMovesTheEyeToTheOrigin)
 
 TEST(Affine2DMath, TakesElementsAndMapsPointsAndRects)
 {
-    Matrix4 m = fromValues({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 7, 0, 1});  // 90 degrees, then move
+    Matrix4 m = fromValues({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 7, 0, 1}); // 90 degrees, then move
     const Affine2D t = Affine2D::fromMatrix(m);
     EXPECT_EQ(t.apply(Point(1, 0)), Point(5, 8));
     const Rect box = t.apply(Rect(0, 0, 2, 1));

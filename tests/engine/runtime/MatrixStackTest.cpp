@@ -44,4 +44,4 @@ TEST(MatrixStackPush, PushesAcrossTheGrowthKeepEveryMatrix)
     }
 }
 
-}  // namespace
+} // namespace

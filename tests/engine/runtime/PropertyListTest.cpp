@@ -35,7 +35,7 @@ VariantList readList(const std::string& text)
     return DictMaker().listFromData(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-}  // namespace
+} // namespace
 
 TEST(PropertyListReader, ReadsEachValueForm)
 {
@@ -51,15 +51,20 @@ TEST(PropertyListReader, ReadsEachValueForm)
         {"real as double", "<dict><key>r</key><real>0.25</real></dict>", {{"r", 0.25}}},
         {"booleans", "<dict><key>t</key><true/><key>f</key><false/></dict>", {{"t", true}, {"f", false}}},
         {"entities decoded", "<dict><key>a&amp;b</key><string>&lt;x&gt;</string></dict>", {{"a&b", "<x>"}}},
-        {"white space kept", "<dict><key>s</key><string>  two  words </string></dict>", {{"s", "  two  words "}}},
+        {"white space kept",
+         "<dict><key>s</key><string>  two  words </string></dict>",
+         {{"s", "  two  words "}}},
         {"empty string", "<dict><key>s</key><string/></dict>", {{"s", ""}}},
-        {"later key wins", "<dict><key>k</key><integer>1</integer><key>k</key><integer>2</integer></dict>",
+        {"later key wins",
+         "<dict><key>k</key><integer>1</integer><key>k</key><integer>2</integer></dict>",
          {{"k", 2}}},
-        {"unknown elements ignored", "<dict><key>k</key><date>2020</date><key>n</key><integer>3</integer></dict>",
+        {"unknown elements ignored",
+         "<dict><key>k</key><date>2020</date><key>n</key><integer>3</integer></dict>",
          {{"n", 3}}},
         {"nested dict and array",
          "<dict><key>frames</key><dict><key>a.png</key><dict><key>rotated</key><false/></dict></dict>"
-         "<key>list</key><array><integer>1</integer><string>two</string><dict><key>x</key><real>1.5</real></dict>"
+         "<key>list</key><array><integer>1</integer><string>two</string><dict><key>x</key><real>1.5</real></"
+         "dict>"
          "<array><integer>9</integer></array></array></dict>",
          {{"frames", VariantMap{{"a.png", VariantMap{{"rotated", false}}}}},
           {"list", VariantList{1, "two", VariantMap{{"x", 1.5}}, VariantList{9}}}}},
@@ -85,18 +90,25 @@ TEST(PropertyListReader, MismatchedOrBrokenInputGivesAnEmptyResult)
         bool asList;
     };
     const Case cases[] = {
-        {"array read as dictionary", plist("<array><dict><key>k</key><string>v</string></dict><integer>1</integer></array>"), false},
-        {"dictionary read as list", plist("<dict><key>k</key><array><string>v</string></array></dict>"), true},
+        {"array read as dictionary",
+         plist("<array><dict><key>k</key><string>v</string></dict><integer>1</integer></array>"), false},
+        {"dictionary read as list", plist("<dict><key>k</key><array><string>v</string></array></dict>"),
+         true},
         {"not well-formed", plist("<dict><key>k</key><string>v</dict>"), false},
         {"not XML at all", "\x89PNG\r\n\x1a\n garbage", false},
         {"empty", "", false},
         {"values outside any container", plist("<string>v</string><integer>3</integer><true/>"), false},
-        {"too deep", plist(std::string(2000, ' ') + [] {
-             std::string s;
-             for (int i = 0; i < 300; ++i) s += "<array>";
-             for (int i = 0; i < 300; ++i) s += "</array>";
-             return s;
-         }()), true},
+        {"too deep",
+         plist(std::string(2000, ' ') +
+               [] {
+                   std::string s;
+                   for (int i = 0; i < 300; ++i)
+                       s += "<array>";
+                   for (int i = 0; i < 300; ++i)
+                       s += "</array>";
+                   return s;
+               }()),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +121,8 @@ TEST(PropertyListReader, MismatchedOrBrokenInputGivesAnEmptyResult)
 
 TEST(PropertyListWriter, WritesTheDocumentFrameAndLeavesOutKindsItCannotWrite)
 {
-    const std::string text = propertyListText({{"n", 5}, {"flag", true}, {"none", Variant()}, {"b", Variant(uint8_t{3})}});
+    const std::string text =
+        propertyListText({{"n", 5}, {"flag", true}, {"none", Variant()}, {"b", Variant(uint8_t{3})}});
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
     EXPECT_NE(text.find("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"),

@@ -16,7 +16,7 @@ namespace {
 std::atomic<bool> countingAllocations{false};
 std::atomic<std::size_t> allocationCount{0};
 
-}  // namespace
+} // namespace
 
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
@@ -27,8 +27,14 @@ std::atomic<std::size_t> allocationCount{0};
     throw std::bad_alloc();
 }
 // Not inlined: GCC would see free() given what operator new answered and call it mismatched.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -38,7 +44,10 @@ using vn::Scheduler;
 
 // A target that records its calls in a shared log and runs optional hooks from them.
 struct Probe : Object {
-    Probe(std::string probeName, std::vector<std::string>* sharedLog) : name(std::move(probeName)), log(sharedLog) {}
+    Probe(std::string probeName, std::vector<std::string>* sharedLog)
+        : name(std::move(probeName)), log(sharedLog)
+    {
+    }
 
     void update(float dt) override
     {
@@ -101,7 +110,8 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityThenRegistrationOrder)
     scheduler->scheduleUpdate(probe("lowest"), Scheduler::lowestPriority, false);
     scheduler->scheduleUpdate(probe("second zero"), 0, false);
     scheduler->update(0.5f);
-    EXPECT_EQ(log, (std::vector<std::string>{"lowest", "first -1", "second -1", "zero", "second zero", "one"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"lowest", "first -1", "second -1", "zero", "second zero", "one"}));
     EXPECT_FLOAT_EQ(probes_[0]->lastDt, 0.5f);
 }
 
@@ -111,7 +121,7 @@ TEST_F(SchedulerTest, RegisteringRetainsAndRemovingReleases)
     scheduler->scheduleUpdate(p, 0, false);
     scheduler->scheduleCallback(tickA, p, 0.0f, false);
     EXPECT_EQ(p->referenceCount(), 3u);
-    scheduler->scheduleUpdate(p, 5, false);  // already registered: no second reference
+    scheduler->scheduleUpdate(p, 5, false); // already registered: no second reference
     EXPECT_EQ(p->referenceCount(), 3u);
     scheduler->unscheduleUpdate(p);
     EXPECT_EQ(p->referenceCount(), 2u);
@@ -129,7 +139,7 @@ TEST_F(SchedulerTest, UnschedulingItsOwnUpdateTakesEffectAtTheEndOfThePass)
     scheduler->scheduleUpdate(later, 0, false);
     scheduler->scheduleUpdate(victim, 0, false);
     self->onUpdate = [&] { scheduler->unscheduleUpdate(self); };
-    later->onUpdate = [&] { scheduler->unscheduleUpdate(victim); };  // victim is not called
+    later->onUpdate = [&] { scheduler->unscheduleUpdate(victim); }; // victim is not called
     scheduler->update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"self", "later"}));
     EXPECT_FALSE(scheduler->hasUpdate(self));
@@ -149,7 +159,7 @@ TEST_F(SchedulerTest, RescheduleDuringThePassRevivesTheEntryWithItsOldPriority)
     scheduler->scheduleUpdate(b, 1, false);
     a->onUpdate = [&] {
         scheduler->unscheduleUpdate(a);
-        scheduler->scheduleUpdate(a, -7, false);  // the old entry (priority 2) comes back
+        scheduler->scheduleUpdate(a, -7, false); // the old entry (priority 2) comes back
     };
     scheduler->update(0.1f);
     log.clear();
@@ -165,20 +175,38 @@ struct TimerCase {
     float dt;
     int frames;
     std::vector<int> fireFrames;    // 1-based frames in which the callback runs
-    std::vector<float> elapsedSeen;  // what the callback receives
+    std::vector<float> elapsedSeen; // what the callback receives
 };
 
 // dt values are powers of two so that the sums are exact.
 const TimerCase timerCases[] = {
-    {"interval 0.5, repeat 2: the first pass only starts the clock", 0.5f, 2, 0.0f, 0.125f, 20,
-     {5, 9, 13}, {0.5f, 0.5f, 0.5f}},
+    {"interval 0.5, repeat 2: the first pass only starts the clock",
+     0.5f,
+     2,
+     0.0f,
+     0.125f,
+     20,
+     {5, 9, 13},
+     {0.5f, 0.5f, 0.5f}},
     {"repeat 0 fires once", 0.25f, 0, 0.0f, 0.125f, 10, {3}, {0.25f}},
     {"delay first, then every interval", 0.25f, 1, 0.375f, 0.125f, 12, {4, 6}, {0.375f, 0.25f}},
     {"the remainder beyond the delay carries over", 0.25f, 1, 0.375f, 0.25f, 12, {3, 4}, {0.5f, 0.375f}},
-    {"interval 0 forever: every frame after the first", 0.0f, Scheduler::repeatForever, 0.0f, 0.125f, 4,
-     {2, 3, 4}, {0.125f, 0.125f, 0.125f}},
-    {"a large dt fires once per frame, never twice", 0.125f, Scheduler::repeatForever, 0.0f, 1.0f, 3,
-     {2, 3}, {1.0f, 1.0f}},
+    {"interval 0 forever: every frame after the first",
+     0.0f,
+     Scheduler::repeatForever,
+     0.0f,
+     0.125f,
+     4,
+     {2, 3, 4},
+     {0.125f, 0.125f, 0.125f}},
+    {"a large dt fires once per frame, never twice",
+     0.125f,
+     Scheduler::repeatForever,
+     0.0f,
+     1.0f,
+     3,
+     {2, 3},
+     {1.0f, 1.0f}},
 };
 
 TEST_F(SchedulerTest, TimersFireByIntervalRepeatAndDelay)
@@ -206,11 +234,11 @@ TEST_F(SchedulerTest, SchedulingTheSameCallbackAgainChangesOnlyTheInterval)
 {
     Probe* p = probe("p");
     scheduler->scheduleCallback(tickA, p, 1.0f, 0, 0.0f, false);
-    scheduler->update(0.0f);     // started
+    scheduler->update(0.0f); // started
     scheduler->update(0.25f);
-    scheduler->scheduleCallback(tickA, p, 0.5f, 5, 0.0f, false);  // repeat 5 ignored
+    scheduler->scheduleCallback(tickA, p, 0.5f, 5, 0.0f, false); // repeat 5 ignored
     EXPECT_EQ(scheduler->timerCount(p), 1u);
-    scheduler->update(0.25f);    // elapsed kept: 0.5 reaches the new interval
+    scheduler->update(0.25f); // elapsed kept: 0.5 reaches the new interval
     EXPECT_EQ(p->received, (std::vector<float>{0.5f}));
     EXPECT_FALSE(scheduler->isScheduled(tickA, p)) << "repeat stayed 0";
 }
@@ -226,8 +254,8 @@ TEST_F(SchedulerTest, ATimerRemovingItselfDoesNotSkipTheNextTimerOfItsTarget)
     EXPECT_EQ(log, (std::vector<std::string>{"pA", "pB", "pC"}));
 
     log.clear();
-    p->onC = [&] { scheduler->unscheduleCallback(tickB, p); };  // an earlier index
-    scheduler->scheduleCallback(tickA, p, 0.0f, false);           // appended behind C
+    p->onC = [&] { scheduler->unscheduleCallback(tickB, p); }; // an earlier index
+    scheduler->scheduleCallback(tickA, p, 0.0f, false);        // appended behind C
     scheduler->update(0.1f);
     // A is new (starts its clock); B ran before C removed it.
     EXPECT_EQ(log, (std::vector<std::string>{"pB", "pC"}));
@@ -289,7 +317,7 @@ TEST_F(SchedulerTest, ANewTargetStartsPausedWhenAskedAndAKnownOneKeepsItsState)
 {
     Probe* p = probe("p");
     scheduler->scheduleCallback(tickA, p, 0.0f, true);
-    scheduler->scheduleCallback(tickB, p, 0.0f, false);  // the record stays paused
+    scheduler->scheduleCallback(tickB, p, 0.0f, false); // the record stays paused
     for (int i = 0; i < 3; ++i)
         scheduler->update(0.1f);
     EXPECT_TRUE(log.empty());
@@ -349,7 +377,7 @@ TEST_F(SchedulerTest, APassOverTenThousandUpdatingTargetsAllocatesNothing)
         many.push_back(RefPtr<Probe>::adopt(new Probe("", nullptr)));
         scheduler->scheduleUpdate(many.back().get(), (i % 3) - 1, false);
     }
-    scheduler->update(0.016f);  // warm-up
+    scheduler->update(0.016f); // warm-up
 
     allocationCount = 0;
     countingAllocations = true;
@@ -360,4 +388,4 @@ TEST_F(SchedulerTest, APassOverTenThousandUpdatingTargetsAllocatesNothing)
     scheduler->unscheduleAll();
 }
 
-}  // namespace
+} // namespace

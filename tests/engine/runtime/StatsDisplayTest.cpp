@@ -69,7 +69,7 @@ TEST_F(StatsDisplayTest, ThreeLabelsStackInTheLowerLeftCornerForTheDesignHeight)
     Director* d = director();
     ASSERT_EQ(d->winSize().height, 640.0f);
     const PixelFormat formatBefore = Texture2D::defaultPixelFormat();
-    d->onDesignResolutionChanged();  // made again, the way a new view makes them
+    d->onDesignResolutionChanged(); // made again, the way a new view makes them
     EXPECT_EQ(Texture2D::defaultPixelFormat(), formatBefore);
     ASSERT_TRUE(d->fpsLabel() && d->spfLabel() && d->drawsLabel());
 
@@ -112,7 +112,7 @@ TEST_F(StatsDisplayTest, TextsRefreshOnlyAfterMoreThanATenthOfASecond)
         EXPECT_EQ(texts(d), "00.0 0.000 000") << "frame " << i;
     }
     const uint32_t drawsOfFrameFive = drawCallCounter;
-    EXPECT_GT(drawsOfFrameFive, 0u);  // the labels themselves
+    EXPECT_GT(drawsOfFrameFive, 0u); // the labels themselves
     frame();
     char draws[16];
     std::snprintf(draws, sizeof draws, "%4lu", static_cast<unsigned long>(drawsOfFrameFive));
@@ -123,10 +123,10 @@ TEST_F(StatsDisplayTest, TextsRefreshOnlyAfterMoreThanATenthOfASecond)
     EXPECT_EQ(d->drawsLabel()->string(), draws);
 
     const std::string refreshed = texts(d);
-    for (int i = 0; i < 4; ++i)  // 0.08 s more: not yet
+    for (int i = 0; i < 4; ++i) // 0.08 s more: not yet
         frame();
     EXPECT_EQ(texts(d), refreshed);
-    frame();  // 0.1 s exactly is not more than 0.1 s ... and 0.12 s is
+    frame(); // 0.1 s exactly is not more than 0.1 s ... and 0.12 s is
     frame();
     EXPECT_NE(d->fpsLabel()->string(), refreshed.substr(0, 4));
 }
@@ -146,15 +146,15 @@ TEST_F(StatsDisplayTest, TheyAreDrawnInTheLowerLeftCornerOverTheScene)
     EXPECT_TRUE(inkBox(first, 0, 102, first.width, first.height, 40).empty());
 
     for (int i = 0; i < 5; ++i)
-        frame();  // the texts are refreshed once
+        frame(); // the texts are refreshed once
     const vntest::FrameImage image = renderFrames(1);
     ASSERT_FALSE(image.empty());
     const vn::testing::InkBox all = inkBox(image, 0, 0, image.width, image.height, 40);
     ASSERT_FALSE(all.empty());
     EXPECT_LE(all.left, 8);
     EXPECT_LE(all.bottom, 4);
-    EXPECT_LT(all.right, 5 * 24);   // at most five cells of 24 pixels
-    EXPECT_LT(all.top, 68 + 34);    // the top label's ink ends 34 pixels above its origin
+    EXPECT_LT(all.right, 5 * 24); // at most five cells of 24 pixels
+    EXPECT_LT(all.top, 68 + 34);  // the top label's ink ends 34 pixels above its origin
     // Each label's ink in its own band.
     for (int band = 0; band < 3; ++band) {
         SCOPED_TRACE(band);
@@ -177,4 +177,4 @@ TEST_F(StatsDisplayTest, TheLabelsAreNotMadeAgainWithoutAChange)
     EXPECT_EQ(d->textureCache()->textureForKey("/vn_fps_images"), d->fpsLabel()->texture());
 }
 
-}  // namespace
+} // namespace

@@ -17,9 +17,13 @@ TEST(Geometry, PointsWithinEpsilonCompareEqual)
 TEST(Geometry, RectContainmentIsInclusiveOnAllEdges)
 {
     const Rect r(10, 20, 30, 40);
-    struct Case { float x, y; bool inside; };
-    const Case cases[] = {{10, 20, true}, {40, 60, true}, {10, 60, true}, {40, 20, true}, {25, 40, true},
-                          {9.99f, 30, false}, {40.01f, 30, false}, {20, 19.99f, false}, {20, 60.01f, false}};
+    struct Case {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {{10, 20, true},      {40, 60, true},      {10, 60, true},
+                          {40, 20, true},      {25, 40, true},      {9.99f, 30, false},
+                          {40.01f, 30, false}, {20, 19.99f, false}, {20, 60.01f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(r.containsPoint({c.x, c.y}), c.inside);

@@ -14,8 +14,8 @@
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/StatsDigitsImage.h"
 #include "engine/scene/TextureAtlas.h"
-#include "tests/support/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 
 using namespace vn;
 using vn::testing::inkBox;
@@ -23,7 +23,7 @@ using vn::testing::TempResourceDir;
 
 namespace {
 
-constexpr float mapWidth = 256.0f;  // the digits image: 21 cells of 12 x 32 per row
+constexpr float mapWidth = 256.0f; // the digits image: 21 cells of 12 x 32 per row
 constexpr int cellsPerRow = 21;
 
 class LabelAtlasTest : public vn::testing::LabelSceneTest {
@@ -33,7 +33,8 @@ protected:
         LabelSceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(digitsImage_->loadData(statsDigitsPng, static_cast<std::ptrdiff_t>(statsDigitsPngLength)));
+        ASSERT_TRUE(
+            digitsImage_->loadData(statsDigitsPng, static_cast<std::ptrdiff_t>(statsDigitsPngLength)));
         ASSERT_TRUE(digits_->initFromImage(digitsImage_.get()));
     }
 
@@ -164,14 +165,14 @@ TEST_F(LabelAtlasTest, ColourAndOpacityReachTheQuadsAtTheNextText)
     EXPECT_FALSE(text->opacityModifiesRGB());
     text->setColor(ColorRGB::red);
     EXPECT_EQ(text->color(), ColorRGB::red);
-    EXPECT_EQ(text->textureAtlas()->quads()[0].tl.colors, ColorRGBA::white);  // until the next text
+    EXPECT_EQ(text->textureAtlas()->quads()[0].tl.colors, ColorRGBA::white); // until the next text
     text->setString("00");
     EXPECT_EQ(text->textureAtlas()->quads()[0].tl.colors, ColorRGBA::red);
 
     text->setOpacityModifiesRGB(true);
     text->setOpacity(128);
-    EXPECT_EQ(text->color(), ColorRGB::red);                       // the plain colour
-    EXPECT_EQ(text->displayedColor(), (ColorRGB{128, 0, 0}));      // scaled by the opacity
+    EXPECT_EQ(text->color(), ColorRGB::red);                  // the plain colour
+    EXPECT_EQ(text->displayedColor(), (ColorRGB{128, 0, 0})); // scaled by the opacity
     text->setString("0");
     EXPECT_EQ(text->textureAtlas()->quads()[0].br.colors, ColorRGBA(128, 0, 0, 128));
 }
@@ -193,7 +194,8 @@ TEST_F(LabelAtlasTest, MapsComeFromFilesOrTextures)
     const Failure failures[] = {
         {"missing file", [](Texture2D*) { return LabelAtlas::create("1", "nothing.png", 12, 32, '.'); },
          "LabelAtlas: cannot load the character map 'nothing.png'"},
-        {"no texture", [](Texture2D*) { return LabelAtlas::create("1", static_cast<Texture2D*>(nullptr), 12, 32, '.'); },
+        {"no texture",
+         [](Texture2D*) { return LabelAtlas::create("1", static_cast<Texture2D*>(nullptr), 12, 32, '.'); },
          "AtlasNode: initialisation needs a texture"},
         {"empty cell", [](Texture2D* t) { return LabelAtlas::create("1", t, 0, 32, '.'); },
          "AtlasNode: cells of 0 x 32 are refused"},
@@ -213,7 +215,7 @@ TEST_F(LabelAtlasTest, AWholeTextIsOneDrawCall)
     LabelAtlas* text = label("0123456789.0123456789");
     ASSERT_NE(text, nullptr);
     scene()->addChild(text);
-    renderFrames(1);  // the scene becomes the running one
+    renderFrames(1); // the scene becomes the running one
     drawCallCounter = 0;
     renderFrames(1);
     EXPECT_EQ(drawCallCounter, 1u);
@@ -242,4 +244,4 @@ TEST_F(LabelAtlasTest, ANewTextureBringsItsBlendingAndOpacityRule)
     EXPECT_EQ(AtlasNode::create("nothing.png", 12, 32, 4), nullptr);
 }
 
-}  // namespace
+} // namespace

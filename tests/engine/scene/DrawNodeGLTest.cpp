@@ -54,7 +54,7 @@ protected:
     void TearDown() override
     {
         director()->end();
-        director()->frameStep();  // a fresh director (and shader cache) for the next test
+        director()->frameStep(); // a fresh director (and shader cache) for the next test
     }
     void show(vn::Node* node)
     {
@@ -71,14 +71,14 @@ TEST_F(DrawNodeDrawing, AFilledPolygonWithABorder)
     show(node);
     const FrameImage frame = renderFrames(2);
     ASSERT_FALSE(frame.empty());
-    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red);    // inside
-    EXPECT_EQ(frame.pixel(110, 200), ColorRGBA::red);    // inside, clear of the border
-    EXPECT_EQ(frame.pixel(100, 200), ColorRGBA::white);  // on the left edge
-    EXPECT_EQ(frame.pixel(98, 200), ColorRGBA::white);   // the border straddles the outline
+    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red);   // inside
+    EXPECT_EQ(frame.pixel(110, 200), ColorRGBA::red);   // inside, clear of the border
+    EXPECT_EQ(frame.pixel(100, 200), ColorRGBA::white); // on the left edge
+    EXPECT_EQ(frame.pixel(98, 200), ColorRGBA::white);  // the border straddles the outline
     EXPECT_EQ(frame.pixel(102, 200), ColorRGBA::white);
-    EXPECT_EQ(frame.pixel(200, 299), ColorRGBA::white);  // top edge
-    EXPECT_EQ(frame.pixel(300, 300), ColorRGBA::white);  // a mitred corner
-    EXPECT_EQ(frame.pixel(92, 200), ColorRGBA::black);   // outside
+    EXPECT_EQ(frame.pixel(200, 299), ColorRGBA::white); // top edge
+    EXPECT_EQ(frame.pixel(300, 300), ColorRGBA::white); // a mitred corner
+    EXPECT_EQ(frame.pixel(92, 200), ColorRGBA::black);  // outside
     EXPECT_EQ(frame.pixel(200, 310), ColorRGBA::black);
     EXPECT_EQ(frame.pixel(50, 50), ColorRGBA::black);
 }
@@ -91,7 +91,7 @@ TEST_F(DrawNodeDrawing, APolygonWithoutABorderFillsItsOutline)
     show(node);
     const FrameImage frame = renderFrames(2);
     EXPECT_EQ(frame.pixel(500, 150), ColorRGBA::blue);
-    EXPECT_EQ(frame.pixel(500, 290), ColorRGBA::blue);  // near the apex
+    EXPECT_EQ(frame.pixel(500, 290), ColorRGBA::blue); // near the apex
     EXPECT_EQ(frame.pixel(420, 250), ColorRGBA::black);
     EXPECT_EQ(frame.pixel(500, 90), ColorRGBA::black);
 }
@@ -125,7 +125,7 @@ TEST_F(DrawNodeDrawing, AllPolygonsInOneDrawCallAndOneUploadUntilChanged)
     calls.restart();
     renderFrames(1);
     EXPECT_EQ(calls(vn::gl::Call::drawArrays), 1u);
-    EXPECT_EQ(calls(vn::gl::Call::bufferData), 0u);  // nothing changed: no upload
+    EXPECT_EQ(calls(vn::gl::Call::bufferData), 0u); // nothing changed: no upload
 
     const Point third[] = {{100, 400}, {200, 400}, {200, 500}};
     node->drawPolygon(third, 3, ColorRGBAF::green, 0.0f, noBorder);
@@ -157,7 +157,7 @@ TEST_F(DrawNodeDrawing, SolidRectanglesAndPolygonsDrawAtOnceInOneColour)
         const uint32_t before = vn::drawCallCounter;
         vn::DrawPrimitives::drawSolidRect(Point(100, 400), Point(300, 500), ColorRGBAF::green);
         vn::DrawPrimitives::drawSolidPoly(fan, 4, ColorRGBAF::magenta);
-        vn::DrawPrimitives::drawSolidPoly(line, 2, ColorRGBAF::white);  // not a shape: nothing
+        vn::DrawPrimitives::drawSolidPoly(line, 2, ColorRGBAF::white); // not a shape: nothing
         drawsCounted = vn::drawCallCounter - before;
     }));
     const FrameImage frame = renderFrames(2);
@@ -167,7 +167,7 @@ TEST_F(DrawNodeDrawing, SolidRectanglesAndPolygonsDrawAtOnceInOneColour)
     EXPECT_EQ(frame.pixel(200, 510), ColorRGBA::black);
     EXPECT_EQ(frame.pixel(310, 450), ColorRGBA::black);
     EXPECT_EQ(frame.pixel(680, 450), ColorRGBA::magenta);
-    EXPECT_EQ(frame.pixel(550, 480), ColorRGBA::black);  // above the fan's diagonal
+    EXPECT_EQ(frame.pixel(550, 480), ColorRGBA::black); // above the fan's diagonal
     EXPECT_EQ(frame.countPixels(ColorRGBA::white), 0);
     EXPECT_TRUE(vn::DrawPrimitives::isShaderHeld());
 }
@@ -194,10 +194,10 @@ TEST_F(DrawNodeDrawing, PrimitivesDrawInANodesSpaceWithItsMatrixPushed)
     shape->setScale(2);
     show(shape);
     const FrameImage frame = renderFrames(2);
-    EXPECT_EQ(frame.pixel(500, 300), ColorRGBA::red);   // (50, 50) in the node
-    EXPECT_EQ(frame.pixel(590, 390), ColorRGBA::red);   // scaled by 2
-    EXPECT_EQ(frame.pixel(50, 50), ColorRGBA::black);   // not at the root's origin
+    EXPECT_EQ(frame.pixel(500, 300), ColorRGBA::red); // (50, 50) in the node
+    EXPECT_EQ(frame.pixel(590, 390), ColorRGBA::red); // scaled by 2
+    EXPECT_EQ(frame.pixel(50, 50), ColorRGBA::black); // not at the root's origin
     EXPECT_EQ(frame.pixel(610, 300), ColorRGBA::black);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ using vn::ColorRGBAF;
 using vn::DrawNode;
 using vn::Point;
 
-const Point square[] = {{100, 100}, {300, 100}, {300, 300}, {100, 300}};  // counter-clockwise
+const Point square[] = {{100, 100}, {300, 100}, {300, 300}, {100, 300}}; // counter-clockwise
 const Point triangle[] = {{0, 0}, {60, 0}, {30, 50}};
 const Point segment[] = {{10, 10}, {50, 10}};
 const Point single[] = {{5, 5}};
@@ -78,7 +78,7 @@ TEST_F(DrawNodeGeometry, VertexCountsFollowThePointCount)
         DrawNode* node = DrawNode::create();
         node->drawPolygon(c.points, c.count, ColorRGBAF::red, c.borderWidth, c.border);
         EXPECT_EQ(node->bufferCount(), c.vertices);
-        EXPECT_TRUE(allFinite(node));  // degenerate outlines must not put NaN into the buffer
+        EXPECT_TRUE(allFinite(node)); // degenerate outlines must not put NaN into the buffer
     }
 }
 
@@ -119,14 +119,14 @@ TEST_F(DrawNodeGeometry, FillAndBorderVerticesSitOnEitherSideOfTheOutline)
 TEST_F(DrawNodeGeometry, WithoutABorderTheFillIsInsetAndTheFringeIsInTheFillColour)
 {
     DrawNode* node = DrawNode::create();
-    node->drawPolygon(square, 4, ColorRGBAF::blue, 5.0f, noBorder);  // invisible border: none
+    node->drawPolygon(square, 4, ColorRGBAF::blue, 5.0f, noBorder); // invisible border: none
     const vn::Vertex2DColorTex* v = node->vertices();
     // The fill moves half a unit against the miter, the fringe spans half a unit either way
     // (not the width 5), all in the fill colour.
     EXPECT_NEAR(v[0].vertices.x, 99.5f, 1e-4f);
     EXPECT_NEAR(v[0].vertices.y, 99.5f, 1e-4f);
     const vn::Vertex2DColorTex* edge = v + 6;
-    EXPECT_NEAR(edge[4].vertices.x, 100.5f, 1e-4f);  // outer0
+    EXPECT_NEAR(edge[4].vertices.x, 100.5f, 1e-4f); // outer0
     EXPECT_NEAR(edge[4].vertices.y, 100.5f, 1e-4f);
     for (int i = 0; i < node->bufferCount(); ++i)
         EXPECT_EQ(v[i].colors, vn::ColorRGBA::blue);
@@ -142,8 +142,8 @@ TEST_F(DrawNodeGeometry, PolygonsAppendAndTheBufferGrowsKeepingThem)
     const vn::Vertex2DColorTex first = node->vertices()[0];
     for (int i = 0; i < 17; ++i)
         node->drawPolygon(square, 4, ColorRGBAF::red, 1.0f, ColorRGBAF::white);
-    EXPECT_EQ(node->bufferCount(), 21 + 17 * 30);  // 531: past the first 512
-    EXPECT_EQ(node->bufferCapacity(), 1024);        // grown by its own size, the larger step
+    EXPECT_EQ(node->bufferCount(), 21 + 17 * 30); // 531: past the first 512
+    EXPECT_EQ(node->bufferCapacity(), 1024);      // grown by its own size, the larger step
     EXPECT_EQ(node->vertices()[0].vertices, first.vertices);
     EXPECT_EQ(node->vertices()[0].colors, vn::ColorRGBA::green);
 }
@@ -161,4 +161,4 @@ TEST_F(DrawNodeGeometry, ClearForgetsEveryPolygonButKeepsTheRoom)
     EXPECT_EQ(node->bufferCount(), 21);
 }
 
-}  // namespace
+} // namespace

@@ -24,10 +24,10 @@ struct CharRow {
 
 // One small font, written in either form.
 const CharRow fontChars[] = {
-    {65, 0, 0, 10, 12, 1, 2, 9},      // A
-    {86, 10, 0, 11, 12, -1, 2, 10},   // V
-    {32, 21, 0, 0, 0, 0, 0, 5},       // space
-    {0x263A, 21, 12, 14, 14, 0, 0, 15},  // a character beyond 8 bits
+    {65, 0, 0, 10, 12, 1, 2, 9},        // A
+    {86, 10, 0, 11, 12, -1, 2, 10},     // V
+    {32, 21, 0, 0, 0, 0, 0, 5},         // space
+    {0x263A, 21, 12, 14, 14, 0, 0, 15}, // a character beyond 8 bits
 };
 struct KerningRow {
     int first, second, amount;
@@ -37,8 +37,9 @@ const KerningRow fontKernings[] = {{65, 86, -2}, {86, 65, -1}};
 std::string textFont(const std::string& pageFile, const char* eol = "\n")
 {
     std::string out;
-    out += "info face=\"Test Sans\" size=16 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
-           "padding=1,2,3,4 spacing=1,1";
+    out +=
+        "info face=\"Test Sans\" size=16 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+        "padding=1,2,3,4 spacing=1,1";
     out += eol;
     out += "common lineHeight=18 base=14 scaleW=64 scaleH=32 pages=1 packed=0";
     out += eol;
@@ -47,10 +48,11 @@ std::string textFont(const std::string& pageFile, const char* eol = "\n")
     out += "chars count=4";
     out += eol;
     for (const CharRow& c : fontChars) {
-        out += "char id=" + std::to_string(c.id) + "   x=" + std::to_string(c.x) + "     y=" + std::to_string(c.y) +
-               "     width=" + std::to_string(c.width) + "    height=" + std::to_string(c.height) +
-               "    xoffset=" + std::to_string(c.xoffset) + "     yoffset=" + std::to_string(c.yoffset) +
-               "    xadvance=" + std::to_string(c.xadvance) + "     page=0  chnl=15";
+        out += "char id=" + std::to_string(c.id) + "   x=" + std::to_string(c.x) +
+               "     y=" + std::to_string(c.y) + "     width=" + std::to_string(c.width) +
+               "    height=" + std::to_string(c.height) + "    xoffset=" + std::to_string(c.xoffset) +
+               "     yoffset=" + std::to_string(c.yoffset) + "    xadvance=" + std::to_string(c.xadvance) +
+               "     page=0  chnl=15";
         out += eol;
     }
     out += "kernings count=2";
@@ -73,14 +75,15 @@ void putBlock(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t
 std::vector<uint8_t> binaryFont(const std::string& pageFile)
 {
     std::vector<uint8_t> out = {'B', 'M', 'F', 3};
-    std::vector<uint8_t> info = {16, 0, 0, 100, 0, 1, 1, /*padding: top right bottom left*/ 1, 2, 3, 4, 1, 1, 0};
+    std::vector<uint8_t> info = {16, 0, 0, 100, 0, 1, 1, /*padding: top right bottom left*/ 1,
+                                 2,  3, 4, 1,   1, 0};
     for (char c : std::string("Test Sans"))
         info.push_back(static_cast<uint8_t>(c));
     info.push_back(0);
     putBlock(out, 1, info);
     std::vector<uint8_t> common;
-    putU16(common, 18);  // lineHeight
-    putU16(common, 14);  // base
+    putU16(common, 18); // lineHeight
+    putU16(common, 14); // base
     putU16(common, 64);
     putU16(common, 32);
     putU16(common, 1);
@@ -170,16 +173,17 @@ TEST_F(BMFontConfigurationTest, KerningKeysKeepTheLow16BitsOfTheSecondCharacter)
 {
     EXPECT_EQ(BMFontConfiguration::kerningKey(65, 86), (65u << 16) | 86u);
     EXPECT_EQ(BMFontConfiguration::kerningKey(65, 0x10056), BMFontConfiguration::kerningKey(65, 0x56));
-    dir.write("k.fnt", "common lineHeight=10\npage id=0 file=\"k.png\"\nkerning first=65 second=65622 amount=3\n");
+    dir.write("k.fnt",
+              "common lineHeight=10\npage id=0 file=\"k.png\"\nkerning first=65 second=65622 amount=3\n");
     BMFontConfiguration* config = BMFontConfiguration::create("k.fnt");
     ASSERT_NE(config, nullptr);
-    EXPECT_EQ(config->kerningAmount(65, 0x56), 3);  // 65622 = 0x10056
+    EXPECT_EQ(config->kerningAmount(65, 0x56), 3); // 65622 = 0x10056
 }
 
 TEST_F(BMFontConfigurationTest, UnreadableOrUnusableDescriptionsAreRefusedWithALogLine)
 {
     std::vector<uint8_t> truncated = binaryFont("p.png");
-    truncated.resize(truncated.size() - 4);  // the kerning block now runs past the end
+    truncated.resize(truncated.size() - 4); // the kerning block now runs past the end
     std::vector<uint8_t> headerCut = {'B', 'M', 'F', 3, 1, 200};
     dir.write("truncated.fnt", truncated);
     dir.write("headercut.fnt", headerCut);
@@ -275,7 +279,7 @@ TEST_F(BMFontConfigurationTest, TheCacheKeepsOneConfigurationPerNameUntilPurged)
 
     // A change on disk is seen only after a purge.
     dir.write("fonts/a.fnt", "common lineHeight=40\npage id=0 file=\"a.png\"\n");
-    AutoreleasePoolStack::instance().pop();  // the cache alone holds them now
+    AutoreleasePoolStack::instance().pop(); // the cache alone holds them now
     EXPECT_EQ(BMFontConfiguration::configForFile("fonts/a.fnt")->commonHeight(), 18);
     BMFontConfiguration::purgeBMFontConfigurations();
     EXPECT_EQ(BMFontConfiguration::cachedConfigurationCount(), 0u);
@@ -286,10 +290,10 @@ TEST_F(BMFontConfigurationTest, MissingValuesAndUnknownLinesAreTolerated)
 {
     dir.write("loose.fnt",
               "# a comment line\n"
-              "info face=\"x\" size=8\n"            // no padding
+              "info face=\"x\" size=8\n" // no padding
               "common lineHeight=9 pages=1\n"
               "page id=0 file=\"loose.png\"\n"
-              "char id=66\n"                         // nothing but the id
+              "char id=66\n" // nothing but the id
               "chars count=1\n"
               "kernings count=0\n");
     BMFontConfiguration* config = BMFontConfiguration::create("loose.fnt");
@@ -302,4 +306,4 @@ TEST_F(BMFontConfigurationTest, MissingValuesAndUnknownLinesAreTolerated)
     EXPECT_EQ(config->characterSet().size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -14,8 +14,8 @@
 #include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/StatsDigitsImage.h"
-#include "tests/support/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 
 using namespace vn;
 using vn::testing::inkBox;
@@ -84,14 +84,16 @@ protected:
         LabelSceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        dir_.write("fonts/page.png", std::string(reinterpret_cast<const char*>(statsDigitsPng), statsDigitsPngLength));
+        dir_.write("fonts/page.png",
+                   std::string(reinterpret_cast<const char*>(statsDigitsPng), statsDigitsPngLength));
         dir_.write("fonts/text.fnt", textFont);
         dir_.write("fonts/binary.fnt", binaryFont());
         dir_.write("fonts/tall.fnt", binaryFont(65535));
     }
 
     static LabelBMFont* make(const std::string& text, float width = LabelBMFont::automaticWidth,
-                             TextHAlignment alignment = TextHAlignment::LEFT, const char* font = "fonts/text.fnt")
+                             TextHAlignment alignment = TextHAlignment::LEFT,
+                             const char* font = "fonts/text.fnt")
     {
         return LabelBMFont::create(text, font, width, alignment);
     }
@@ -123,18 +125,18 @@ TEST_F(LabelBMFontTest, PlacesGlyphsByOffsetAdvanceAndKerningInBothFileForms)
         EXPECT_EQ(label->string(), "AV");
     }
     LabelBMFont* unkerned = make("VA");
-    EXPECT_EQ(glyphAt(unkerned, 1)->position().x, 16.0f);  // no pair (V, A): full advance
+    EXPECT_EQ(glyphAt(unkerned, 1)->position().x, 16.0f); // no pair (V, A): full advance
 }
 
 TEST_F(LabelBMFontTest, ALineFeedStartsALowerLineAndSkippedCharactersTakeNoRoom)
 {
     LabelBMFont* twoLines = make("A\nA");
     ASSERT_NE(twoLines, nullptr);
-    EXPECT_EQ(glyphAt(twoLines, 0)->position(), Point(6, 48));  // pen y = commonHeight
-    EXPECT_EQ(glyphAt(twoLines, 2)->position(), Point(6, 16));  // pen y = 0
+    EXPECT_EQ(glyphAt(twoLines, 0)->position(), Point(6, 48)); // pen y = commonHeight
+    EXPECT_EQ(glyphAt(twoLines, 2)->position(), Point(6, 16)); // pen y = 0
     EXPECT_EQ(twoLines->contentSize(), Size(12, 64));
 
-    LabelBMFont* gap = make("A?A");  // '?' has no glyph
+    LabelBMFont* gap = make("A?A"); // '?' has no glyph
     ASSERT_NE(gap, nullptr);
     EXPECT_EQ(glyphAt(gap, 1), nullptr);
     EXPECT_EQ(glyphAt(gap, 2)->position().x, 18.0f);
@@ -163,7 +165,7 @@ TEST_F(LabelBMFontTest, WrapsWordsToTheWidth)
         label->setLineBreakWithoutSpace(c.withoutSpace);
         label->setWidth(110);
         EXPECT_EQ(shown(label), c.shown);
-        EXPECT_EQ(label->string(), c.text);  // the original text is kept
+        EXPECT_EQ(label->string(), c.text); // the original text is kept
         // No line reaches past the width unless it is a single word.
         const std::u16string& text = label->shownString();
         float lineLeft = 1e9f, lineRight = -1e9f;
@@ -194,7 +196,7 @@ TEST_F(LabelBMFontTest, AlignsEachLineWithinTheContentWidth)
     };
     const Case cases[] = {
         {"left", TextHAlignment::LEFT, 0.0f},
-        {"center", TextHAlignment::CENTER, 12.0f},  // (48 - 24) / 2
+        {"center", TextHAlignment::CENTER, 12.0f}, // (48 - 24) / 2
         {"right", TextHAlignment::RIGHT, 24.0f},
     };
     for (const Case& c : cases) {
@@ -202,7 +204,7 @@ TEST_F(LabelBMFontTest, AlignsEachLineWithinTheContentWidth)
         LabelBMFont* label = make("AAAA\nAA", LabelBMFont::automaticWidth, c.alignment);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->contentSize().width, 48.0f);
-        EXPECT_EQ(glyphAt(label, 0)->positionX(), 6.0f);  // the longest line does not move
+        EXPECT_EQ(glyphAt(label, 0)->positionX(), 6.0f); // the longest line does not move
         EXPECT_EQ(glyphAt(label, 5)->positionX(), 6.0f + c.shortLineShift);
         EXPECT_EQ(glyphAt(label, 6)->positionX(), 18.0f + c.shortLineShift);
     }
@@ -334,14 +336,15 @@ TEST_F(LabelBMFontTest, DrawsItsGlyphsFromThePageInOneCall)
     int mismatches = 0;
     for (int row = 0; row < 32; ++row)
         for (int x = 0; x < 11; ++x)
-            if (std::abs(frame.pixel(100 + x, 100 + 31 - row).r - page->data()[(row * 256 + 24 + x) * 4 + 3]) > 2)
+            if (std::abs(frame.pixel(100 + x, 100 + 31 - row).r -
+                         page->data()[(row * 256 + 24 + x) * 4 + 3]) > 2)
                 ++mismatches;
     EXPECT_EQ(mismatches, 0);
     const vn::testing::InkBox ink = inkBox(frame, 0, 0, frame.width, frame.height);
     ASSERT_FALSE(ink.empty());
     EXPECT_GE(ink.left, 100);
     EXPECT_LE(ink.right, 123);
-    EXPECT_GT(inkBox(frame, 112, 0, 124, frame.height).width(), 0);  // V's ink
+    EXPECT_GT(inkBox(frame, 112, 0, 124, frame.height).width(), 0); // V's ink
 }
 
 TEST_F(LabelBMFontTest, FontsThatCannotBeUsedAreRefused)
@@ -376,4 +379,4 @@ TEST_F(LabelBMFontTest, TheDirectorsPurgeForgetsTheConfigurations)
     EXPECT_EQ(BMFontConfiguration::cachedConfigurationCount(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/LayerColor.h"
-#include "tests/support/LabelGLTestSupport.h"
 #include "tests/engine/scene/LabelTestSupport.h"
+#include "tests/support/LabelGLTestSupport.h"
 
 using namespace vn;
 using vn::testing::InkBox;
@@ -64,7 +64,7 @@ TEST_F(LabelTTFTest, AOneLineLabelIsTheMeasuredTextAndShowsItsCoverage)
     LabelTTF* label = placed(LabelTTF::create("Vennora", "Arial", 24), 100, 200);
     ASSERT_NE(label, nullptr);
     const TextExtent extent = measure("Vennora", "Arial", 24);
-    EXPECT_EQ(extent.height, lineHeight("Arial", 24));  // one line
+    EXPECT_EQ(extent.height, lineHeight("Arial", 24)); // one line
     EXPECT_EQ(label->contentSize(), Size(float(extent.width), float(extent.height)));
     EXPECT_EQ(label->texture()->pixelsWide(), extent.width);
     EXPECT_TRUE(label->texture()->hasPremultipliedAlpha());
@@ -92,7 +92,7 @@ TEST_F(LabelTTFTest, AOneLineLabelIsTheMeasuredTextAndShowsItsCoverage)
     EXPECT_LT(ink.right, 100 + extent.width);
     EXPECT_GE(ink.bottom, 200);
     EXPECT_LT(ink.top, 200 + extent.height);
-    EXPECT_GT(ink.width(), extent.width * 3 / 4);  // the whole word, not a part of it
+    EXPECT_GT(ink.width(), extent.width * 3 / 4); // the whole word, not a part of it
 }
 
 TEST_F(LabelTTFTest, AntialiasedEdgesBlendWithWhatLiesBelow)
@@ -156,7 +156,7 @@ TEST_F(LabelTTFTest, WrapsInABoxOfAGivenWidthAndAlignsEachLine)
     const int boxWidth = 200;
     const TextExtent wrapped = measure(longText, "Arial", 20, boxWidth);
     const int line = lineHeight("Arial", 20);
-    ASSERT_GE(wrapped.height, 3 * line);  // the text needs several lines in the box
+    ASSERT_GE(wrapped.height, 3 * line); // the text needs several lines in the box
     struct Case {
         const char* name;
         TextHAlignment alignment;
@@ -195,7 +195,7 @@ TEST_F(LabelTTFTest, PlacesTheTextVerticallyInATallerBox)
     struct Case {
         const char* name;
         TextVAlignment alignment;
-        int shift;  // rows the ink moves down against TOP
+        int shift; // rows the ink moves down against TOP
     };
     const Case cases[] = {
         {"top", TextVAlignment::TOP, 0},
@@ -214,7 +214,7 @@ TEST_F(LabelTTFTest, PlacesTheTextVerticallyInATallerBox)
             topInk = ink;
         EXPECT_EQ(ink.top, topInk.top - c.shift);
         EXPECT_EQ(ink.bottom, topInk.bottom - c.shift);
-        EXPECT_EQ(ink.left, topInk.left);  // centred across the box every time
+        EXPECT_EQ(ink.left, topInk.left); // centred across the box every time
         EXPECT_LE(std::abs((ink.left - 100) - (399 - ink.right)), 3);
         scene()->removeChild(label, true);
     }
@@ -283,7 +283,7 @@ TEST_F(LabelTTFTest, AnUnknownFontIsLoggedAndTheTextStillDrawn)
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(log.contains(std::string("Can't found font(") + font + "), use system default"));
         EXPECT_GT(label->contentSize().width, 0.0f);
-        EXPECT_EQ(label->contentSize().height, float(lineHeight("", 24)));  // the stock face's line
+        EXPECT_EQ(label->contentSize().height, float(lineHeight("", 24))); // the stock face's line
         const vntest::FrameImage frame = drawWith(placed(label, 100, 300));
         EXPECT_FALSE(inkBox(frame, 100, 300, 400, 400).empty());
         scene()->removeChild(label, true);
@@ -338,7 +338,7 @@ TEST_F(LabelTTFTest, RendersAgainOnlyWhenSomethingChanged)
     label->setFontSize(48);
     EXPECT_EQ(label->renderCount(), first + 1);
     EXPECT_GT(label->contentSize().width, small.width * 1.5f);
-    label->setString("Ven\nnora");  // a line break makes two lines without a box
+    label->setString("Ven\nnora"); // a line break makes two lines without a box
     EXPECT_EQ(label->contentSize().height, float(2 * lineHeight("Arial", 48)));
     label->setDimensions(Size(400, 300));
     EXPECT_EQ(label->contentSize(), Size(400, 300));
@@ -351,7 +351,7 @@ TEST_F(LabelTTFTest, AnEmptyTextShowsNothing)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->contentSize(), Size::zero);
     const uint32_t renders = label->renderCount();
-    label->setFontSize(30);  // nothing to render for an empty text
+    label->setFontSize(30); // nothing to render for an empty text
     label->setHorizontalAlignment(TextHAlignment::RIGHT);
     EXPECT_EQ(label->renderCount(), renders);
 
@@ -380,4 +380,4 @@ TEST_F(LabelTTFTest, DefaultsAndDescription)
     EXPECT_EQ(title->describe(), "<LabelTTF | FontName = Arial, FontSize = 24.0, Label = 'Vennora'>");
 }
 
-}  // namespace
+} // namespace

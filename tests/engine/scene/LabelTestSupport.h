@@ -63,7 +63,10 @@ private:
     std::vector<std::string> previous_;
 };
 
-inline void putU8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
+inline void putU8(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+}
 inline void putU16(std::vector<uint8_t>& out, uint32_t v)
 {
     putU8(out, v & 0xFF);
@@ -75,4 +78,4 @@ inline void putU32(std::vector<uint8_t>& out, uint32_t v)
     putU16(out, (v >> 16) & 0xFFFF);
 }
 
-}  // namespace vn::testing
+} // namespace vn::testing

@@ -40,7 +40,7 @@ TEST_F(LayerColorTest, SizeAndColourReachTheSquare)
     parent->setOpacityCascaded(true);
     parent->addChild(layer);
     parent->setOpacity(127);
-    EXPECT_FLOAT_EQ(layer->squareColors()[0].a, 50.0f / 255.0f);  // 102 x 127 / 255 = 50.8
+    EXPECT_FLOAT_EQ(layer->squareColors()[0].a, 50.0f / 255.0f); // 102 x 127 / 255 = 50.8
     layer->setColor(ColorRGB::green);
     EXPECT_EQ(layer->squareColors()[1], ColorRGBAF(0, 1, 0, 50.0f / 255.0f));
 }
@@ -48,7 +48,7 @@ TEST_F(LayerColorTest, SizeAndColourReachTheSquare)
 TEST_F(LayerColorTest, DrawsItsRectangleBlendedInOneCall)
 {
     LayerColor* layer = LayerColor::create(ColorRGBA(255, 0, 0, 128), 50, 40);
-    layer->setPosition(Point(100, 100));  // the corner: layers ignore their anchor
+    layer->setPosition(Point(100, 100)); // the corner: layers ignore their anchor
     scene()->addChild(layer);
     renderFrames(1);
     drawCallCounter = 0;
@@ -63,5 +63,5 @@ TEST_F(LayerColorTest, DrawsItsRectangleBlendedInOneCall)
     EXPECT_EQ(frame.pixel(125, 140), ColorRGBA::black);
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

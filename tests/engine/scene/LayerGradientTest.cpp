@@ -23,7 +23,7 @@ void expectStartFactors(LayerGradient* layer, const float (&factors)[4])
 
 TEST_F(LayerGradientTest, VertexColoursAlongTheDirection)
 {
-    const float top = (std::sqrt(2.0f) + 1) / (2 * std::sqrt(2.0f));  // 0.8536
+    const float top = (std::sqrt(2.0f) + 1) / (2 * std::sqrt(2.0f)); // 0.8536
     struct Case {
         const char* label;
         Point direction;
@@ -39,7 +39,8 @@ TEST_F(LayerGradientTest, VertexColoursAlongTheDirection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        LayerGradient* layer = LayerGradient::create(ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 0, 0, 255), c.direction);
+        LayerGradient* layer =
+            LayerGradient::create(ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 0, 0, 255), c.direction);
         ASSERT_NE(layer, nullptr);
         layer->setCompressed(c.compressed);
         expectStartFactors(layer, c.factors);
@@ -60,8 +61,8 @@ TEST_F(LayerGradientTest, OpacitiesScaleWithTheDisplayedOpacity)
 {
     LayerGradient* layer = LayerGradient::create(ColorRGBA(255, 255, 255, 255), ColorRGBA(0, 0, 0, 0));
     ASSERT_NE(layer, nullptr);
-    layer->setOpacity(51);  // 0.2
-    EXPECT_NEAR(layer->squareColors()[2].a, 0.2f, 1e-5f);  // top: start opacity 255 x 0.2
+    layer->setOpacity(51);                                // 0.2
+    EXPECT_NEAR(layer->squareColors()[2].a, 0.2f, 1e-5f); // top: start opacity 255 x 0.2
     EXPECT_NEAR(layer->squareColors()[0].a, 0.0f, 1e-5f);
     layer->setEndColor(ColorRGB::blue);
     layer->setEndOpacity(255);
@@ -77,7 +78,8 @@ TEST_F(LayerGradientTest, DrawsFromStartToEnd)
     LayerGradient* down = LayerGradient::create(ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 0, 255, 255));
     down->setContentSize(Size(100, 100));
     down->setPosition(Point(100, 100));
-    LayerGradient* across = LayerGradient::create(ColorRGBA(0, 255, 0, 255), ColorRGBA(0, 0, 0, 255), Point(1, 0));
+    LayerGradient* across =
+        LayerGradient::create(ColorRGBA(0, 255, 0, 255), ColorRGBA(0, 0, 0, 255), Point(1, 0));
     across->setContentSize(Size(100, 100));
     across->setPosition(Point(300, 100));
     scene()->addChild(across);
@@ -98,5 +100,5 @@ TEST_F(LayerGradientTest, DrawsFromStartToEnd)
     EXPECT_TRUE(near(frame.pixel(350, 150), ColorRGBA(0, 128, 0, 255), 3));
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

@@ -54,7 +54,10 @@ protected:
         SceneGraphTest::SetUp();
         director->setWinSizeInPoints(Size(900, 640));
     }
-    std::size_t listeners(const char* group) const { return director->eventDispatcher()->listenerCount(group); }
+    std::size_t listeners(const char* group) const
+    {
+        return director->eventDispatcher()->listenerCount(group);
+    }
     void touch(EventTouch::EventCode code)
     {
         EventTouch event;
@@ -125,7 +128,7 @@ TEST_F(LayerTest, ChangingTheTouchModeReplacesTheListener)
     touch(EventTouch::EventCode::began);
     EXPECT_EQ(journal(), (std::vector<std::string>{"touches begin 1"}));
 
-    layer->setTouchMode(Layer::touchOneByOne);  // no second enableTouch needed
+    layer->setTouchMode(Layer::touchOneByOne); // no second enableTouch needed
     ASSERT_NE(layer->touchListener(), nullptr);
     ASSERT_EQ(layer->touchListener()->type(), EventListener::Type::touchOneByOne);
     EXPECT_TRUE(static_cast<EventListenerTouchOneByOne*>(layer->touchListener())->swallows());
@@ -154,7 +157,7 @@ TEST_F(LayerTest, DestroyingALayerRemovesItsListeners)
     EXPECT_EQ(listeners(EventListenerKeyboard::groupId), 1u);
     EXPECT_EQ(listeners("__vn_acceleration"), 1u);
     layer->release();
-    director->frameStep();  // the drain takes the last reference
+    director->frameStep(); // the drain takes the last reference
     EXPECT_EQ(listeners(EventListenerKeyboard::groupId), 0u);
     EXPECT_EQ(listeners("__vn_acceleration"), 0u);
 }
@@ -164,13 +167,13 @@ TEST_F(LayerTest, AReplacedDispatcherLeavesNoStaleListener)
     Layer* layer = Layer::create();
     layer->enableKeyboard(true);
     RefPtr<EventDispatcher> other = RefPtr<EventDispatcher>::adopt(new EventDispatcher());
-    layer->setEventDispatcher(other.get());  // the old dispatcher drops the listener
+    layer->setEventDispatcher(other.get()); // the old dispatcher drops the listener
     EXPECT_EQ(listeners(EventListenerKeyboard::groupId), 0u);
-    layer->enableKeyboard(false);  // removing a listener the new dispatcher never had is harmless
+    layer->enableKeyboard(false); // removing a listener the new dispatcher never had is harmless
     EXPECT_EQ(other->listenerCount(EventListenerKeyboard::groupId), 0u);
     layer->enableKeyboard(true);
     EXPECT_EQ(other->listenerCount(EventListenerKeyboard::groupId), 1u);
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

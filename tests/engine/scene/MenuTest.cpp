@@ -35,10 +35,11 @@ protected:
     // An item whose callback records its name, placed with its centre at (x, y).
     MenuItemImage* item(const std::string& name, float x, float y)
     {
-        MenuItemImage* made = MenuItemImage::create(normalFile, selectedFile, disabledFile, [this, name](Object* sender) {
-            activated.push_back(name);
-            senders.push_back(sender);
-        });
+        MenuItemImage* made =
+            MenuItemImage::create(normalFile, selectedFile, disabledFile, [this, name](Object* sender) {
+                activated.push_back(name);
+                senders.push_back(sender);
+            });
         EXPECT_NE(made, nullptr);
         made->setPosition(Point(x, y));
         return made;
@@ -50,7 +51,7 @@ protected:
         EXPECT_NE(menu, nullptr);
         menu->setPosition(Point::zero);
         scene()->addChild(menu, 1);
-        renderFrames(1);  // the scene runs: its listeners are heard
+        renderFrames(1); // the scene runs: its listeners are heard
         return menu;
     }
     // One phase of the finger at (x, y) in scene points.
@@ -79,7 +80,7 @@ TEST_F(MenuTest, ReleaseOverTheItemActivatesItWithItselfAsSender)
     EXPECT_TRUE(a->isSelected());
     EXPECT_EQ(menu->state(), Menu::State::trackingTouch);
     vntest::FrameImage frame = renderFrames(1);
-    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red);  // the selected image while held
+    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::red); // the selected image while held
     EXPECT_TRUE(activated.empty());
 
     touch(Code::ended, 210, 205);
@@ -121,7 +122,7 @@ TEST_F(MenuTest, HighlightFollowsTheTouchAndTheLastItemWins)
     const vntest::FrameImage frame = renderFrames(1);
     EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::green);
     EXPECT_EQ(frame.pixel(300, 200), ColorRGBA::red);
-    touch(Code::moved, 250, 200);  // between them
+    touch(Code::moved, 250, 200); // between them
     EXPECT_FALSE(b->isSelected());
     touch(Code::moved, 301, 201);
     touch(Code::ended, 301, 201);
@@ -147,12 +148,12 @@ TEST_F(MenuTest, DisabledAndInvisibleItemsAreNotHitAndTouchesPassBehind)
         ++behind;
         return false;
     };
-    director()->eventDispatcher()->addNodeListener(listener, scene());  // drawn first: heard after the menu
+    director()->eventDispatcher()->addNodeListener(listener, scene()); // drawn first: heard after the menu
 
     a->setEnabled(false);
     b->setVisible(false);
     vntest::FrameImage frame = renderFrames(1);
-    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::gray);  // the disabled image
+    EXPECT_EQ(frame.pixel(200, 200), ColorRGBA::gray); // the disabled image
     for (float x : {200.0f, 300.0f}) {
         touch(Code::began, x, 200);
         touch(Code::ended, x, 200);
@@ -196,7 +197,7 @@ TEST_F(MenuTest, OneTouchAtATimeAndCancelActivatesNothing)
     EventTouch event;
     event.setEventCode(Code::began);
     event.setTouches({second.get()});
-    EXPECT_FALSE(menu->handleTouchBegin(second.get(), &event));  // tracking already
+    EXPECT_FALSE(menu->handleTouchBegin(second.get(), &event)); // tracking already
 
     touch(Code::cancelled, 200, 200);
     EXPECT_FALSE(a->isSelected());
@@ -258,7 +259,7 @@ TEST_F(MenuTest, CallbackMayRemoveTheMenu)
 {
     Menu* menu = nullptr;
     MenuItemImage* a = MenuItemImage::create(normalFile, selectedFile, [&menu, this](Object*) {
-        menu->removeFromParent();  // the last reference: the menu goes with it
+        menu->removeFromParent(); // the last reference: the menu goes with it
         activated.push_back("removed");
     });
     ASSERT_NE(a, nullptr);
@@ -276,10 +277,10 @@ TEST_F(MenuTest, ItemImagesAndLayout)
     MenuItemImage* a = MenuItemImage::create(normalFile, path("missing.png"), nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a->normalImage(), nullptr);
-    EXPECT_EQ(a->selectedImage(), nullptr);  // a file that cannot be loaded leaves the role empty
+    EXPECT_EQ(a->selectedImage(), nullptr); // a file that cannot be loaded leaves the role empty
     EXPECT_EQ(a->normalImage()->tag(), MenuItemSprite::normalTag);
     EXPECT_EQ(a->normalImage()->anchor(), Point(0, 0));
-    a->markSelected();  // no selected image: the normal one stays
+    a->markSelected(); // no selected image: the normal one stays
     EXPECT_TRUE(a->normalImage()->isVisible());
     a->setPosition(Point(100, 50));
     EXPECT_EQ(a->itemRect(), Rect(80, 40, 40, 20));
@@ -297,8 +298,8 @@ TEST_F(MenuTest, ItemImagesAndLayout)
     EXPECT_EQ(menu->contentSize(), Size(900, 640));
     EXPECT_EQ(menu->position(), Point(450, 320));
     EXPECT_EQ(menu->describe(), "<Menu | Tag = -1>");
-    a->activate();  // no callback: nothing happens
+    a->activate(); // no callback: nothing happens
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

@@ -29,12 +29,14 @@ RecordingNode* quietNode(const std::string& name)
 
 struct OrderCase {
     const char* name;
-    std::vector<int32_t> zOrders;  // children c0, c1, ... added in this order
+    std::vector<int32_t> zOrders; // children c0, c1, ... added in this order
     Lines drawn;
 };
 
 const OrderCase orderCases[] = {
-    {"0, -1, 0: the negative child, the parent, then the zeros as added", {0, -1, 0}, {"c1", "parent", "c0", "c2"}},
+    {"0, -1, 0: the negative child, the parent, then the zeros as added",
+     {0, -1, 0},
+     {"c1", "parent", "c0", "c2"}},
     {"negative, zero and positive", {1, -2, 0, -1, 0, 1}, {"c1", "c3", "parent", "c2", "c4", "c0", "c5"}},
     {"all positive: the parent first", {2, 1}, {"parent", "c1", "c0"}},
     {"all negative: the parent last", {-1, -3}, {"c1", "c0", "parent"}},
@@ -71,7 +73,7 @@ TEST_F(NodeChildren, ReorderingWithTheSameZMovesBehindEqualSiblings)
     EXPECT_EQ(journal(), (Lines{"parent", "b", "c", "a"}));
 
     journal().clear();
-    a->setLocalZ(-1);  // through the parent's reorderChild
+    a->setLocalZ(-1); // through the parent's reorderChild
     parent->visit(nullptr, false);
     EXPECT_EQ(journal(), (Lines{"a", "parent", "b", "c"}));
     EXPECT_EQ(a->localZ(), -1);
@@ -204,7 +206,7 @@ TEST_F(NodeChildren, TagsFindTheFirstMatchIncludingNoTag)
     parent->removeChildByTag(7, true);
     EXPECT_EQ(parent->childByTag(7), nullptr);
     EXPECT_EQ(parent->childCount(), 2u);
-    parent->removeChildByTag(99, true);  // nothing
+    parent->removeChildByTag(99, true); // nothing
     EXPECT_EQ(parent->childCount(), 2u);
 }
 
@@ -216,14 +218,14 @@ TEST_F(NodeChildren, ChildrenAreRetainedAndTheParentLinkIsWeak)
     child->retain();
     parent->addChild(child);
     EXPECT_EQ(child->parent(), parent);
-    EXPECT_EQ(child->referenceCount(), 3u);  // pool, test, parent
+    EXPECT_EQ(child->referenceCount(), 3u); // pool, test, parent
 
     Node* stranger = Node::create();
-    parent->removeChild(stranger, true);  // not a child: nothing, nothing released
+    parent->removeChild(stranger, true); // not a child: nothing, nothing released
     EXPECT_EQ(stranger->referenceCount(), 1u);
 
-    parent->release();  // still in the pool
-    director->frameStep();  // the drain deletes the parent, which lets go of its child
+    parent->release();     // still in the pool
+    director->frameStep(); // the drain deletes the parent, which lets go of its child
     EXPECT_EQ(child->parent(), nullptr);
     EXPECT_EQ(child->referenceCount(), 1u);
     child->release();
@@ -263,8 +265,9 @@ TEST_F(NodeLifeCycle, SceneSwitchesEnterExitAndCleanUpTheWholeTree)
     b->journalDraws = false;
     director->replaceScene(b);
     director->frameStep();
-    EXPECT_EQ(journal(), (Lines{"A exitStarting", "a1 exitStarting", "a2 exitStarting", "A exit", "a1 exit",
-                                "a2 exit", "A cleanup", "a1 cleanup", "a2 cleanup", "B enter", "B enterFinished"}));
+    EXPECT_EQ(journal(),
+              (Lines{"A exitStarting", "a1 exitStarting", "a2 exitStarting", "A exit", "a1 exit", "a2 exit",
+                     "A cleanup", "a1 cleanup", "a2 cleanup", "B enter", "B enterFinished"}));
 }
 
 TEST_F(NodeLifeCycle, AddingToARunningNodeEntersTheChildAtOnce)
@@ -272,7 +275,7 @@ TEST_F(NodeLifeCycle, AddingToARunningNodeEntersTheChildAtOnce)
     RecordingScene* scene = runScene();
     journal().clear();
     RecordingNode* detached = RecordingNode::create("detached");
-    detached->addChild(RecordingNode::create("d1"));  // not running: nothing
+    detached->addChild(RecordingNode::create("d1")); // not running: nothing
     EXPECT_TRUE(journal().empty());
 
     scene->addChild(detached);
@@ -293,11 +296,11 @@ TEST_F(NodeLifeCycle, RemovingAllChildrenNotifiesEachThenReleasesThem)
     a->journalDeletion = b->journalDeletion = true;
     scene->addChild(a);
     scene->addChild(b);
-    director->frameStep();  // drained: only the scene holds them now
+    director->frameStep(); // drained: only the scene holds them now
     journal().clear();
     scene->removeAllChildrenWithCleanup(true);
-    EXPECT_EQ(journal(), (Lines{"a exitStarting", "a exit", "a cleanup", "b exitStarting", "b exit", "b cleanup",
-                                "a deleted", "b deleted"}));
+    EXPECT_EQ(journal(), (Lines{"a exitStarting", "a exit", "a cleanup", "b exitStarting", "b exit",
+                                "b cleanup", "a deleted", "b deleted"}));
     EXPECT_EQ(scene->childCount(), 0u);
 }
 
@@ -388,7 +391,7 @@ TEST_F(NodeTies, UpdatesAndTimersRunOnlyWhileTheNodeIsInTheRunningScene)
 {
     RecordingScene* scene = runScene();
     RecordingNode* node = quietNode("n");
-    RefPtr<RecordingNode> keep(node);  // outlives its removal with cleanup below
+    RefPtr<RecordingNode> keep(node); // outlives its removal with cleanup below
     node->journalDraws = false;
     node->scheduleUpdate();
     node->schedule(VN_SCHEDULE_SELECTOR(RecordingNode::tick), 0.0f);
@@ -402,7 +405,7 @@ TEST_F(NodeTies, UpdatesAndTimersRunOnlyWhileTheNodeIsInTheRunningScene)
     EXPECT_EQ(node->updates, 2);
     EXPECT_EQ(node->ticks, 1) << "the timer's first pass only starts it";
 
-    scene->removeChild(node, false);  // paused, still registered
+    scene->removeChild(node, false); // paused, still registered
     director->frameStep();
     EXPECT_EQ(node->updates, 2);
     EXPECT_TRUE(director->scheduler()->hasUpdate(node));
@@ -412,7 +415,7 @@ TEST_F(NodeTies, UpdatesAndTimersRunOnlyWhileTheNodeIsInTheRunningScene)
     EXPECT_EQ(node->updates, 3);
     EXPECT_EQ(node->ticks, 2);
 
-    scene->removeChild(node, true);  // cleanup drops them for good
+    scene->removeChild(node, true); // cleanup drops them for good
     EXPECT_FALSE(director->scheduler()->hasUpdate(node));
     EXPECT_EQ(director->scheduler()->timerCount(node), 0u);
 }
@@ -442,7 +445,7 @@ TEST_F(NodeTies, ANewSchedulerDropsTheOldRegistrations)
     EXPECT_FALSE(old->hasUpdate(node));
     EXPECT_EQ(node->scheduler(), fresh.get());
     EXPECT_EQ(fresh->referenceCount(), 2u);
-    node->setScheduler(fresh.get());  // the same: nothing
+    node->setScheduler(fresh.get()); // the same: nothing
     EXPECT_EQ(fresh->referenceCount(), 2u);
 }
 
@@ -471,7 +474,8 @@ const TransformCase transformCases[] = {
          n->setAnchorIgnored(true);
      },
      {1, 0, 0, 1, 10, 10}},
-    {"rotation 90 turns clockwise", [](Node* n) {
+    {"rotation 90 turns clockwise",
+     [](Node* n) {
          n->setRotation(90);
          n->setPosition(Point(100, 0));
      },
@@ -492,7 +496,8 @@ const TransformCase transformCases[] = {
          n->setPosition(Point(50, 50));
      },
      {0, -2, 2, 0, 40, 60}},
-    {"rotation x turns only the y axis", [](Node* n) { n->setRotationX(30); },
+    {"rotation x turns only the y axis",
+     [](Node* n) { n->setRotationX(30); },
      {1, 0, 0.5f, 0.8660254f, 0, 0}},
     {"scale 2 x 3 about a centre anchor",
      [](Node* n) {
@@ -617,7 +622,7 @@ TEST_F(NodeTransform, VisitCapturesTheModelViewOfEachNodeAndRestoresTheStack)
     child->setPosition(Point(1, 2));
     root->addChild(child);
     MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
-    modelView.load(Matrix4::translation(0, 0, -5));  // what the projection set-up left there
+    modelView.load(Matrix4::translation(0, 0, -5)); // what the projection set-up left there
 
     root->visit(nullptr, false);
     EXPECT_EQ(child->drawnWith, Matrix4::translation(0, 0, -5) * child->worldTransform());
@@ -719,5 +724,5 @@ TEST_F(SceneGraphTest, DescriptionsCarryTheTag)
     EXPECT_EQ(scene->describe(), "<Scene | tag = 3>");
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

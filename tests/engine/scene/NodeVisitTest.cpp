@@ -72,8 +72,8 @@ public:
 {
     for (int i = 0; i < 16; ++i)
         if (std::fabs(actual.m[i] - expected.m[i]) > 1e-3f * (1.0f + std::fabs(expected.m[i])))
-            return ::testing::AssertionFailure() << "element " << i << " is " << actual.m[i] << ", expected "
-                                                 << expected.m[i];
+            return ::testing::AssertionFailure()
+                   << "element " << i << " is " << actual.m[i] << ", expected " << expected.m[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -127,7 +127,7 @@ TEST_F(NodeVisitProducts, EachNodeGetsItsParentsMatrixTimesItsLocalTransform)
     middle->setContentSize(vn::Size(80, 20));
     middle->setAnchor(Point(0.5f, 0.25f));
     middle->setVertexZ(-3);
-    middle->setPosition(Point(7, 8));  // after setVertexZ, so z enters the recomputed transform
+    middle->setPosition(Point(7, 8)); // after setVertexZ, so z enters the recomputed transform
     leaf->setRotationX(10);
     leaf->setRotationY(-20);
     leaf->setPosition(Point(-4, 9));
@@ -237,7 +237,8 @@ TEST_F(NodeVisitProducts, AKeptProductIsTakenAnewWheneverItCouldBeStale)
     modelView.push();
     modelView.load(Matrix4::translation(0, 0, -50));
     other->visit(nullptr, false);
-    EXPECT_TRUE(near(other->modelViewTransform(), Matrix4::multiply(modelView.top(), other->localTransform())));
+    EXPECT_TRUE(
+        near(other->modelViewTransform(), Matrix4::multiply(modelView.top(), other->localTransform())));
     EXPECT_TRUE(other->toldUpdated);
     EXPECT_TRUE(near(child->modelViewTransform(),
                      Matrix4::multiply(other->modelViewTransform(), child->localTransform())));
@@ -256,11 +257,11 @@ TEST_F(NodeVisitProducts, AChildLeftOutOfAWalkWhileItsParentMovedTakesItsMatrixA
     parent->visitWindow(true);
 
     parent->setPosition(Point(0, 30));
-    parent->end = 1;  // the second child is left out while the parent moves
+    parent->end = 1; // the second child is left out while the parent moves
     parent->visitWindow(true);
     parent->end = SIZE_MAX;
     parent->visitWindow(false);
     EXPECT_TRUE(near(second->modelViewTransform(), Matrix4::multiply(base, second->worldTransform())));
 }
 
-}  // namespace
+} // namespace

@@ -29,29 +29,29 @@ TEST(TextureAtlas, StoresShiftsAndResizesQuads)
     EXPECT_EQ(atlas->capacity(), 3);
     EXPECT_EQ(atlas->describe(), "<TextureAtlas | totalQuads = 0>");
     atlas->insertQuad(quadAt(1), 0);
-    atlas->insertQuad(quadAt(2), 0);  // [2, 1]
-    atlas->insertQuad(quadAt(3), 1);  // [2, 3, 1]
+    atlas->insertQuad(quadAt(2), 0); // [2, 1]
+    atlas->insertQuad(quadAt(3), 1); // [2, 3, 1]
     ASSERT_EQ(atlas->totalQuads(), 3);
     EXPECT_EQ(atlas->quads()[0].tl.vertices.x, 2);
     EXPECT_EQ(atlas->quads()[1].tl.vertices.x, 3);
     EXPECT_EQ(atlas->quads()[2].tl.vertices.x, 1);
     {
         ScopedLogCapture log;
-        atlas->insertQuad(quadAt(4), 0);  // full
+        atlas->insertQuad(quadAt(4), 0); // full
         atlas->removeQuadAtIndex(3);
         atlas->updateQuad(quadAt(4), 3);
         EXPECT_EQ(log.lines().size(), 3u);
         EXPECT_EQ(atlas->totalQuads(), 3);
     }
-    atlas->removeQuadAtIndex(0);  // [3, 1]
+    atlas->removeQuadAtIndex(0); // [3, 1]
     EXPECT_EQ(atlas->totalQuads(), 2);
     EXPECT_EQ(atlas->quads()[0].tl.vertices.x, 3);
 
     ASSERT_TRUE(atlas->resizeCapacity(6));
     EXPECT_EQ(atlas->capacity(), 6);
-    EXPECT_EQ(atlas->quads()[1].tl.vertices.x, 1);  // kept
-    EXPECT_EQ(atlas->quads()[5].tl.vertices.x, 0);  // new quads are zero
-    atlas->updateQuad(quadAt(9), 4);                 // beyond the end: the count follows
+    EXPECT_EQ(atlas->quads()[1].tl.vertices.x, 1); // kept
+    EXPECT_EQ(atlas->quads()[5].tl.vertices.x, 0); // new quads are zero
+    atlas->updateQuad(quadAt(9), 4);               // beyond the end: the count follows
     EXPECT_EQ(atlas->totalQuads(), 5);
     atlas->swapQuads(0, 4);
     EXPECT_EQ(atlas->quads()[0].tl.vertices.x, 9);
@@ -124,7 +124,7 @@ TEST_F(SpriteBatchNodeTest, RemovalsRenumberAndFreeTheSprite)
     EXPECT_FLOAT_EQ(first->quad().tr.vertices.x, 8);
 
     batch->removeChild(nullptr, true);
-    batch->removeChild(first, true);  // not a child any more: nothing happens
+    batch->removeChild(first, true); // not a child any more: nothing happens
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{2, 3}));
 
     batch->removeAllChildrenWithCleanup(true);
@@ -144,7 +144,7 @@ TEST_F(SpriteBatchNodeTest, AtlasFollowsZOrderOfChildrenAndGrandchildren)
     Sprite* above = sprite(11, 1);
     a->addChild(above);
     a->addChild(below);
-    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{1, 2, 11, 10}));  // arrival order until the visit
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{1, 2, 11, 10})); // arrival order until the visit
     renderFrames(1);
     // b (z -1) first, then a's negative child, a itself, its positive child.
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{2, 10, 1, 11}));
@@ -152,7 +152,7 @@ TEST_F(SpriteBatchNodeTest, AtlasFollowsZOrderOfChildrenAndGrandchildren)
     batch->reorderChild(b, 5);
     renderFrames(1);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{10, 1, 11, 2}));
-    a->reorderChild(below, 2);  // now after `above` (z 1)
+    a->reorderChild(below, 2); // now after `above` (z 1)
     renderFrames(1);
     EXPECT_EQ(atlasOrder(batch), (std::vector<int>{1, 11, 10, 2}));
 
@@ -239,7 +239,7 @@ TEST_F(SpriteBatchNodeTest, ManySpritesInOneDrawCallAtTheirPlaces)
         const int x = 10 + (i % 50) * 16;
         const int y = 10 + (i / 50) * 16;
         EXPECT_EQ(frame.pixel(x, y), ColorRGBA(colors[i % 4]));
-        EXPECT_EQ(frame.pixel(x + 6, y), ColorRGBA::black);  // the gap between sprites
+        EXPECT_EQ(frame.pixel(x + 6, y), ColorRGBA::black); // the gap between sprites
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(SpriteBatchNodeTest, OnlyDirtyQuadsAreRecomputed)
     renderFrames(1);
     EXPECT_FALSE(moving->isDirty());
     EXPECT_FALSE(still->isDirty());
-    EXPECT_FLOAT_EQ(batch->textureAtlas()->quads()[1].bl.vertices.x, 196);  // in batch space
+    EXPECT_FLOAT_EQ(batch->textureAtlas()->quads()[1].bl.vertices.x, 196); // in batch space
 
     // A mark in the still sprite's atlas quad survives frames: nothing rewrites it.
     batch->textureAtlas()->quads()[still->atlasIndex()].bl.vertices.z = 0.25f;
@@ -305,8 +305,8 @@ TEST_F(SpriteBatchNodeTest, ChangesOfABatchedSpriteReachItsAtlasQuad)
     s->addChild(child);
     renderFrames(1);
     const TexturedQuad& inner = batch->textureAtlas()->quads()[child->atlasIndex()];
-    EXPECT_FLOAT_EQ(inner.bl.vertices.x, 122);  // 96 + 30 - 4
-    EXPECT_FLOAT_EQ(inner.bl.vertices.y, 96);   // 96 + 4 - 4
+    EXPECT_FLOAT_EQ(inner.bl.vertices.x, 122); // 96 + 30 - 4
+    EXPECT_FLOAT_EQ(inner.bl.vertices.y, 96);  // 96 + 4 - 4
     EXPECT_FLOAT_EQ(s->transformToBatch().m[12], 96);
     EXPECT_FLOAT_EQ(child->transformToBatch().m[12], 122);
 }
@@ -318,7 +318,7 @@ TEST_F(SpriteBatchNodeTest, HiddenSpritesAndTheirChildrenVanish)
     Sprite* parentSprite = sprite(1);
     parentSprite->setPosition(Point(100, 100));
     Sprite* child = sprite(2);
-    child->setPosition(Point(30, 4));  // at (126, 100) on screen
+    child->setPosition(Point(30, 4)); // at (126, 100) on screen
     parentSprite->addChild(child);
     batch->addChild(parentSprite);
     vntest::FrameImage frame = renderFrames(1);
@@ -356,5 +356,5 @@ TEST_F(SpriteBatchNodeTest, BatchedSpriteDescribesTheAtlasTexture)
     EXPECT_EQ(batch->blendFunc(), BlendFactors::alphaNonPremultiplied);
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

@@ -30,7 +30,8 @@ TEST(SpriteFrameStrings, ReadsWellFormedTextsAndGivesZeroForOthers)
                             "{0x10,2}", "{1,0x1p4}", "{nan,2}", "{1,inf}", "{-INFINITY,2}", "{1px,2}",
                             "{1,2 3}", "{1e39,2}", "{1,-1e999}", "{.,2}", "{1e,2}"})
         EXPECT_EQ(pointFromString(bad), Point::zero) << bad;
-    for (const char* bad : {"", "{2,4},{30,20}", "{{2,4}{30,20}}", "{{2,4},{30}}", "{{2,4,5},{30,20}}", "{{2,4}}"})
+    for (const char* bad :
+         {"", "{2,4},{30,20}", "{{2,4}{30,20}}", "{{2,4},{30}}", "{{2,4,5},{30,20}}", "{{2,4}}"})
         EXPECT_EQ(rectFromString(bad), Rect::zero) << bad;
 }
 
@@ -40,7 +41,8 @@ std::string plist(const std::string& frames, const std::string& metadata)
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\"><dict>\n<key>frames</key><dict>\n" +
-           frames + "</dict>\n" + (metadata.empty() ? "" : "<key>metadata</key><dict>" + metadata + "</dict>\n") +
+           frames + "</dict>\n" +
+           (metadata.empty() ? "" : "<key>metadata</key><dict>" + metadata + "</dict>\n") +
            "</dict></plist>\n";
 }
 
@@ -65,7 +67,7 @@ TEST_F(SpriteFrameCacheTest, EachSheetFormatGivesItsFrames)
     struct Case {
         const char* label;
         std::string frameBody;
-        int format;  // -1: no metadata
+        int format; // -1: no metadata
         Rect rect;
         bool rotated;
         Point offset;
@@ -73,9 +75,9 @@ TEST_F(SpriteFrameCacheTest, EachSheetFormatGivesItsFrames)
     };
     const Case cases[] = {
         {"format 0",
-         key("x", "real", "1") + key("y", "real", "2") + key("width", "real", "10") + key("height", "real", "12") +
-             key("offsetX", "real", "0.5") + key("offsetY", "real", "-1") + key("originalWidth", "integer", "-14") +
-             key("originalHeight", "integer", "16"),
+         key("x", "real", "1") + key("y", "real", "2") + key("width", "real", "10") +
+             key("height", "real", "12") + key("offsetX", "real", "0.5") + key("offsetY", "real", "-1") +
+             key("originalWidth", "integer", "-14") + key("originalHeight", "integer", "16"),
          -1, Rect(1, 2, 10, 12), false, Point(0.5f, -1), Size(14, 16)},
         {"format 1",
          key("frame", "string", "{{3,4},{20,10}}") + key("offset", "string", "{1,2}") +
@@ -94,18 +96,19 @@ TEST_F(SpriteFrameCacheTest, EachSheetFormatGivesItsFrames)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string meta =
-            c.format < 0 ? "" : key("format", "integer", std::to_string(c.format)) +
-                                    key("textureFileName", "string", "atlas.png");
+        const std::string meta = c.format < 0 ? ""
+                                              : key("format", "integer", std::to_string(c.format)) +
+                                                    key("textureFileName", "string", "atlas.png");
         const std::string name = "frame" + std::to_string(n);
-        const std::string sheet = text("sheet" + std::to_string(n++) + ".plist", plist(entry(name, c.frameBody), meta));
+        const std::string sheet =
+            text("sheet" + std::to_string(n++) + ".plist", plist(entry(name, c.frameBody), meta));
         if (c.format < 0)
-            png("sheet0.png", Picture(64, 64));  // without metadata: the sheet's name with ".png"
+            png("sheet0.png", Picture(64, 64)); // without metadata: the sheet's name with ".png"
         cache()->addFramesFromFile(sheet);
         SpriteFrame* frame = cache()->frameByName(name);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->rectInPixels(), c.rect);
-        EXPECT_EQ(frame->rect(), c.rect);  // content scale factor 1
+        EXPECT_EQ(frame->rect(), c.rect); // content scale factor 1
         EXPECT_EQ(frame->isRotated(), c.rotated);
         EXPECT_EQ(frame->offsetInPixels(), c.offset);
         EXPECT_EQ(frame->untrimmedSizeInPixels(), c.untrimmed);
@@ -120,11 +123,12 @@ TEST_F(SpriteFrameCacheTest, AliasesLoadingOnceAndUnknownNames)
     png("a.png", Picture(32, 32));
     const std::string body = key("spriteSize", "string", "{8,8}") + key("spriteOffset", "string", "{0,0}") +
                              key("spriteSourceSize", "string", "{8,8}") +
-                             key("textureRect", "string", "{{0,0},{8,8}}") + "<key>textureRotated</key><false/>" +
+                             key("textureRect", "string", "{{0,0},{8,8}}") +
+                             "<key>textureRotated</key><false/>" +
                              "<key>aliases</key><array><string>hero</string><string>player</string></array>";
-    const std::string sheet = text("a.plist", plist(entry("hero_0.png", body) + entry("hero_1.png", body),
-                                                    key("format", "integer", "3") +
-                                                        key("textureFileName", "string", "a.png")));
+    const std::string sheet =
+        text("a.plist", plist(entry("hero_0.png", body) + entry("hero_1.png", body),
+                              key("format", "integer", "3") + key("textureFileName", "string", "a.png")));
     cache()->addFramesFromFile(sheet);
     ASSERT_EQ(cache()->frameCount(), 2u);
     SpriteFrame* hero0 = cache()->frameByName("hero_0.png");
@@ -133,7 +137,7 @@ TEST_F(SpriteFrameCacheTest, AliasesLoadingOnceAndUnknownNames)
     EXPECT_TRUE(aliased == hero0 || aliased == cache()->frameByName("hero_1.png"));
     EXPECT_EQ(cache()->frameByName("villain"), nullptr);
 
-    cache()->addFramesFromFile(sheet);  // loaded already: nothing changes
+    cache()->addFramesFromFile(sheet); // loaded already: nothing changes
     EXPECT_EQ(cache()->frameCount(), 2u);
     EXPECT_EQ(cache()->frameByName("hero_0.png"), hero0);
 
@@ -147,18 +151,19 @@ TEST_F(SpriteFrameCacheTest, AliasesLoadingOnceAndUnknownNames)
 
 TEST_F(SpriteFrameCacheTest, SheetsWithoutTextureOrListAddNothing)
 {
-    const std::string frames = entry("x.png", key("frame", "string", "{{0,0},{4,4}}") +
-                                                  key("offset", "string", "{0,0}") +
-                                                  key("sourceSize", "string", "{4,4}"));
+    const std::string frames =
+        entry("x.png", key("frame", "string", "{{0,0},{4,4}}") + key("offset", "string", "{0,0}") +
+                           key("sourceSize", "string", "{4,4}"));
     const std::string sheet =
-        text("lost.plist", plist(frames, key("format", "integer", "1") + key("textureFileName", "string", "gone.png")));
+        text("lost.plist",
+             plist(frames, key("format", "integer", "1") + key("textureFileName", "string", "gone.png")));
     ScopedLogCapture log;
     cache()->addFramesFromFile(sheet);
     EXPECT_EQ(cache()->frameCount(), 0u);
     EXPECT_FALSE(cache()->isSheetLoaded(sheet));
     EXPECT_TRUE(log.contains("gone.png"));
 
-    png("gone.png", Picture(4, 4));  // once the texture exists the same sheet loads
+    png("gone.png", Picture(4, 4)); // once the texture exists the same sheet loads
     cache()->addFramesFromFile(sheet);
     EXPECT_EQ(cache()->frameCount(), 1u);
 
@@ -169,8 +174,8 @@ TEST_F(SpriteFrameCacheTest, SheetsWithoutTextureOrListAddNothing)
     // Unknown formats are skipped.
     png("f9.png", Picture(4, 4));
     cache()->addFramesFromFile(
-        text("f9.plist", plist(entry("y.png", ""), key("format", "integer", "9") +
-                                                       key("textureFileName", "string", "f9.png"))));
+        text("f9.plist", plist(entry("y.png", ""),
+                               key("format", "integer", "9") + key("textureFileName", "string", "f9.png"))));
     EXPECT_EQ(cache()->frameByName("y.png"), nullptr);
 }
 
@@ -284,16 +289,16 @@ TEST_F(SpriteFrameCacheTest, RotatedFrameIsDrawnUpright)
             sheetImage.at(2 + xp, 3 + yp) = upright.at(yp, 9 - xp);
     png("rot.png", sheetImage);
     const std::string sheet =
-        text("rot.plist", plist(entry("turned.png", key("frame", "string", "{{2,3},{20,10}}") +
-                                                       key("offset", "string", "{0,0}") +
-                                                       key("sourceSize", "string", "{20,10}") +
-                                                       "<key>rotated</key><true/>"),
-                                key("format", "integer", "2") + key("textureFileName", "string", "rot.png")));
+        text("rot.plist",
+             plist(entry("turned.png",
+                         key("frame", "string", "{{2,3},{20,10}}") + key("offset", "string", "{0,0}") +
+                             key("sourceSize", "string", "{20,10}") + "<key>rotated</key><true/>"),
+                   key("format", "integer", "2") + key("textureFileName", "string", "rot.png")));
     cache()->addFramesFromFile(sheet);
     Sprite* sprite = Sprite::createWithSpriteFrameName("turned.png");
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->contentSize(), Size(20, 10));
-    sprite->setPosition(Point(400, 300));  // covers x 390..410, y 295..305
+    sprite->setPosition(Point(400, 300)); // covers x 390..410, y 295..305
     const vntest::FrameImage frame = drawWith(sprite);
     EXPECT_EQ(frame.pixel(392, 303), ColorRGBA::red);
     EXPECT_EQ(frame.pixel(408, 303), ColorRGBA::green);
@@ -306,12 +311,13 @@ TEST_F(SpriteFrameCacheTest, RotatedFrameIsDrawnUpright)
 TEST_F(SpriteFrameCacheTest, PurgedWithTheDirector)
 {
     png("p.png", Picture(4, 4));
-    cache()->addFrame(SpriteFrame::create(director()->textureCache()->addImage(path("p.png")), Rect(0, 0, 4, 4)), "p");
+    cache()->addFrame(
+        SpriteFrame::create(director()->textureCache()->addImage(path("p.png")), Rect(0, 0, 4, 4)), "p");
     ASSERT_TRUE(SpriteFrameCache::exists());
     Director::instance()->end();
     Director::instance()->frameStep();
     EXPECT_FALSE(SpriteFrameCache::exists());
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing

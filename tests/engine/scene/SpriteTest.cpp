@@ -73,7 +73,7 @@ TEST_F(SpriteTest, StraightAlphaTextureKeepsColoursUnpremultiplied)
     sprite->setOpacityModifiesRGB(true);
     EXPECT_EQ(sprite->quad().tl.colors, ColorRGBA(128, 128, 128, 128));
     sprite->setColor(ColorRGB{200, 100, 0});
-    EXPECT_EQ(sprite->quad().bl.colors, ColorRGBA(100, 50, 0, 128));  // 200 x 128/255 = 100.4
+    EXPECT_EQ(sprite->quad().bl.colors, ColorRGBA(100, 50, 0, 128)); // 200 x 128/255 = 100.4
 }
 
 TEST_F(SpriteTest, MissingTextureMeansTheWhiteOne)
@@ -104,10 +104,10 @@ TEST_F(SpriteTest, MissingFileGivesNoSprite)
 TEST_F(SpriteTest, DrawnAtItsPlaceUprightWithTintAndOpacity)
 {
     Picture picture(40, 20, ColorRGBA::blue);
-    picture.fill(0, 0, 40, 10, ColorRGBA::green);  // the top half
+    picture.fill(0, 0, 40, 10, ColorRGBA::green); // the top half
     Sprite* sprite = Sprite::create(png("halves.png", picture));
     ASSERT_NE(sprite, nullptr);
-    sprite->setPosition(Point(200, 300));  // covers x 180..220, y 290..310
+    sprite->setPosition(Point(200, 300)); // covers x 180..220, y 290..310
 
     Picture whiteImage(10, 10);
     Sprite* tinted = Sprite::create(png("white.png", whiteImage));
@@ -197,7 +197,7 @@ TEST_F(SpriteTest, FlipsMirrorThePicture)
 {
     Picture picture(20, 20, ColorRGBA::blue);
     picture.fill(0, 0, 10, 20, ColorRGBA::red);    // left half red
-    picture.fill(10, 0, 20, 10, ColorRGBA::green);  // top right green
+    picture.fill(10, 0, 20, 10, ColorRGBA::green); // top right green
     const std::string file = png("corners.png", picture);
     struct Case {
         bool flipX, flipY;
@@ -223,7 +223,8 @@ TEST_F(SpriteTest, FlipsMirrorThePicture)
     const vntest::FrameImage frame = renderFrames(1);
     x = 100;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("flip x ") + (c.flipX ? "on" : "off") + ", flip y " + (c.flipY ? "on" : "off"));
+        SCOPED_TRACE(std::string("flip x ") + (c.flipX ? "on" : "off") + ", flip y " +
+                     (c.flipY ? "on" : "off"));
         const int cx = static_cast<int>(x);
         EXPECT_EQ(frame.pixel(cx - 5, 105), c.leftTop);
         EXPECT_EQ(frame.pixel(cx + 5, 105), c.rightTop);
@@ -314,7 +315,7 @@ TEST_F(SpriteTest, StandaloneSpritesOfOneTextureShareADrawCall)
         sprite->setPosition(Point(50.0f + 20 * i, 50));
         scene()->addChild(sprite);
     }
-    renderFrames(1);  // textures and programs settle
+    renderFrames(1); // textures and programs settle
     drawCallCounter = 0;
     renderFrames(1);
     EXPECT_EQ(drawCallCounter, 1u);
@@ -329,5 +330,5 @@ TEST_F(SpriteTest, Description)
               "<Sprite | Tag = 7, TextureID = " + std::to_string(sprite->texture()->name()) + ">");
 }
 
-}  // namespace
-}  // namespace vn::testing
+} // namespace
+} // namespace vn::testing
