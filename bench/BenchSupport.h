@@ -6,6 +6,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,14 +14,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "engine/desktop/EGLView.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/ShaderCache.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Types.h"
 
 namespace bench {
+
+// The benchmark's hidden window, set as the director's view; null with the reason on stderr.
+// The engine's start-up lines go to stderr too, so standard output carries only the JSON lines.
+// The caller's Application must exist already.
+inline vn::EGLView* openHiddenWindow(const char* bench, int width, int height)
+{
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "%s: DISPLAY is not set (an X display is needed)\n", bench);
+        return nullptr;
+    }
+    auto* view = new vn::EGLView();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    bool made = false;
+    {
+        vn::ScopedLogCapture startLines;
+        made = view->createWindow(bench, static_cast<float>(width), static_cast<float>(height), 1.0f);
+        for (const std::string& line : startLines.lines())
+            std::fprintf(stderr, "%s: %s\n", bench, line.c_str());
+    }
+    if (!made) {
+        std::fprintf(stderr, "%s: no OpenGL window\n", bench);
+        return nullptr;
+    }
+    vn::Director::instance()->setGLView(view);
+    std::fprintf(stderr, "%s: %s, %s\n", bench, glGetString(GL_RENDERER), glGetString(GL_VERSION));
+    return view;
+}
 
 // The reference draw: room for a fixed number of quads, the projection applied by the GPU,
 // one draw call with 32-bit indices. Plain OpenGL calls only.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "engine/desktop/Application.h"
 #include "engine/desktop/EGLView.h"
 #include "engine/render/Texture2D.h"
@@ -121,24 +122,11 @@ void report(const char* name, int n, float width, vn::TextHAlignment alignment, 
 
 int main()
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_bmfont_label: DISPLAY is not set (an X display is needed)\n");
-        return 1;
-    }
     static BenchApplication application;
-    auto* view = new vn::EGLView();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    bool made = false;
-    {
-        vn::ScopedLogCapture startLines; // standard output carries only the JSON lines
-        made = view->createWindow("bench_bmfont_label", 900, 640, 1.0f);
-    }
-    if (!made) {
-        std::fprintf(stderr, "bench_bmfont_label: no OpenGL window\n");
+    vn::EGLView* view = bench::openHiddenWindow("bench_bmfont_label", 900, 640);
+    if (!view)
         return 1;
-    }
     vn::Director* director = vn::Director::instance();
-    director->setGLView(view);
 
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("vn-bench-bmfont-" + std::to_string(::getpid()));

@@ -319,28 +319,12 @@ void runArrangingCase(const char* name, Rule rule)
 
 int main()
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_layouts: DISPLAY is not set (an X display is needed)\n");
-        return 1;
-    }
     static BenchApplication application;
-    auto* view = new vn::EGLView();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    bool made = false;
-    {
-        vn::ScopedLogCapture startLines; // standard output carries only the JSON lines
-        made = view->createWindow("bench_layouts", windowWidth, windowHeight, 1.0f);
-        for (const std::string& line : startLines.lines())
-            std::fprintf(stderr, "bench_layouts: %s\n", line.c_str());
-    }
-    if (!made) {
-        std::fprintf(stderr, "bench_layouts: no OpenGL window\n");
+    vn::EGLView* view = bench::openHiddenWindow("bench_layouts", windowWidth, windowHeight);
+    if (!view)
         return 1;
-    }
     vn::Director* director = vn::Director::instance();
-    director->setGLView(view);
-    std::fprintf(stderr, "bench_layouts: %s, %s, %d stencil bits\n", glGetString(GL_RENDERER),
-                 glGetString(GL_VERSION), vn::GLStateCache::stencilBits());
+    std::fprintf(stderr, "bench_layouts: %d stencil bits\n", vn::GLStateCache::stencilBits());
     glClearColor(0, 0, 0, 1);
     vn::Texture2D* texture = makeTexture();
     if (!texture) {

@@ -259,27 +259,11 @@ int main(int argc, char** argv)
         sizes = {{n, frames}};
     }
 
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_sprites: DISPLAY is not set (an X display is needed)\n");
-        return 1;
-    }
     static BenchApplication application;
-    auto* view = new vn::EGLView();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    bool made = false;
-    {
-        vn::ScopedLogCapture startLines; // standard output carries only the JSON lines
-        made = view->createWindow("bench_sprites", windowWidth, windowHeight, 1.0f);
-        for (const std::string& line : startLines.lines())
-            std::fprintf(stderr, "bench_sprites: %s\n", line.c_str());
-    }
-    if (!made) {
-        std::fprintf(stderr, "bench_sprites: no OpenGL window\n");
+    vn::EGLView* view = bench::openHiddenWindow("bench_sprites", windowWidth, windowHeight);
+    if (!view)
         return 1;
-    }
     vn::Director* director = vn::Director::instance();
-    director->setGLView(view);
-    std::fprintf(stderr, "bench_sprites: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
     glClearColor(0, 0, 0, 1);
     vn::RefPtr<vn::Texture2D> texture(makeTexture());
     if (!texture) {

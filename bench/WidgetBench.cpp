@@ -219,27 +219,11 @@ void printLine(const char* bench, double ours, double reference)
 
 int main()
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_widgets: DISPLAY is not set (an X display is needed)\n");
-        return 1;
-    }
     static BenchApplication application;
-    auto* view = new vn::EGLView();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    bool made = false;
-    {
-        vn::ScopedLogCapture startLines; // standard output carries only the JSON lines
-        made = view->createWindow("bench_widgets", windowWidth, windowHeight, 1.0f);
-        for (const std::string& line : startLines.lines())
-            std::fprintf(stderr, "bench_widgets: %s\n", line.c_str());
-    }
-    if (!made) {
-        std::fprintf(stderr, "bench_widgets: no OpenGL window\n");
+    vn::EGLView* view = bench::openHiddenWindow("bench_widgets", windowWidth, windowHeight);
+    if (!view)
         return 1;
-    }
     vn::Director* director = vn::Director::instance();
-    director->setGLView(view);
-    std::fprintf(stderr, "bench_widgets: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
     glClearColor(0, 0, 0, 1);
     if (!makeFrames()) {
         std::fprintf(stderr, "bench_widgets: the button images could not be made\n");
