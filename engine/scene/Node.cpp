@@ -214,12 +214,14 @@ void Node::setPositionY(float y)
 void Node::setSkewX(float degrees)
 {
     skewX_ = degrees;
+    skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
     markTransformDirty();
 }
 
 void Node::setSkewY(float degrees)
 {
     skewY_ = degrees;
+    skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
     markTransformDirty();
 }
 
@@ -612,6 +614,7 @@ void Node::prefetchChild(std::size_t index) const
         return;
     const Node* child = children_[index];
     __builtin_prefetch(child);
+    __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
     __builtin_prefetch(&child->localTransform_);
     __builtin_prefetch(&child->modelViewTransform_, 1);
 }
@@ -708,7 +711,7 @@ const Matrix4& Node::localTransform()
 {
     if (!transformDirty_)
         return localTransform_;
-    if (skewX_ != 0.0f || skewY_ != 0.0f)
+    if (skewed_)
         return skewedLocalTransform();
 
     float x = position_.x;
