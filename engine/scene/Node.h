@@ -251,10 +251,16 @@ protected:
     // Asks for the lines that a visit of the child at `index` touches, if there is one: for
     // walks over many children, some ahead of the one at hand.
     void prefetchChild(std::size_t index) const;
+    // The same for the lines the child's draw reads (setDrawnBytesEnd); its first line should
+    // have been asked for a little earlier, since it tells which they are.
+    void prefetchChildDrawLines(std::size_t index) const;
     // A byte of flags that a derived class keeps on the node's first cache line, which every
     // setter, visit and sync touches anyway (0 until set; the node itself never reads it).
     uint8_t hotFlags() const { return hotFlags_; }
     void setHotFlags(uint8_t flags) { hotFlags_ = flags; }
+    // For a derived class whose draw reads its own fields: they end before `end`, and the
+    // parent's walk fetches the lines from the node's program up to there ahead of time.
+    void setDrawnBytesEnd(const void* end);
     void markTransformDirty()
     {
         transformDirty_ = true;
@@ -301,6 +307,7 @@ private:
     bool anchorIgnored_ = false;
     bool skewed_ = false; // skewX_ or skewY_ is not 0
     uint8_t hotFlags_ = 0;
+    uint8_t drawLines_ = 0; // lines from line 4 on that the draw reads (setDrawnBytesEnd)
     int32_t localZ_ = 0;
     int32_t arrivalOrder_ = 0;
     uint64_t visitWalk_ = 0; // the parent's last visit walk that visited this node

@@ -95,7 +95,10 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
     return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromFrameName(name); });
 }
 
-Sprite::Sprite() = default;
+Sprite::Sprite()
+{
+    setDrawnBytesEnd(&command_ + 1);
+}
 
 Sprite::~Sprite() = default;
 
