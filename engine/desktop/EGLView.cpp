@@ -168,9 +168,9 @@ bool EGLView::createWindow(const std::string& title, float width, float height, 
 
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_STENCIL_BITS, stencilBits_);
-    // Nothing is drawn with the depth test. (Mesa's windows pair a stencil buffer with a
-    // depth buffer all the same; without stencil there is neither.)
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    // None unless asked for: nothing is drawn with the depth test. (Mesa's windows pair a
+    // stencil buffer with a depth buffer all the same; without stencil there is neither.)
+    glfwWindowHint(GLFW_DEPTH_BITS, depthBits_);
     const int pixelWidth = static_cast<int>(frameSize_.width * frameZoomFactor_);
     const int pixelHeight = static_cast<int>(frameSize_.height * frameZoomFactor_);
     window_ = glfwCreateWindow(pixelWidth, pixelHeight, viewName_.c_str(), nullptr, nullptr);

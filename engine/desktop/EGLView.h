@@ -61,6 +61,14 @@ public:
     void setStencilBits(int bits) { stencilBits_ = bits > 0 ? bits : 0; }
     int stencilBits() const { return stencilBits_; }
 
+    // The depth bits the window asks for, before createWindow: none unless set, since the
+    // engine draws nothing with the depth test. Frames clear the depth buffer only when one
+    // was asked for: Mesa pairs a stencil buffer with depth all the same, and clearing that
+    // depth alone, keeping the stencil, costs its software renderer a pass over the frame.
+    // A program that turns the depth test on asks for the bits it needs. Negative counts as 0.
+    void setDepthBits(int bits) { depthBits_ = bits > 0 ? bits : 0; }
+    int depthBits() const { return depthBits_; }
+
     // Buffer swaps to wait for: 1 waits for the display's vertical refresh, 0 swaps at once
     // (frames as fast as they are drawn, for benchmarks and tools); the driver's own choice
     // until set. Taken at once while the window exists, otherwise when it is created.
@@ -136,6 +144,7 @@ private:
     void installCallbacks();
 
     int stencilBits_ = requestedStencilBits;
+    int depthBits_ = 0;
     int swapInterval_ = -1; // -1: as the driver sets it
     // The GL checks after the context is current; false after reporting the failure.
     bool checkOpenGL();

@@ -496,8 +496,12 @@ void Director::drawScene()
 
 void Director::clearBuffers()
 {
-    if (hasGLContext())
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!hasGLContext())
+        return;
+    // The depth buffer only when the view asked for one (see EGLView::setDepthBits); a
+    // context without a view is cleared whole, as its framebuffer is not known.
+    const bool depth = !view_ || view_->depthBits() > 0;
+    glClear(depth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 }
 
 void Director::renderQueuedCommands()

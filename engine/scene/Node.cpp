@@ -61,9 +61,12 @@ void releaseChild(Node* child)
 constexpr float degreesToRadians = 0.017453292f;
 
 // Siblings ahead of the one being visited whose first lines are fetched early: a visit
-// reads a node's flags, its local transform and writes its model-view matrix, each on a
-// line of its own, and waiting for those lines is most of a small subtree's cost.
-constexpr std::size_t prefetchDistance = 2;
+// reads a node's first four lines (flags and inputs, then the two matrices), and waiting
+// for them is most of a small subtree's cost.
+constexpr std::size_t prefetchDistance = 4;
+// The lines a child's draw reads of its own are asked for nearer, once its first line, which
+// says which they are, has had time to come.
+constexpr std::size_t drawLinesPrefetchDistance = 2;
 
 // Looked up once, before main (the stacks themselves are made on first use): visit reads it
 // for every node of every frame, and so without a test for a first call.
@@ -127,6 +130,7 @@ Node::Node()
 
 Node::~Node()
 {
+    modelViewStack().detach(&modelViewTransform_); // a stack left unbalanced may show it still
     // In this order, before the children go: the dispatcher forgets this node's listeners.
     actionManager_.reset();
     scheduler_.reset();
@@ -214,12 +218,14 @@ void Node::setPositionY(float y)
 void Node::setSkewX(float degrees)
 {
     skewX_ = degrees;
+    skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
     markTransformDirty();
 }
 
 void Node::setSkewY(float degrees)
 {
     skewY_ = degrees;
+    skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
     markTransformDirty();
 }
 
@@ -482,6 +488,7 @@ void Node::applyTransform()
 {
     MatrixStack& modelView = modelViewStack();
     modelView.multiply(localTransform());
+    modelView.detach(&modelViewTransform_);
     modelViewTransform_ = modelView.top();
     // Taken from whatever top the caller set: the next visit must not take it as its own.
     transformChangedSinceVisit_ = true;
@@ -501,11 +508,15 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     // the node's own cached one is known to be affine, and to change only through a setter.
     const Matrix4& local = localTransform();
     const bool own = &local == &localTransform_;
+    // Called from outside (whatever the caller says, the top may be another one), perhaps
+    // from below this node's own visit, whose level of the stack still shows its matrix.
+    const bool fromOutside = visitWalk_ != activeWalk || activeWalk == 0;
+    if (fromOutside)
+        modelView.detach(&modelViewTransform_);
     bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_ || !own;
     if (transformUpdated) {
         VertexTransform::multiply(modelView.top(), local, own, modelViewTransform_);
-    } else if (visitWalk_ != activeWalk || activeWalk == 0) {
-        // Called from outside: whatever the caller says, the top may be another one.
+    } else if (fromOutside) {
         Matrix4 product;
         VertexTransform::multiply(modelView.top(), local, own, product);
         if (product != modelViewTransform_) {
@@ -516,7 +527,7 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     // Otherwise neither the parent's matrix nor the local transform changed since the last
     // visit: the product is the one the node holds.
     transformChangedSinceVisit_ = false;
-    modelView.push(modelViewTransform_);
+    modelView.pushReference(modelViewTransform_); // changed or freed only after a detach
     if (children_.empty())
         draw(renderer, modelViewTransform_, transformUpdated);
     else
@@ -539,6 +550,7 @@ inline std::size_t Node::visitChildAt(std::size_t i, uint64_t walk, Renderer* re
         return i + 1;
     }
     prefetchChild(i + prefetchDistance);
+    prefetchChildDrawLines(i + drawLinesPrefetchDistance);
     child->visit(renderer, transformUpdated); // alive throughout: see releaseChild
     // Still in its place: nothing before it moved. Otherwise walk the list again from the
     // start; the children already visited are skipped.
@@ -570,6 +582,8 @@ void Node::walkChildrenAndDraw(Renderer* renderer, bool transformUpdated, ChildS
     const ActiveWalk active(walk);
     for (std::size_t k = 0; k < prefetchDistance; ++k)
         prefetchChild(k);
+    for (std::size_t k = 0; k < drawLinesPrefetchDistance; ++k)
+        prefetchChildDrawLines(k);
     std::size_t i = 0;
     while (i < children_.size() && children_[i]->localZ_ < 0)
         i = visitChildAt<filtered>(i, walk, renderer, transformUpdated, skip, context);
@@ -612,8 +626,26 @@ void Node::prefetchChild(std::size_t index) const
         return;
     const Node* child = children_[index];
     __builtin_prefetch(child);
+    __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
     __builtin_prefetch(&child->localTransform_);
     __builtin_prefetch(&child->modelViewTransform_, 1);
+}
+
+void Node::prefetchChildDrawLines(std::size_t index) const
+{
+    if (index >= children_.size())
+        return;
+    const Node* child = children_[index];
+    const char* line = reinterpret_cast<const char*>(&child->shaderProgram_);
+    for (unsigned k = 0; k < child->drawLines_; ++k)
+        __builtin_prefetch(line + 64 * k);
+}
+
+void Node::setDrawnBytesEnd(const void* end)
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(&shaderProgram_) / 64;
+    const auto last = (reinterpret_cast<std::uintptr_t>(end) - 1) / 64;
+    drawLines_ = last >= first && last - first < 16 ? static_cast<uint8_t>(last - first + 1) : 0;
 }
 
 Scene* Node::scene()
@@ -708,7 +740,7 @@ const Matrix4& Node::localTransform()
 {
     if (!transformDirty_)
         return localTransform_;
-    if (skewX_ != 0.0f || skewY_ != 0.0f)
+    if (skewed_)
         return skewedLocalTransform();
 
     float x = position_.x;

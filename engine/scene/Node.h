@@ -248,6 +248,19 @@ public:
     static int32_t globalArrivalCounter();
 
 protected:
+    // Asks for the lines that a visit of the child at `index` touches, if there is one: for
+    // walks over many children, some ahead of the one at hand.
+    void prefetchChild(std::size_t index) const;
+    // The same for the lines the child's draw reads (setDrawnBytesEnd); its first line should
+    // have been asked for a little earlier, since it tells which they are.
+    void prefetchChildDrawLines(std::size_t index) const;
+    // A byte of flags that a derived class keeps on the node's first cache line, which every
+    // setter, visit and sync touches anyway (0 until set; the node itself never reads it).
+    uint8_t hotFlags() const { return hotFlags_; }
+    void setHotFlags(uint8_t flags) { hotFlags_ = flags; }
+    // For a derived class whose draw reads its own fields: they end before `end`, and the
+    // parent's walk fetches the lines from the node's program up to there ahead of time.
+    void setDrawnBytesEnd(const void* end);
     void markTransformDirty()
     {
         transformDirty_ = true;
@@ -281,40 +294,39 @@ private:
     // A filtered walk leaves children out: when this node's matrix changed, those in [from,
     // to) must take theirs anew at their next visit.
     void markMissed(std::size_t from, std::size_t to, bool transformUpdated);
-    // Asks for the lines that a visit of the child at `index` touches, if there is one.
-    void prefetchChild(std::size_t index) const;
-
     // Grouped by use rather than by meaning, because a frame walks thousands of nodes and
-    // waits for every line it touches: what every visit reads shares the first cache line
-    // with the object header; the local transform, its inputs (with the parent and the
-    // program, which drawing reads) and the captured model-view matrix follow on a line each,
-    // in pairs that a processor fetches together; what frames do not touch comes last.
+    // waits for every line it touches. What every setter, visit and sync reads (the flags,
+    // the parent, the children and the local transform's inputs) fills the object's first
+    // two cache lines; the local transform and the captured model-view matrix fill the next
+    // two. Each group is an aligned pair of lines, which a processor fetches together; what
+    // frames do not touch comes after.
     bool visible_ = true;
     bool transformDirty_ = true;
     bool transformChangedSinceVisit_ = true; // like transformDirty_, but only a visit clears it
     bool reorderPending_ = false;
+    bool anchorIgnored_ = false;
+    bool skewed_ = false; // skewX_ or skewY_ is not 0
+    uint8_t hotFlags_ = 0;
+    uint8_t drawLines_ = 0; // lines from line 4 on that the draw reads (setDrawnBytesEnd)
     int32_t localZ_ = 0;
     int32_t arrivalOrder_ = 0;
-    std::vector<Node*> children_;
     uint64_t visitWalk_ = 0; // the parent's last visit walk that visited this node
-
-    alignas(64) Matrix4 localTransform_;
-
-    alignas(64) float rotationX_ = 0.0f;
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;
+    float rotationX_ = 0.0f;
     float rotationY_ = 0.0f;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
     float vertexZ_ = 0.0f;
     Point position_;
+    Point anchorInPoints_;
+
+    alignas(128) Matrix4 localTransform_;
+    Matrix4 modelViewTransform_;
+
     float skewX_ = 0.0f;
     float skewY_ = 0.0f;
-    Point anchorInPoints_;
-    bool anchorIgnored_ = false;
-    Node* parent_ = nullptr;
     RefPtr<GLProgram> shaderProgram_;
-
-    alignas(64) Matrix4 modelViewTransform_;
-
     Point anchor_;
     Size contentSize_;
     int32_t tag_ = noTag;

@@ -95,7 +95,10 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name)
     return createAutoreleased<Sprite>([&](Sprite* s) { return s->initFromFrameName(name); });
 }
 
-Sprite::Sprite() = default;
+Sprite::Sprite()
+{
+    setDrawnBytesEnd(&command_ + 1);
+}
 
 Sprite::~Sprite() = default;
 
@@ -116,23 +119,23 @@ bool Sprite::initFromTexture(Texture2D* texture, const Rect& rect, bool rotated)
     if (!Node::init())
         return false;
     batchNode_ = nullptr;
-    recursiveDirty_ = false;
-    dirty_ = false;
+    setHot(hotRecursiveDirty, false);
+    setHot(hotDirty, false);
     opacityModifiesRGB_ = true;
     blend_ = BlendFactors::alphaPremultiplied;
     flippedX_ = false;
     flippedY_ = false;
     setAnchor(Point(0.5f, 0.5f));
     offsetPosition_ = Point::zero;
-    hasChildren_ = false;
+    setHot(hotHasChildren, false);
     quad_ = TexturedQuad{};
     quad_.tl.colors = quad_.bl.colors = quad_.tr.colors = quad_.br.colors = ColorRGBA::white;
     setShaderProgram(ShaderCache::programIfGLReady(GLProgram::shaderPositionTextureColorNoMVP));
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
     setBatchNode(nullptr);
-    recursiveDirty_ = true;
-    dirty_ = true;
+    setHot(hotRecursiveDirty, true);
+    setHot(hotDirty, true);
     return true;
 }
 
@@ -407,7 +410,7 @@ void Sprite::updateColor()
                 atlasIndex_ != -1 && textureAtlas_ ? textureAtlas_->quadInUse(atlasIndex_) : nullptr) {
             inAtlas->tl.colors = inAtlas->bl.colors = inAtlas->tr.colors = inAtlas->br.colors = color;
         } else {
-            dirty_ = true;
+            setHot(hotDirty, true);
             atlasQuadStale_ = true;
         }
     }
@@ -426,19 +429,19 @@ void Sprite::setOpacityModifiesRGB(bool modifies)
 
 void Sprite::markTransformChangedForBatch()
 {
-    if (recursiveDirty_)
+    if (hot(hotRecursiveDirty))
         return;
-    recursiveDirty_ = true;
-    dirty_ = true;
-    if (hasChildren_)
+    setHot(hotRecursiveDirty, true);
+    setHot(hotDirty, true);
+    if (hot(hotHasChildren))
         setDirtyRecursively(true);
 }
 
 void Sprite::setDirtyRecursively(bool dirty)
 {
-    recursiveDirty_ = dirty;
-    dirty_ = dirty;
-    if (!hasChildren_)
+    setHot(hotRecursiveDirty, dirty);
+    setHot(hotDirty, dirty);
+    if (!hot(hotHasChildren))
         return;
     for (Node* child : children()) {
         if (auto* sprite = dynamic_cast<Sprite*>(child))
@@ -546,12 +549,12 @@ void Sprite::addChild(Node* child, int32_t localZ, int32_t tag)
             markReorderRecursively();
     }
     Node::addChild(child, localZ, tag);
-    if (child && !hasChildren_) {
-        hasChildren_ = true;
+    if (child && !hot(hotHasChildren)) {
+        setHot(hotHasChildren, true);
         // The children's sync builds on this sprite's transform to the batch, which the
         // sync keeps only for sprites with children: the next one must make it.
         if (batchNode_)
-            dirty_ = true;
+            setHot(hotDirty, true);
     }
 }
 
@@ -565,7 +568,7 @@ void Sprite::removeChild(Node* child, bool cleanup)
             batchNode_->removeSpriteFromAtlas(sprite);
     }
     Node::removeChild(child, cleanup);
-    hasChildren_ = !children().empty();
+    setHot(hotHasChildren, !children().empty());
 }
 
 void Sprite::removeAllChildrenWithCleanup(bool cleanup)
@@ -578,7 +581,7 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup)
         }
     }
     Node::removeAllChildrenWithCleanup(cleanup);
-    hasChildren_ = false;
+    setHot(hotHasChildren, false);
 }
 
 void Sprite::reorderChild(Node* child, int32_t localZ)
@@ -643,14 +646,14 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
     }
     textureAtlas_ = nullptr;
     atlasIndex_ = -1;
-    recursiveDirty_ = false;
-    dirty_ = false;
+    setHot(hotRecursiveDirty, false);
+    setHot(hotDirty, false);
     setQuadPositionsFromRect();
 }
 
 Matrix4 Sprite::transformToBatch()
 {
-    if (hasChildren_ || !batchNode_)
+    if (hot(hotHasChildren) || !batchNode_)
         return transformToBatch_;
     Node* up = parent();
     auto* parentSprite = up && up != batchNode_ ? dynamic_cast<Sprite*>(up) : nullptr;
@@ -659,7 +662,7 @@ Matrix4 Sprite::transformToBatch()
 
 void Sprite::syncTransform()
 {
-    if (dirty_) {
+    if (hot(hotDirty)) {
         Node* up = parent();
         auto* parentSprite = up && up != batchNode_ ? dynamic_cast<Sprite*>(up) : nullptr;
         Vec3 tl, bl, tr, br; // (0, 0, 0) while hidden
@@ -672,7 +675,7 @@ void Sprite::syncTransform()
             const auto corners = [&](const Matrix4& toBatch) {
                 // Stored only for the children, which build on it: a line less to write for
                 // every sprite without children.
-                if (hasChildren_)
+                if (hot(hotHasChildren))
                     transformToBatch_ = toBatch;
                 const Affine2D t = Affine2D::fromMatrix(toBatch);
                 const float x1 = offsetPosition_.x;
@@ -712,10 +715,10 @@ void Sprite::syncTransform()
                 textureAtlas_->updateQuad(quad_, atlasIndex_);
             atlasQuadStale_ = false;
         }
-        recursiveDirty_ = false;
-        dirty_ = false;
+        setHot(hotRecursiveDirty, false);
+        setHot(hotDirty, false);
     }
-    if (hasChildren_)
+    if (hot(hotHasChildren))
         Node::syncTransform();
 }
 

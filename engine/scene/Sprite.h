@@ -81,8 +81,8 @@ public:
     virtual void setFrameFromAnimation(const std::string& animationName, int32_t frameIndex);
 
     // --- dirty tracking (the quad must be rewritten into the atlas)
-    virtual bool isDirty() const { return dirty_; }
-    virtual void setDirty(bool dirty) { dirty_ = dirty; }
+    virtual bool isDirty() const { return hot(hotDirty); }
+    virtual void setDirty(bool dirty) { setHot(hotDirty, dirty); }
 
     // --- initialisation; each answers false only when the node's init fails
     bool init() override;
@@ -166,8 +166,8 @@ public:
     void setTextureAtlas(TextureAtlas* atlas) { textureAtlas_ = atlas; }
     int32_t atlasIndex() const { return atlasIndex_; }
     void setAtlasIndex(int32_t index) { atlasIndex_ = index; }
-    bool isRecursiveDirty() const { return recursiveDirty_; }
-    bool hasChildren() const { return hasChildren_; }
+    bool isRecursiveDirty() const { return hot(hotRecursiveDirty); }
+    bool hasChildren() const { return hot(hotHasChildren); }
     bool shouldBeHidden() const { return shouldBeHidden_; }
     // Sprite space to batch-node space: what the last sync computed for a sprite with
     // children (theirs build on it); for a sprite without, the product of the ancestors'
@@ -187,13 +187,23 @@ protected:
 private:
     friend class SpriteBatchNode;
 
+    // The flags that every transform setter and every sync reads, kept in the node's hot byte
+    // so that moving a sprite touches no line of its own.
+    enum HotFlag : uint8_t {
+        hotDirty = 1,          // the quad must be worked out again at the next sync
+        hotRecursiveDirty = 2, // ... and so must those of the sprites below it
+        hotHasChildren = 4,
+    };
+    bool hot(HotFlag flag) const { return (hotFlags() & flag) != 0; }
+    void setHot(HotFlag flag, bool on)
+    {
+        setHotFlags(static_cast<uint8_t>(on ? hotFlags() | flag : hotFlags() & ~flag));
+    }
+
     // What a frame reads and writes of a sprite comes first and together (flags, atlas slot,
-    // rectangle, quad), right after the node's lines; the rest follows.
-    TextureAtlas* textureAtlas_ = nullptr; // weak: the batch node's
+    // rectangle on one line, then the quad), after the node's lines; the rest follows.
+    alignas(64) TextureAtlas* textureAtlas_ = nullptr; // weak: the batch node's
     int32_t atlasIndex_ = -1;
-    bool dirty_ = false;
-    bool recursiveDirty_ = false;
-    bool hasChildren_ = false;
     bool shouldBeHidden_ = false;
     SpriteBatchNode* batchNode_ = nullptr; // weak
     Point offsetPosition_;

@@ -303,7 +303,13 @@ void SpriteBatchNode::draw(Renderer* renderer, const Matrix4& transform, bool tr
     // is still at hand, instead of in a second walk over the whole atlas.
     bool movedEach = descendants_.size() == list.size() && static_cast<std::size_t>(total) == list.size();
     const VertexTransform::QuadMover move(projected);
-    for (Node* child : list) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        // The lines of a sync a few children ahead, so that their fetches overlap this one.
+        constexpr std::size_t prefetchDistance = 4;
+        prefetchChild(k + prefetchDistance);
+        if (k + prefetchDistance < list.size())
+            __builtin_prefetch(&static_cast<const Sprite*>(list[k + prefetchDistance])->textureAtlas_);
+        Node* child = list[k];
         child->syncTransform();
         if (!movedEach)
             continue;

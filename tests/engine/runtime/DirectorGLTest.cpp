@@ -48,6 +48,34 @@ TEST_F(DirectorWithView, TheGLDefaultsMakeEveryFrameClearToOpaqueBlack)
     EXPECT_EQ(frame.countPixels(vn::ColorRGBA::black), frame.width * frame.height);
 }
 
+// The window asks for no depth buffer, so frames leave the one Mesa pairs with the stencil
+// buffer alone; a view that asked for depth bits has it cleared every frame.
+TEST_F(DirectorWithView, FramesClearTheDepthBufferOnlyWhenTheViewAskedForOne)
+{
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    if (depthBits == 0)
+        GTEST_SKIP() << "the window has no depth buffer to look at";
+    vn::Director* director = this->director();
+    director->startWithScene(vn::Scene::create());
+    const auto depthAfterFrame = [&] {
+        renderFrames(1);
+        GLfloat depth = -1.0f;
+        glReadPixels(450, 320, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        return depth;
+    };
+    ASSERT_EQ(view().depthBits(), 0);
+    glClearDepth(0.25);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+    EXPECT_NEAR(depthAfterFrame(), 0.25f, 1e-4f);
+
+    view().setDepthBits(24);
+    const float cleared = depthAfterFrame();
+    view().setDepthBits(0);
+    EXPECT_NEAR(cleared, 1.0f, 1e-4f);
+}
+
 TEST_F(DirectorWithView, ThePurgeAsksTheWindowToClose)
 {
     vn::Director* director = this->director();

@@ -1,7 +1,10 @@
-// Pushing a given matrix, and pushes across the stack's growth keeping every matrix.
+// Pushing a given matrix, and pushes across the stack's growth keeping every matrix; levels
+// that show a matrix pushed by reference, and their copies taken by detach.
 #include "engine/runtime/MatrixStack.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,55 @@ TEST(MatrixStackPush, PushesAcrossTheGrowthKeepEveryMatrix)
             EXPECT_EQ(stack.top(), Matrix4::translation(static_cast<float>(below), 0, 0));
         }
         EXPECT_EQ(stack.depth(), 1u);
+    }
+}
+
+TEST(MatrixStackReference, ALevelShowsTheMatrixItselfUntilDetachedAndNeverChangesIt)
+{
+    MatrixStack stack;
+    Matrix4 kept = Matrix4::translation(1, 0, 0);
+    stack.pushReference(kept);
+    stack.push(); // a copy of the referenced top
+    stack.multiply(Matrix4::scaling(2, 2, 1));
+    stack.pushReference(kept);
+    stack.load(Matrix4::translation(5, 0, 0)); // the stack's own copy, not kept
+    EXPECT_EQ(kept, Matrix4::translation(1, 0, 0));
+    stack.pop();
+
+    kept = Matrix4::translation(2, 0, 0);
+    stack.pushReference(kept);
+    EXPECT_EQ(stack.top(), Matrix4::translation(2, 0, 0)) << "shows the matrix as it is now";
+    stack.detach(&kept); // both levels that show it take a copy
+    kept = Matrix4::translation(3, 0, 0);
+    EXPECT_EQ(stack.top(), Matrix4::translation(2, 0, 0));
+    stack.pop();
+    EXPECT_EQ(stack.top(), Matrix4::multiply(Matrix4::translation(1, 0, 0), Matrix4::scaling(2, 2, 1)));
+    stack.pop();
+    EXPECT_EQ(stack.top(), Matrix4::translation(2, 0, 0));
+    EXPECT_EQ(stack.depth(), 2u);
+}
+
+TEST(MatrixStackReference, GrowthKeepsReferencesAndCopiesApart)
+{
+    MatrixStack stack;
+    std::vector<Matrix4> kept;
+    kept.reserve(MatrixStack::initialCapacity + 1);
+    while (stack.depth() < MatrixStack::initialCapacity + 1) {
+        const float d = static_cast<float>(stack.depth());
+        if (stack.depth() % 2) {
+            kept.push_back(Matrix4::translation(d, 0, 0));
+            stack.pushReference(kept.back());
+        } else {
+            stack.push(Matrix4::translation(d, 0, 0));
+        }
+    }
+    ASSERT_GT(stack.capacity(), MatrixStack::initialCapacity);
+    for (Matrix4& m : kept)
+        m.m[13] = 7.0f; // seen through the levels that show these matrices
+    for (std::size_t d = stack.depth() - 1; d >= 1; --d) {
+        Matrix4 expected = Matrix4::translation(static_cast<float>(d), d % 2 ? 7.0f : 0.0f, 0);
+        EXPECT_EQ(stack.top(), expected) << "level " << d;
+        stack.pop();
     }
 }
 

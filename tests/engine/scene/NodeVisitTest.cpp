@@ -264,4 +264,69 @@ TEST_F(NodeVisitProducts, AChildLeftOutOfAWalkWhileItsParentMovedTakesItsMatrixA
     EXPECT_TRUE(near(second->modelViewTransform(), Matrix4::multiply(base, second->worldTransform())));
 }
 
+// The stack shows each node's own matrix while its subtree is visited: visiting that node
+// again from below, under another top, must not change what its later children get.
+TEST_F(NodeVisitProducts, AnAncestorVisitedAgainFromBelowLeavesItsLaterChildrenItsMatrix)
+{
+    class Revisitor : public TopRecorder {
+    public:
+        void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
+        {
+            if (target && !busy) {
+                busy = true;
+                MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+                modelView.push();
+                modelView.load(Matrix4::translation(0, 0, -50));
+                target->visit(nullptr, false);
+                modelView.pop();
+                busy = false;
+            }
+            TopRecorder::draw(renderer, transform, transformUpdated);
+        }
+        Node* target = nullptr;
+        bool busy = false;
+    };
+    vn::RefPtr<TopRecorder> root(TopRecorder::create());
+    vn::RefPtr<Revisitor> first(vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); }));
+    TopRecorder* second = TopRecorder::create();
+    root->setPosition(Point(30, 40));
+    root->setRotation(20);
+    second->setPosition(Point(5, 6));
+    root->addChild(first.get());
+    root->addChild(second);
+    first->target = root.get();
+    const Matrix4 base = MatrixStack::get(MatrixMode::modelView).top();
+    root->visit(nullptr, false);
+    const Matrix4 rootMatrix = Matrix4::multiply(base, root->localTransform());
+    EXPECT_TRUE(near(second->topWhileDrawing, Matrix4::multiply(rootMatrix, second->localTransform())));
+    EXPECT_TRUE(near(second->modelViewTransform(), Matrix4::multiply(rootMatrix, second->localTransform())));
+    EXPECT_EQ(MatrixStack::get(MatrixMode::modelView).depth(), 1u);
+}
+
+// A draw that pushes without popping leaves its node's level on the stack; the node may then
+// go while the stack still shows its matrix (a fault of the draw, which must not become a
+// read of freed memory).
+TEST_F(NodeVisitProducts, ANodeFreedWhileTheStackShowsItsMatrixLeavesACopy)
+{
+    class Unbalanced : public Node {
+    public:
+        void draw(vn::Renderer*, const Matrix4&, bool) override
+        {
+            MatrixStack::get(MatrixMode::modelView).push();
+        }
+    };
+    MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+    auto* parent = new TopRecorder();
+    ASSERT_TRUE(parent->init());
+    parent->setPosition(Point(3, 4));
+    parent->addChild(vn::createAutoreleased<Unbalanced>([](Unbalanced* u) { return u->init(); }));
+    parent->visit(nullptr, false);
+    ASSERT_EQ(modelView.depth(), 2u);
+    const Matrix4 shown = parent->modelViewTransform();
+    EXPECT_EQ(&modelView.top(), &parent->modelViewTransform());
+    parent->release(); // the last reference: the node goes now
+    EXPECT_EQ(modelView.top(), shown);
+    modelView.pop();
+}
+
 } // namespace
