@@ -172,7 +172,7 @@ public:
 
     void frame(double frameInterval, GLFWwindow* window)
     {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT); // what the director's frame clears: the view asks for no depth
         step(frameInterval);
 
         const vn::ColorRGB moodColor = mood_->color();

@@ -509,9 +509,11 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     const Matrix4& local = localTransform();
     const bool own = &local == &localTransform_;
     // Called from outside (whatever the caller says, the top may be another one), perhaps
-    // from below this node's own visit, whose level of the stack still shows its matrix.
+    // from below this node's own visit, whose level of the stack still shows its matrix. So
+    // it may be when the parent's walk comes here: an ancestor visited again from below
+    // walks its subtree anew while the outer visits of the nodes on the way are under way.
     const bool fromOutside = visitWalk_ != activeWalk || activeWalk == 0;
-    if (fromOutside)
+    if (fromOutside || shownByStack_)
         modelView.detach(&modelViewTransform_);
     bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_ || !own;
     if (transformUpdated) {
@@ -528,12 +530,14 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     // visit: the product is the one the node holds.
     transformChangedSinceVisit_ = false;
     modelView.pushReference(modelViewTransform_); // changed or freed only after a detach
+    shownByStack_ = true;
     if (children_.empty())
         draw(renderer, modelViewTransform_, transformUpdated);
     else
         visitChildrenAndDraw(renderer, transformUpdated);
     arrivalOrder_ = 0;
     modelView.pop();
+    shownByStack_ = false; // a visit again from below took a copy for the outer level first
 }
 
 template <bool filtered>

@@ -320,6 +320,7 @@ private:
     float vertexZ_ = 0.0f;
     Point position_;
     Point anchorInPoints_;
+    bool shownByStack_ = false; // a level of the model-view stack shows modelViewTransform_ itself
 
     alignas(128) Matrix4 localTransform_;
     Matrix4 modelViewTransform_;

@@ -329,4 +329,53 @@ TEST_F(NodeVisitProducts, ANodeFreedWhileTheStackShowsItsMatrixLeavesACopy)
     modelView.pop();
 }
 
+// A draw that visits an ancestor of its node again, under another top: that ancestor's walk
+// comes down to every node between it and the draw (the drawing node included) while their
+// outer visits are under way. Their outer levels must keep the matrices they showed.
+TEST_F(NodeVisitProducts, NodesWalkedAgainFromBelowKeepWhatTheirOuterLevelsShow)
+{
+    class Revisitor : public TopRecorder {
+    public:
+        void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
+        {
+            if (target && !busy) {
+                busy = true;
+                MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+                modelView.push();
+                modelView.load(Matrix4::translation(0, 0, -50));
+                target->visit(nullptr, false);
+                modelView.pop();
+                busy = false;
+            }
+            TopRecorder::draw(renderer, transform, transformUpdated); // the top after the visit
+        }
+        Node* target = nullptr;
+        bool busy = false;
+    };
+    for (const int levelsUp : {1, 2}) {
+        SCOPED_TRACE(levelsUp);
+        vn::RefPtr<TopRecorder> root(TopRecorder::create());
+        TopRecorder* parent = TopRecorder::create();
+        auto* first = vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); });
+        TopRecorder* second = TopRecorder::create();
+        root->setPosition(Point(30, 40));
+        root->setRotation(20);
+        parent->setPosition(Point(-7, 3));
+        parent->setScale(2);
+        first->setPosition(Point(1, 1));
+        second->setPosition(Point(5, 6));
+        root->addChild(parent);
+        parent->addChild(first);
+        parent->addChild(second);
+        first->target = levelsUp == 1 ? parent : root.get();
+        const Matrix4 base = MatrixStack::get(MatrixMode::modelView).top();
+        root->visit(nullptr, false);
+        const Matrix4 parentMatrix =
+            Matrix4::multiply(Matrix4::multiply(base, root->localTransform()), parent->localTransform());
+        EXPECT_TRUE(near(first->topWhileDrawing, Matrix4::multiply(parentMatrix, first->localTransform())));
+        EXPECT_TRUE(near(second->topWhileDrawing, Matrix4::multiply(parentMatrix, second->localTransform())));
+        EXPECT_EQ(MatrixStack::get(MatrixMode::modelView).depth(), 1u);
+    }
+}
+
 } // namespace
