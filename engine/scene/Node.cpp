@@ -29,6 +29,11 @@ uint64_t visitWalkCounter = 0;
 // account of what changed can be trusted; any other visit is a call from outside.
 uint64_t activeWalk = 0;
 
+// Visits in progress that were called from outside on nodes that have a parent: the
+// products they and the nodes below them take come from a top that the parents' walks may
+// not give, so none of those nodes may keep its product at its next visit.
+int foreignTopVisits = 0;
+
 // Makes a walk the active one for its scope, then gives the enclosing one back.
 class ActiveWalk {
 public:
@@ -515,6 +520,8 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     const bool fromOutside = visitWalk_ != activeWalk || activeWalk == 0;
     if (fromOutside || shownByStack_)
         modelView.detach(&modelViewTransform_);
+    const bool foreignTop = fromOutside && parent_;
+    foreignTopVisits += foreignTop;
     bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_ || !own;
     if (transformUpdated) {
         VertexTransform::multiply(modelView.top(), local, own, modelViewTransform_);
@@ -538,6 +545,9 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     arrivalOrder_ = 0;
     modelView.pop();
     shownByStack_ = false; // a visit again from below took a copy for the outer level first
+    if (foreignTopVisits > 0)
+        transformChangedSinceVisit_ = true;
+    foreignTopVisits -= foreignTop;
 }
 
 template <bool filtered>

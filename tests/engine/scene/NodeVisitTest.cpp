@@ -378,4 +378,52 @@ TEST_F(NodeVisitProducts, NodesWalkedAgainFromBelowKeepWhatTheirOuterLevelsShow)
     }
 }
 
+// The same once the products are kept from frame to frame: the nodes walked again under the
+// other top must not keep what they took there, neither later in that frame nor in the next.
+TEST_F(NodeVisitProducts, ProductsTakenUnderAnotherTopAreNotKept)
+{
+    class Revisitor : public TopRecorder {
+    public:
+        void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
+        {
+            if (target && !busy) {
+                busy = true;
+                MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+                modelView.push();
+                modelView.load(Matrix4::translation(0, 0, -50));
+                target->visit(nullptr, false);
+                modelView.pop();
+                busy = false;
+            }
+            TopRecorder::draw(renderer, transform, transformUpdated);
+        }
+        Node* target = nullptr;
+        bool busy = false;
+    };
+    vn::RefPtr<TopRecorder> root(TopRecorder::create());
+    TopRecorder* parent = TopRecorder::create();
+    auto* first = vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); });
+    TopRecorder* second = TopRecorder::create();
+    root->setPosition(Point(30, 40));
+    parent->setPosition(Point(-7, 3));
+    parent->setRotation(30);
+    second->setPosition(Point(5, 6));
+    root->addChild(parent);
+    parent->addChild(first);
+    parent->addChild(second);
+    const Matrix4 base = MatrixStack::get(MatrixMode::modelView).top();
+    const auto expected = [&](Node* node) { return Matrix4::multiply(base, node->worldTransform()); };
+
+    root->visit(nullptr, false); // every product taken and kept from now on
+    first->target = parent;
+    root->visit(nullptr, false);
+    EXPECT_TRUE(near(second->topWhileDrawing, expected(second))) << "later in the frame";
+    first->target = nullptr;
+    root->visit(nullptr, false);
+    for (TopRecorder* node : {parent, static_cast<TopRecorder*>(first), second}) {
+        EXPECT_TRUE(near(node->modelViewTransform(), expected(node))) << "in the next frame";
+        EXPECT_TRUE(near(node->topWhileDrawing, expected(node)));
+    }
+}
+
 } // namespace
