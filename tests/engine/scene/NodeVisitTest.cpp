@@ -77,6 +77,31 @@ public:
     return ::testing::AssertionSuccess();
 }
 
+// A draw that visits `target` again under another top (once: not from within that visit),
+// as code that draws a part of the scene inside itself would; then records like the others.
+class Revisitor : public TopRecorder {
+public:
+    static Revisitor* create()
+    {
+        return vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); });
+    }
+    void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
+    {
+        if (target && !busy) {
+            busy = true;
+            MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
+            modelView.push();
+            modelView.load(Matrix4::translation(0, 0, -50));
+            target->visit(nullptr, false);
+            modelView.pop();
+            busy = false;
+        }
+        TopRecorder::draw(renderer, transform, transformUpdated); // the top after the visit
+    }
+    Node* target = nullptr;
+    bool busy = false;
+};
+
 // A local transform of its own that is not 2-D affine (a projective column and a z scale).
 class ProjectiveNode : public TopRecorder {
 public:
@@ -268,26 +293,8 @@ TEST_F(NodeVisitProducts, AChildLeftOutOfAWalkWhileItsParentMovedTakesItsMatrixA
 // again from below, under another top, must not change what its later children get.
 TEST_F(NodeVisitProducts, AnAncestorVisitedAgainFromBelowLeavesItsLaterChildrenItsMatrix)
 {
-    class Revisitor : public TopRecorder {
-    public:
-        void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
-        {
-            if (target && !busy) {
-                busy = true;
-                MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
-                modelView.push();
-                modelView.load(Matrix4::translation(0, 0, -50));
-                target->visit(nullptr, false);
-                modelView.pop();
-                busy = false;
-            }
-            TopRecorder::draw(renderer, transform, transformUpdated);
-        }
-        Node* target = nullptr;
-        bool busy = false;
-    };
     vn::RefPtr<TopRecorder> root(TopRecorder::create());
-    vn::RefPtr<Revisitor> first(vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); }));
+    vn::RefPtr<Revisitor> first(Revisitor::create());
     TopRecorder* second = TopRecorder::create();
     root->setPosition(Point(30, 40));
     root->setRotation(20);
@@ -334,29 +341,11 @@ TEST_F(NodeVisitProducts, ANodeFreedWhileTheStackShowsItsMatrixLeavesACopy)
 // outer visits are under way. Their outer levels must keep the matrices they showed.
 TEST_F(NodeVisitProducts, NodesWalkedAgainFromBelowKeepWhatTheirOuterLevelsShow)
 {
-    class Revisitor : public TopRecorder {
-    public:
-        void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
-        {
-            if (target && !busy) {
-                busy = true;
-                MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
-                modelView.push();
-                modelView.load(Matrix4::translation(0, 0, -50));
-                target->visit(nullptr, false);
-                modelView.pop();
-                busy = false;
-            }
-            TopRecorder::draw(renderer, transform, transformUpdated); // the top after the visit
-        }
-        Node* target = nullptr;
-        bool busy = false;
-    };
     for (const int levelsUp : {1, 2}) {
         SCOPED_TRACE(levelsUp);
         vn::RefPtr<TopRecorder> root(TopRecorder::create());
         TopRecorder* parent = TopRecorder::create();
-        auto* first = vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); });
+        auto* first = Revisitor::create();
         TopRecorder* second = TopRecorder::create();
         root->setPosition(Point(30, 40));
         root->setRotation(20);
@@ -382,27 +371,9 @@ TEST_F(NodeVisitProducts, NodesWalkedAgainFromBelowKeepWhatTheirOuterLevelsShow)
 // other top must not keep what they took there, neither later in that frame nor in the next.
 TEST_F(NodeVisitProducts, ProductsTakenUnderAnotherTopAreNotKept)
 {
-    class Revisitor : public TopRecorder {
-    public:
-        void draw(vn::Renderer* renderer, const Matrix4& transform, bool transformUpdated) override
-        {
-            if (target && !busy) {
-                busy = true;
-                MatrixStack& modelView = MatrixStack::get(MatrixMode::modelView);
-                modelView.push();
-                modelView.load(Matrix4::translation(0, 0, -50));
-                target->visit(nullptr, false);
-                modelView.pop();
-                busy = false;
-            }
-            TopRecorder::draw(renderer, transform, transformUpdated);
-        }
-        Node* target = nullptr;
-        bool busy = false;
-    };
     vn::RefPtr<TopRecorder> root(TopRecorder::create());
     TopRecorder* parent = TopRecorder::create();
-    auto* first = vn::createAutoreleased<Revisitor>([](Revisitor* r) { return r->init(); });
+    auto* first = Revisitor::create();
     TopRecorder* second = TopRecorder::create();
     root->setPosition(Point(30, 40));
     parent->setPosition(Point(-7, 3));
