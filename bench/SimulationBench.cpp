@@ -319,17 +319,13 @@ int main(int argc, char** argv)
         return 1;
     }
     BenchApplication application;
-    vn::EGLView view;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    if (!view.createWindow("bench_simulation", 900, 640, 1.0f)) {
-        std::fprintf(stderr, "bench_simulation: no window (is DISPLAY set?)\n");
+    vn::EGLView* window = bench::openHiddenWindow("bench_simulation", 900, 640);
+    if (!window)
         return 1;
-    }
+    vn::EGLView& view = *window;
     glfwSwapInterval(0);
     vn::Director* director = vn::Director::instance();
-    director->setGLView(&view);
     director->setStatsShown(false);
-    std::fprintf(stderr, "bench_simulation: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
 
     // Resident memory with the largest scene running, before any timing.
     const double before = residentMiB();

@@ -223,15 +223,13 @@ void Node::setPositionY(float y)
 void Node::setSkewX(float degrees)
 {
     skewX_ = degrees;
-    skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
-    markTransformDirty();
+    markSkewDirty();
 }
 
 void Node::setSkewY(float degrees)
 {
     skewY_ = degrees;
-    skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
-    markTransformDirty();
+    markSkewDirty();
 }
 
 void Node::setAnchor(const Point& anchor)
@@ -521,7 +519,8 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     if (fromOutside || shownByStack_)
         modelView.detach(&modelViewTransform_);
     const bool foreignTop = fromOutside && parent_;
-    foreignTopVisits += foreignTop;
+    if (foreignTop)
+        ++foreignTopVisits;
     bool transformUpdated = parentTransformUpdated || transformChangedSinceVisit_ || !own;
     if (transformUpdated) {
         VertexTransform::multiply(modelView.top(), local, own, modelViewTransform_);
@@ -545,9 +544,11 @@ void Node::visit(Renderer* renderer, bool parentTransformUpdated)
     arrivalOrder_ = 0;
     modelView.pop();
     shownByStack_ = false; // a visit again from below took a copy for the outer level first
-    if (foreignTopVisits > 0)
+    if (foreignTopVisits > 0) {
         transformChangedSinceVisit_ = true;
-    foreignTopVisits -= foreignTop;
+        if (foreignTop)
+            --foreignTopVisits;
+    }
 }
 
 template <bool filtered>

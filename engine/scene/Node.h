@@ -266,6 +266,12 @@ protected:
         transformDirty_ = true;
         transformChangedSinceVisit_ = true;
     }
+    // After a skew setter: skewed_ caches whether either angle is set, for the transform.
+    void markSkewDirty()
+    {
+        skewed_ = skewX_ != 0.0f || skewY_ != 0.0f;
+        markTransformDirty();
+    }
     // Children of negative z, this node's draw, then the others. Every child still listed is
     // visited once, also when the list changes during the walk (children added meanwhile
     // are visited after the others, children removed not at all).
