@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/runtime/LargeBlocks.h"
 #include "engine/runtime/Matrix4.h"
 #include "engine/runtime/Types.h"
 
@@ -152,10 +153,11 @@ private:
     int maxQuadsPerDraw_;
     // The frame's quads queued through addQuadCommand, in the order they came; size() is
     // the capacity, which grows and never shrinks.
-    std::vector<TexturedQuad> frameQuads_;
+    std::vector<TexturedQuad, LargeBlockAllocator<TexturedQuad>> frameQuads_;
     std::size_t frameQuadCount_ = 0;
-    uint64_t frame_ = 1;                     // tells this frame's held quads from earlier frames'
-    std::vector<TexturedQuad> gatherBuffer_; // a batch whose quads lie apart, in one block
+    uint64_t frame_ = 1; // tells this frame's held quads from earlier frames'
+    std::vector<TexturedQuad, LargeBlockAllocator<TexturedQuad>>
+        gatherBuffer_; // a batch whose quads lie apart, in one block
     std::vector<BatchSegment> batchSegments_;
     GLuint buffers_[2] = {0, 0}; // vertex, index
     int bufferQuads_ = 0;        // room in both GL buffers, in quads

@@ -10,9 +10,11 @@
 #include "engine/runtime/ActionManager.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/LargeBlocks.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/MatrixStack.h"
 #include "engine/runtime/Scheduler.h"
+#include "engine/runtime/SlabAllocator.h"
 
 namespace vn {
 
@@ -123,6 +125,43 @@ int32_t Node::globalArrivalCounter()
 Node* Node::create()
 {
     return createAutoreleased<Node>([](Node* node) { return node->init(); });
+}
+
+namespace {
+
+bool fromSlabs(std::size_t size, std::align_val_t alignment)
+{
+    return ownMappings && SlabAllocator::serves(size) &&
+           static_cast<std::size_t>(alignment) <= SlabAllocator::granule;
+}
+
+} // namespace
+
+void* Node::operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (fromSlabs(size, alignment))
+        if (void* block = SlabAllocator::nodes().allocate(size))
+            return block;
+    return ::operator new(size, alignment);
+}
+
+void* Node::operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    if (fromSlabs(size, alignment))
+        if (void* block = SlabAllocator::nodes().allocate(size))
+            return block;
+    return ::operator new(size, alignment, std::nothrow);
+}
+
+void Node::operator delete(void* node, std::align_val_t alignment) noexcept
+{
+    if (!ownMappings || !SlabAllocator::nodes().deallocateIfOwned(node))
+        ::operator delete(node, alignment);
+}
+
+void Node::operator delete(void* node, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    Node::operator delete(node, alignment);
 }
 
 Node::Node()

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ public:
 
     Node();
     ~Node() override;
+
+    // Nodes, of every derived class, live in the slab allocator's chunks (SlabAllocator.h):
+    // a frame walks them all. Sizes it does not serve, and sanitizer builds (whose checks
+    // need every block from the system allocator), use the global operators. The deletes
+    // tell the two apart by the block's address.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+    static void operator delete(void* node, std::align_val_t alignment) noexcept;
+    static void operator delete(void* node, std::align_val_t alignment, const std::nothrow_t&) noexcept;
 
     // "<Node | Tag = %d" (without a closing bracket).
     virtual std::string describe() const;

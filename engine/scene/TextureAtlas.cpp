@@ -1,13 +1,13 @@
 #include "engine/scene/TextureAtlas.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
+#include "engine/runtime/LargeBlocks.h"
 #include "engine/runtime/Log.h"
 
 namespace vn {
@@ -25,7 +25,14 @@ TextureAtlas* TextureAtlas::create(const std::string& file, int32_t capacity)
 
 TextureAtlas::~TextureAtlas()
 {
-    std::free(quads_);
+    freeQuads();
+}
+
+void TextureAtlas::freeQuads()
+{
+    freeLargeBlock(quads_, sizeof(TexturedQuad) * static_cast<std::size_t>(capacity_));
+    quads_ = nullptr;
+    capacity_ = 0;
 }
 
 bool TextureAtlas::initFromFile(const std::string& file, int32_t capacity)
@@ -46,15 +53,16 @@ bool TextureAtlas::initFromTexture(Texture2D* texture, int32_t capacity)
     setTexture(texture);
     TexturedQuad* quads = nullptr;
     if (capacity > 0) {
-        quads =
-            static_cast<TexturedQuad*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(TexturedQuad)));
+        quads = static_cast<TexturedQuad*>(
+            allocateLargeBlock(sizeof(TexturedQuad) * static_cast<std::size_t>(capacity)));
         if (!quads) {
             engineLog("TextureAtlas: no memory for %d quads", capacity);
             setTexture(nullptr);
             return false;
         }
+        std::fill_n(quads, capacity, TexturedQuad{});
     }
-    std::free(quads_);
+    freeQuads();
     quads_ = quads;
     capacity_ = capacity;
     totalQuads_ = 0;
@@ -128,25 +136,26 @@ bool TextureAtlas::resizeCapacity(int32_t n)
     if (totalQuads_ > n)
         totalQuads_ = n;
     if (n == 0) {
-        std::free(quads_);
-        quads_ = nullptr;
-        capacity_ = 0;
+        freeQuads();
         return true;
     }
-    void* grown = std::realloc(quads_, sizeof(TexturedQuad) * static_cast<std::size_t>(n));
+    auto* grown =
+        static_cast<TexturedQuad*>(allocateLargeBlock(sizeof(TexturedQuad) * static_cast<std::size_t>(n)));
     if (!grown) {
-        // The old block is still ours; it is dropped so that the counts stay truthful.
+        // The old block is dropped too, so that the counts stay truthful.
         engineLog("TextureAtlas: no memory to resize from %d to %d quads; the atlas is emptied", capacity_,
                   n);
-        std::free(quads_);
-        quads_ = nullptr;
-        capacity_ = 0;
+        freeQuads();
         totalQuads_ = 0;
         return false;
     }
-    quads_ = static_cast<TexturedQuad*>(grown);
-    if (n > capacity_)
-        std::fill_n(&quads_[capacity_], n - capacity_, TexturedQuad{});
+    const int32_t kept = std::min(n, capacity_);
+    if (kept > 0)
+        std::memcpy(grown, quads_, sizeof(TexturedQuad) * static_cast<std::size_t>(kept));
+    if (n > kept)
+        std::fill_n(&grown[kept], n - kept, TexturedQuad{});
+    freeQuads();
+    quads_ = grown;
     capacity_ = n;
     return true;
 }

@@ -63,7 +63,10 @@ public:
     void setTexture(Texture2D* texture);
 
 private:
-    TexturedQuad* quads_ = nullptr; // malloc'ed, so that growing can fail without throwing
+    void freeQuads(); // and the capacity with them
+
+    // From allocateLargeBlock (a frame reads them all), so that growing can fail without throwing.
+    TexturedQuad* quads_ = nullptr;
     int32_t totalQuads_ = 0;
     int32_t capacity_ = 0;
     RefPtr<Texture2D> texture_;

@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/runtime/LargeBlocks.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TextureAtlas.h"
@@ -59,6 +60,29 @@ TEST(TextureAtlas, StoresShiftsAndResizesQuads)
     EXPECT_EQ(atlas->totalQuads(), 1);
     atlas->removeAllQuads();
     EXPECT_EQ(atlas->totalQuads(), 0);
+}
+
+TEST(TextureAtlas, QuadsStayAcrossGrowthPastAHugePageAndBack)
+{
+    // Blocks of a huge page and more are mapped apart from smaller ones: each resize moves
+    // the quads between the two kinds.
+    const int32_t many = static_cast<int32_t>(3 * hugePageBytes / sizeof(TexturedQuad));
+    RefPtr<TextureAtlas> atlas = RefPtr<TextureAtlas>::adopt(new TextureAtlas());
+    ASSERT_TRUE(atlas->initFromTexture(nullptr, 4));
+    atlas->insertQuad(quadAt(1), 0);
+    atlas->insertQuad(quadAt(2), 1);
+    ASSERT_TRUE(atlas->resizeCapacity(many));
+    EXPECT_EQ(atlas->quads()[1].tl.vertices.x, 2);
+    EXPECT_EQ(atlas->quads()[many - 1].tl.vertices.x, 0);
+    atlas->updateQuad(quadAt(7), many - 1);
+    ASSERT_TRUE(atlas->resizeCapacity(many / 2)); // mapped to mapped: the count follows
+    EXPECT_EQ(atlas->totalQuads(), many / 2);
+    ASSERT_TRUE(atlas->resizeCapacity(3));
+    EXPECT_EQ(atlas->quads()[0].tl.vertices.x, 1);
+    EXPECT_EQ(atlas->quads()[1].tl.vertices.x, 2);
+    ASSERT_TRUE(atlas->initFromTexture(nullptr, many)); // a new block; the old one goes
+    EXPECT_EQ(atlas->totalQuads(), 0);
+    EXPECT_EQ(atlas->quads()[many - 1].tl.vertices.x, 0);
 }
 
 class SpriteBatchNodeTest : public SpriteSceneTest {
