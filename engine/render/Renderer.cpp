@@ -112,11 +112,23 @@ void Renderer::addCommand(RenderCommand* command)
     command->generateSortKey();
     QueueEntry entry{command->sortKey(), command, QueueEntry::ownQuads, 0, 1};
     if (command->commandType() == RenderCommand::Type::QUAD) {
-        // Queued before through addQuadCommand in this frame: the quads are still held here.
-        const auto* quadCommand = static_cast<const QuadCommand*>(command);
-        if (quadCommand->quadsHeldByRenderer() && queuedQuads(quadCommand)) {
-            entry.frameOffset = quadCommand->heldOffset_;
-            entry.quadCount = quadCommand->quadCount();
+        auto* quadCommand = static_cast<QuadCommand*>(command);
+        if (quadCommand->quadsHeldByRenderer()) {
+            // Queued before through addQuadCommand in this frame: the quads are still held here.
+            if (queuedQuads(quadCommand)) {
+                entry.frameOffset = quadCommand->heldOffset_;
+                entry.quadCount = quadCommand->quadCount();
+            }
+        } else if (quadCommand->quadCount() > 0) {
+            // The command's own quads, copied while they are still at hand from its init:
+            // the frame's quads lie in one block, which the draw uploads as it is, and a
+            // command queued twice with an init between draws each version.
+            const auto count = static_cast<std::size_t>(quadCommand->quadCount());
+            TexturedQuad* out = appendFrameQuads(count);
+            std::memcpy(out, quadCommand->quads(), quadBytes * count);
+            queueFrameQuads(quadCommand, static_cast<std::size_t>(out - frameQuads_.data()),
+                            quadCommand->quadCount());
+            return;
         }
     }
     RenderQueue& queue = queueFor(commandGroupStack_.back());
@@ -147,20 +159,32 @@ TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewpor
     if (quadCount < 0)
         quadCount = QuadCommand::checkedQuadCount(nullptr, quadCount);
     const auto count = static_cast<std::size_t>(quadCount);
-    if (frameQuads_.size() - frameQuadCount_ < count)
-        frameQuads_.resize(std::max(frameQuadCount_ + count, frameQuads_.size() * 2));
+    TexturedQuad* out = appendFrameQuads(count);
     VertexTransform::multiply(projectionStack().top(), modelView, false, *projected);
-    const std::size_t offset = frameQuadCount_;
+    const std::size_t offset = static_cast<std::size_t>(out - frameQuads_.data());
     command->quadCount_ = quadCount;
     command->holder_ = this;
     command->heldFrame_ = frame_;
     command->heldOffset_ = offset;
     command->generateSortKey();
-    frameQuadCount_ += count;
+    queueFrameQuads(command, offset, quadCount);
+    return count > 0 ? out : nullptr;
+}
 
+TexturedQuad* Renderer::appendFrameQuads(std::size_t count)
+{
+    if (frameQuads_.size() - frameQuadCount_ < count)
+        frameQuads_.resize(std::max(frameQuadCount_ + count, frameQuads_.size() * 2));
+    TexturedQuad* out = frameQuads_.data() + frameQuadCount_;
+    frameQuadCount_ += count;
+    return out;
+}
+
+void Renderer::queueFrameQuads(QuadCommand* command, std::size_t offset, int32_t quadCount)
+{
     RenderQueue& queue = queueFor(commandGroupStack_.back());
     ++queue.commandCount;
-    if (!queue.entries.empty() && count > 0) {
+    if (!queue.entries.empty() && quadCount > 0) {
         QueueEntry& last = queue.entries.back();
         if (last.frameOffset != QueueEntry::ownQuads && last.quadCount > 0 &&
             last.frameOffset + static_cast<std::size_t>(last.quadCount) == offset &&
@@ -168,11 +192,10 @@ TexturedQuad* Renderer::reserveQuadCommand(QuadCommand* command, int32_t viewpor
             static_cast<const QuadCommand*>(last.command)->materialId() == command->materialId()) {
             last.quadCount += quadCount;
             ++last.commandCount;
-            return &frameQuads_[offset];
+            return;
         }
     }
     queue.entries.push_back({command->sortKey(), command, offset, quadCount, 1});
-    return count > 0 ? &frameQuads_[offset] : nullptr;
 }
 
 const TexturedQuad* Renderer::queuedQuads(const QuadCommand* command) const

@@ -58,7 +58,9 @@ public:
     bool buffersReady() const { return buffersReady_; }
 
     // Generates the command's sort key (and material) and appends it to the queue on top of
-    // the group stack. The command must stay alive until the next render() or clean().
+    // the group stack. A quad command's quads are copied into this frame's vertex data now
+    // (an init after this call changes what a later queueing draws, not this one). The
+    // command must stay alive until the next render() or clean().
     void addCommand(RenderCommand* command);
     // What command->init(...) and then addCommand(command) do, except that the moved quads
     // go straight into this frame's vertex data instead of into the command: the quads are
@@ -130,6 +132,11 @@ private:
     };
 
     RenderQueue& queueFor(int queueId);
+    // Room for count quads at the end of the frame's quads.
+    TexturedQuad* appendFrameQuads(std::size_t count);
+    // Queues the command for quads of the frame's quads, in the entry before when it ends
+    // right there with the same sort key and material.
+    void queueFrameQuads(QuadCommand* command, std::size_t offset, int32_t quadCount);
     void gatherQuads(const QueueEntry& entry);
     void appendSegment(const QuadCommand* command, const TexturedQuad* quads, int quadCount);
     // The batch's quads in one block: where they lie when they are one block already,

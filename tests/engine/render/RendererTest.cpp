@@ -378,12 +378,11 @@ TEST_P(RendererQueueingTest, ACommandLargerThanTheBatchIsDrawnWholeOverSeveralBa
     addQuads(onePixelQuads(count), white_, 0, BlendFactors::additive);
     CallDelta calls;
     renderer_->render();
-    // Commands holding their own quads: the small quad's batch ends where the big command
-    // does not fit, then 1000, 1000, 100. Held by the renderer, the two lie one after another
-    // and share a material, so they fill the batches together: 1000, 1000, 101.
-    const std::uint64_t batches = queueing_ == Queueing::rendererHeld ? 3 : 4;
-    EXPECT_EQ(calls(Call::drawElements), batches);
-    EXPECT_EQ(calls(Call::bufferSubData), batches);
+    // Either way the two commands' quads lie one after another in the frame's quads (own
+    // quads are copied there when queued) and share a material, so they fill the batches
+    // together: 1000, 1000, 101.
+    EXPECT_EQ(calls(Call::drawElements), 3u);
+    EXPECT_EQ(calls(Call::bufferSubData), 3u);
     // The small quad at row 200 lies outside the rows the big command fills (0 to 8).
     const ColorRGBA small = vntest::readPixel(1, 201);
     EXPECT_EQ(small.r, 64);
@@ -489,6 +488,22 @@ TEST_F(RendererTest, HeldAndOwnQuadsOfOneMaterialShareADraw)
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::green));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::blue));
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(224, 128), ColorRGBA::black));
+}
+
+// Own quads are taken when queued: a command queued, filled again and queued again (a node
+// drawn twice in one frame) draws each version where it was.
+TEST_F(RendererTest, OwnQuadsAreTakenWhenQueued)
+{
+    const TexturedQuad left = quadAt(0, 0, 128, 256, ColorRGBA::red);
+    const TexturedQuad right = quadAt(128, 0, 128, 256, ColorRGBA::green);
+    QuadCommand command;
+    command.init(0, 0, white_, program_, BlendFactors::disabled, &left, 1, Matrix4::identity());
+    renderer_->addCommand(&command);
+    command.init(0, 0, white_, program_, BlendFactors::disabled, &right, 1, Matrix4::identity());
+    renderer_->addCommand(&command);
+    renderer_->render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(64, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::green));
 }
 
 // A command whose quads the renderer held for an earlier frame has none any more: queued
