@@ -172,6 +172,16 @@ TEST(SlabAllocatorNodes, ANodeWhoseConstructorThrowsGivesItsMemoryBack)
     }
 }
 
+TEST(SlabAllocatorNodes, PlacementNewBuildsANodeInTheCallersStorage)
+{
+    alignas(vn::Node) unsigned char storage[sizeof(vn::Node)];
+    vn::Node* node = new (storage) vn::Node();
+    EXPECT_EQ(static_cast<void*>(node), static_cast<void*>(storage));
+    node->setPositionXY(3, 4);
+    EXPECT_EQ(node->positionX(), 3);
+    node->~Node();
+}
+
 TEST(LargeBlocks, BlocksOnBothSidesOfAHugePageAreWholeAndContainersGrowAcrossIt)
 {
     for (std::size_t bytes : {std::size_t(1), std::size_t(4096), vn::hugePageBytes - 1, vn::hugePageBytes,
