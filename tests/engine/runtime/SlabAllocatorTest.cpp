@@ -172,6 +172,33 @@ TEST(SlabAllocatorNodes, ANodeWhoseConstructorThrowsGivesItsMemoryBack)
     }
 }
 
+struct StrictlyAlignedNode : vn::Node {
+    alignas(256) unsigned char payload[16] = {};
+};
+struct LargeNode : vn::Node {
+    unsigned char payload[5000] = {};
+};
+
+// Made with both new forms and released through Object, as the engine frees nodes.
+template <class T> void expectMadeAndFreed(bool fromSlabs)
+{
+    for (T* node : {new T(), new (std::nothrow) T()}) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node) % alignof(T), 0u);
+        EXPECT_EQ(SlabAllocator::nodes().owns(node), fromSlabs && vn::ownMappings);
+        node->release();
+    }
+}
+
+TEST(SlabAllocatorNodes, NodesOfStricterAlignmentOrOverTheLargestClassComeFromTheSystemAndGoBackThere)
+{
+    static_assert(alignof(StrictlyAlignedNode) > SlabAllocator::granule, "stricter than a block");
+    static_assert(sizeof(LargeNode) > SlabAllocator::maxBlockBytes, "larger than a block");
+    expectMadeAndFreed<vn::Node>(true);
+    expectMadeAndFreed<StrictlyAlignedNode>(false);
+    expectMadeAndFreed<LargeNode>(false);
+}
+
 TEST(SlabAllocatorNodes, PlacementNewBuildsANodeInTheCallersStorage)
 {
     alignas(vn::Node) unsigned char storage[sizeof(vn::Node)];
