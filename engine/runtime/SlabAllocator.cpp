@@ -148,8 +148,13 @@ SlabAllocator::Chunk* SlabAllocator::mapChunk(std::size_t classIndex)
     // Huge pages only once a class outgrows its first chunk (each is 2 MiB resident), and
     // asked for before the first write: a small page in the range would keep it small.
     SizeClass& sizeClass = classes_[classIndex];
-    const bool huge =
-        sizeClass.chunks > 0 && madvise(reinterpret_cast<void*>(aligned), chunkBytes, MADV_HUGEPAGE) == 0;
+    // NOTE: where the system backs every aligned 2 MiB range with a huge page ("always"), the
+    // first chunk must refuse them, or each class's first node makes 2 MiB resident.
+    bool huge = false;
+    if (sizeClass.chunks == 0)
+        madvise(reinterpret_cast<void*>(aligned), chunkBytes, MADV_NOHUGEPAGE);
+    else
+        huge = madvise(reinterpret_cast<void*>(aligned), chunkBytes, MADV_HUGEPAGE) == 0;
     Chunk* chunk = new (reinterpret_cast<void*>(aligned)) Chunk;
     chunk->classIndex = classIndex;
     chunk->blockBytes = (classIndex + 1) * granule;
@@ -157,8 +162,9 @@ SlabAllocator::Chunk* SlabAllocator::mapChunk(std::size_t classIndex)
     chunk->huge = huge;
     if (huge) {
         ++hugeChunkCount_;
-        // The class's first chunk, full by now, goes over to huge pages as well: collapsed
-        // at once where the system can (a copy of 2 MiB), otherwise in the background.
+        // The class's first chunk, full by now, goes over to huge pages as well (the advice
+        // replaces its refusal): collapsed at once where the system can (a copy of 2 MiB),
+        // otherwise in the background.
         for (Chunk* first = all_; first; first = first->allNext)
             if (first->classIndex == classIndex && !first->huge &&
                 madvise(first, chunkBytes, MADV_HUGEPAGE) == 0) {

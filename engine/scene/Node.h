@@ -63,6 +63,9 @@ public:
     static void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept;
     static void operator delete(void* node, std::align_val_t alignment) noexcept;
     static void operator delete(void* node, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+    // The placement form, which the ones above would hide otherwise: storage the caller owns.
+    static void* operator new(std::size_t, void* storage) noexcept { return storage; }
+    static void operator delete(void*, void*) noexcept {}
 
     // "<Node | Tag = %d" (without a closing bracket).
     virtual std::string describe() const;

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/runtime/LargeBlocks.h"
@@ -17,6 +25,25 @@
 namespace {
 
 using vn::SlabAllocator;
+
+// The kernel's flags for the mapping that holds address ("hg": huge pages asked for, "nh":
+// refused), from /proc/self/smaps; empty when no mapping holds it.
+std::set<std::string> mappingFlags(const void* address)
+{
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2) {
+            inside = wanted >= start && wanted < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            std::istringstream words(line.substr(8));
+            return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        }
+    }
+    return {};
+}
 
 TEST(SlabAllocatorBlocks, ServesSizesUpToItsLargestClass)
 {
@@ -99,6 +126,32 @@ TEST(SlabAllocatorChunks, ChunksWhoseBlocksAreAllFreeGoBackButOneEmptyChunkPerCl
     EXPECT_FALSE(slabs.owns(onHeap.get()));
 }
 
+TEST(SlabAllocatorChunks, AClassKeepsItsFirstChunkOffHugePagesUntilItOutgrowsIt)
+{
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "no transparent huge pages on this system";
+    SlabAllocator slabs;
+    std::vector<void*> blocks{slabs.allocate(512)};
+    // Refused outright: a system set to "always" would back it with 2 MiB for one block.
+    const std::set<std::string> first = mappingFlags(blocks[0]);
+    EXPECT_EQ(first.count("nh"), 1u);
+    EXPECT_EQ(first.count("hg"), 0u);
+    EXPECT_EQ(slabs.hugeChunkCount(), 0u);
+
+    const std::size_t perChunk = (SlabAllocator::chunkBytes - SlabAllocator::granule) / 512;
+    while (blocks.size() < perChunk + 1)
+        blocks.push_back(slabs.allocate(512));
+    ASSERT_EQ(slabs.chunkCount(), 2u);
+    EXPECT_EQ(slabs.hugeChunkCount(), 2u);
+    for (const void* block : {blocks.front(), blocks.back()}) {
+        const std::set<std::string> flags = mappingFlags(block);
+        EXPECT_EQ(flags.count("hg"), 1u);
+        EXPECT_EQ(flags.count("nh"), 0u);
+    }
+    for (void* block : blocks)
+        slabs.deallocate(block);
+}
+
 class ThrowingNode : public vn::Node {
 public:
     ThrowingNode() { throw std::runtime_error("no"); }
@@ -117,6 +170,43 @@ TEST(SlabAllocatorNodes, ANodeWhoseConstructorThrowsGivesItsMemoryBack)
         ASSERT_NE(node, nullptr);
         node->setPositionXY(1, 2);
     }
+}
+
+struct StrictlyAlignedNode : vn::Node {
+    alignas(256) unsigned char payload[16] = {};
+};
+struct LargeNode : vn::Node {
+    unsigned char payload[5000] = {};
+};
+
+// Made with both new forms and released through Object, as the engine frees nodes.
+template <class T> void expectMadeAndFreed(bool fromSlabs)
+{
+    for (T* node : {new T(), new (std::nothrow) T()}) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node) % alignof(T), 0u);
+        EXPECT_EQ(SlabAllocator::nodes().owns(node), fromSlabs && vn::ownMappings);
+        node->release();
+    }
+}
+
+TEST(SlabAllocatorNodes, NodesOfStricterAlignmentOrOverTheLargestClassComeFromTheSystemAndGoBackThere)
+{
+    static_assert(alignof(StrictlyAlignedNode) > SlabAllocator::granule, "stricter than a block");
+    static_assert(sizeof(LargeNode) > SlabAllocator::maxBlockBytes, "larger than a block");
+    expectMadeAndFreed<vn::Node>(true);
+    expectMadeAndFreed<StrictlyAlignedNode>(false);
+    expectMadeAndFreed<LargeNode>(false);
+}
+
+TEST(SlabAllocatorNodes, PlacementNewBuildsANodeInTheCallersStorage)
+{
+    alignas(vn::Node) unsigned char storage[sizeof(vn::Node)];
+    vn::Node* node = new (storage) vn::Node();
+    EXPECT_EQ(static_cast<void*>(node), static_cast<void*>(storage));
+    node->setPositionXY(3, 4);
+    EXPECT_EQ(node->positionX(), 3);
+    node->~Node();
 }
 
 TEST(LargeBlocks, BlocksOnBothSidesOfAHugePageAreWholeAndContainersGrowAcrossIt)

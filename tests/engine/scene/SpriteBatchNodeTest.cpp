@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -83,6 +89,45 @@ TEST(TextureAtlas, QuadsStayAcrossGrowthPastAHugePageAndBack)
     ASSERT_TRUE(atlas->initFromTexture(nullptr, many)); // a new block; the old one goes
     EXPECT_EQ(atlas->totalQuads(), 0);
     EXPECT_EQ(atlas->quads()[many - 1].tl.vertices.x, 0);
+}
+
+// From here on the process may map at most headroom bytes more than it has mapped now.
+void capAddressSpace(std::size_t headroom)
+{
+    std::ifstream status("/proc/self/status");
+    std::size_t mappedKiB = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            mappedKiB = std::stoul(line.substr(7));
+    const rlimit cap{mappedKiB * 1024 + headroom, mappedKiB * 1024 + headroom};
+    if (mappedKiB == 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+        std::_Exit(10);
+}
+
+TEST(TextureAtlas, AllocationsThatFailLeaveCountsThatMatchTheQuadsHeld)
+{
+    if (!ownMappings)
+        GTEST_SKIP() << "sanitizer builds end the program where an allocation fails";
+    // A process of its own, where no other thread allocates under the cap.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto failAndCheck = [] {
+        RefPtr<TextureAtlas> atlas = RefPtr<TextureAtlas>::adopt(new TextureAtlas());
+        if (!atlas->initFromTexture(nullptr, 4))
+            std::_Exit(1);
+        atlas->insertQuad(quadAt(1), 0);
+        capAddressSpace(std::size_t(16) << 20);
+        const int32_t tooMany = 1 << 20; // 96 MiB of quads
+        // A failed init keeps the quads the atlas had.
+        if (atlas->initFromTexture(nullptr, tooMany) || atlas->capacity() != 4 || atlas->totalQuads() != 1 ||
+            atlas->quads()[0].tl.vertices.x != 1)
+            std::_Exit(2);
+        // A failed resize drops them, and both counts say so.
+        if (atlas->resizeCapacity(tooMany) || atlas->capacity() != 0 || atlas->totalQuads() != 0 ||
+            atlas->quads() != nullptr)
+            std::_Exit(3);
+        std::_Exit(atlas->resizeCapacity(2) && atlas->capacity() == 2 ? 0 : 4);
+    };
+    EXPECT_EXIT(failAndCheck(), ::testing::ExitedWithCode(0), "");
 }
 
 class SpriteBatchNodeTest : public SpriteSceneTest {
