@@ -49,6 +49,8 @@ template <class T> struct LargeBlockAllocator {
     T* allocate(std::size_t n)
     {
         static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment");
+        if (n == 0)
+            return nullptr;
         if (n > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_array_new_length();
         if (void* block = allocateLargeBlock(n * sizeof(T)))

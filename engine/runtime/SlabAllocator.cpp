@@ -163,14 +163,10 @@ SlabAllocator::Chunk* SlabAllocator::mapChunk(std::size_t classIndex)
     if (huge) {
         ++hugeChunkCount_;
         // The class's first chunk, full by now, goes over to huge pages as well (the advice
-        // replaces its refusal): collapsed at once where the system can (a copy of 2 MiB),
-        // otherwise in the background.
+        // replaces its refusal); the kernel collapses it in the background.
         for (Chunk* first = all_; first; first = first->allNext)
             if (first->classIndex == classIndex && !first->huge &&
                 madvise(first, chunkBytes, MADV_HUGEPAGE) == 0) {
-#ifdef MADV_COLLAPSE
-                madvise(first, chunkBytes, MADV_COLLAPSE);
-#endif
                 first->huge = true;
                 ++hugeChunkCount_;
             }
