@@ -7,6 +7,11 @@
 #include <cstring>
 #include <new>
 
+// Linux 6.1 and later; the C library's headers may not name it yet.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
 namespace vn {
 
 // The chunk's first granule; blocks follow it.
@@ -163,10 +168,12 @@ SlabAllocator::Chunk* SlabAllocator::mapChunk(std::size_t classIndex)
     if (huge) {
         ++hugeChunkCount_;
         // The class's first chunk, full by now, goes over to huge pages as well (the advice
-        // replaces its refusal); the kernel collapses it in the background.
+        // replaces its refusal), collapsed at once where the kernel can (a copy of 2 MiB, once
+        // per class), otherwise in the background.
         for (Chunk* first = all_; first; first = first->allNext)
             if (first->classIndex == classIndex && !first->huge &&
                 madvise(first, chunkBytes, MADV_HUGEPAGE) == 0) {
+                madvise(first, chunkBytes, MADV_COLLAPSE); // refused by older kernels: no matter
                 first->huge = true;
                 ++hugeChunkCount_;
             }
