@@ -114,18 +114,22 @@ void Renderer::addCommand(RenderCommand* command)
     if (command->commandType() == RenderCommand::Type::QUAD) {
         auto* quadCommand = static_cast<QuadCommand*>(command);
         if (quadCommand->quadsHeldByRenderer()) {
-            // Queued before through addQuadCommand in this frame: the quads are still held here.
-            if (queuedQuads(quadCommand)) {
+            // Queued before through addQuadCommand in this frame: the quads are still held
+            // here. Held for an earlier frame, or by another renderer, it has none to give.
+            if (quadCommand->holder_ == this && quadCommand->heldFrame_ == frame_) {
                 entry.frameOffset = quadCommand->heldOffset_;
                 entry.quadCount = quadCommand->quadCount();
             }
-        } else if (quadCommand->quadCount() > 0) {
+        } else {
             // The command's own quads, copied while they are still at hand from its init:
             // the frame's quads lie in one block, which the draw uploads as it is, and a
-            // command queued twice with an init between draws each version.
+            // command queued twice with an init between draws each version. None is taken
+            // now too, so that an init or an addQuadCommand later in the frame does not
+            // change what this queueing draws.
             const auto count = static_cast<std::size_t>(quadCommand->quadCount());
             TexturedQuad* out = appendFrameQuads(count);
-            std::memcpy(out, quadCommand->quads(), quadBytes * count);
+            if (count > 0)
+                std::memcpy(out, quadCommand->quads(), quadBytes * count);
             queueFrameQuads(quadCommand, static_cast<std::size_t>(out - frameQuads_.data()),
                             quadCommand->quadCount());
             return;
@@ -320,22 +324,17 @@ void Renderer::resetFrame()
 void Renderer::gatherQuads(const QueueEntry& entry)
 {
     const auto* command = static_cast<const QuadCommand*>(entry.command);
-    int remaining = 0;
-    const TexturedQuad* source = nullptr;
-    if (entry.frameOffset != QueueEntry::ownQuads) {
-        remaining = entry.quadCount;
-        source = &frameQuads_[entry.frameOffset];
-    } else if (command->quadsHeldByRenderer()) {
+    if (entry.frameOffset == QueueEntry::ownQuads) {
         // Held for an earlier frame (queued again without being filled again): gone now.
         engineLog("Renderer: a quad command queued again without new quads draws nothing (texture %u)",
                   command->textureId());
         return;
-    } else {
-        remaining = command->quadCount();
-        source = command->quads();
     }
+    int remaining = entry.quadCount;
     if (remaining <= 0)
         return;
+    // Indexed only now: an entry without quads may start at the end of the frame's quads.
+    const TexturedQuad* source = &frameQuads_[entry.frameOffset];
     if (batchedQuadCount_ + remaining > maxQuadsPerDraw_)
         drawBatch();
     // A command larger than the batch buffer is spread over several batches.

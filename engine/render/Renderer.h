@@ -113,8 +113,8 @@ private:
 
         int64_t sortKey;        // taken when the (first) command was queued
         RenderCommand* command; // the first of the entry's commands: its material draws them
-        // Where the entry's quads start in frameQuads_, or ownQuads: the command's own copy
-        // (read when the entry is drawn).
+        // Where the entry's quads start in frameQuads_, or ownQuads: a quad command queued
+        // without quads it could give (held for an earlier frame), which draws nothing.
         std::size_t frameOffset;
         int32_t quadCount; // of the frame quads
         int32_t commandCount;

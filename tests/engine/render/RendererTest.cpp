@@ -526,4 +526,31 @@ TEST_F(RendererTest, ACommandQueuedAgainAFrameLaterWithoutNewQuadsDrawsNothing)
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::black));
 }
 
+// Queued without quads, a command draws none of what it gets later in the frame, and a
+// queueing with quads afterwards draws them without being taken for a stale one.
+TEST_F(RendererTest, ACommandQueuedWithoutQuadsDrawsNoneOfWhatItGetsLater)
+{
+    const TexturedQuad left = quadAt(0, 0, 128, 256, ColorRGBA::red);
+    const TexturedQuad right = quadAt(128, 0, 128, 256, ColorRGBA::green);
+    QuadCommand filledLater, heldLater, heldEmpty;
+    filledLater.init(0, 0, white_, program_, BlendFactors::disabled, nullptr, 0, Matrix4::identity());
+    renderer_->addCommand(&filledLater);
+    filledLater.init(0, 0, white_, program_, BlendFactors::disabled, &left, 1, Matrix4::identity());
+
+    heldLater.init(0, 0, white_, program_, BlendFactors::disabled, nullptr, 0, Matrix4::identity());
+    renderer_->addCommand(&heldLater);
+    renderer_->addQuadCommand(&heldLater, 0, 0, white_, program_, BlendFactors::disabled, &right, 1,
+                              Matrix4::identity());
+
+    renderer_->addQuadCommand(&heldEmpty, 0, 0, white_, program_, BlendFactors::disabled, nullptr, 0,
+                              Matrix4::identity());
+    renderer_->addCommand(&heldEmpty);
+
+    vn::ScopedLogCapture log;
+    renderer_->render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(64, 128), ColorRGBA::black));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::green));
+    EXPECT_FALSE(log.contains("queued again"));
+}
+
 } // namespace
