@@ -57,17 +57,17 @@ void QuadCommand::generateSortKey()
     materialId_ = makeMaterialId(blend_, shader_ ? shader_->program() : 0, textureId_);
 }
 
-void QuadCommand::useMaterial() const
+void QuadCommand::Material::use() const
 {
-    if (shader_) {
-        shader_->use();
-        shader_->setBuiltinUniforms();
+    if (shader) {
+        shader->use();
+        shader->setBuiltinUniforms();
     } else {
         // No program: callers asked for one that does not exist; draw with none.
         GLStateCache::useProgram(0);
     }
-    GLStateCache::bindTexture(textureId_);
-    GLStateCache::setBlendFactors(blend_);
+    GLStateCache::bindTexture(textureId);
+    GLStateCache::setBlendFactors(blend);
 }
 
 } // namespace vn

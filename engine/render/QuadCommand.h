@@ -23,6 +23,20 @@ class GLProgram;
 
 class QuadCommand : public RenderCommand {
 public:
+    // What the quads are drawn with. The renderer keeps a copy of it with the quads it
+    // queues, so that a command filled again within a frame changes only what it queues
+    // afterwards.
+    struct Material {
+        uint32_t id = 0;
+        GLuint textureId = 0;
+        GLProgram* shader = nullptr;
+        BlendFactors blend = BlendFactors::disabled;
+
+        // Makes the program current with its built-in uniforms, binds the texture to unit 0
+        // and sets the blend factors, all through the GL state cache.
+        void use() const;
+    };
+
     QuadCommand() : RenderCommand(Type::QUAD) {}
 
     // Copies the quads and transforms every vertex position by P x modelView, with P the top
@@ -38,10 +52,10 @@ public:
     // the last init) rather than by the command; Renderer::queuedQuads answers them then.
     bool quadsHeldByRenderer() const { return holder_ != nullptr; }
 
-    // Makes the program current with its built-in uniforms, binds the texture to unit 0 and
-    // sets the blend factors, all through the GL state cache.
-    void useMaterial() const;
+    // Material::use with the command's material now.
+    void useMaterial() const { material().use(); }
 
+    Material material() const { return {materialId_, textureId_, shader_, blend_}; }
     uint32_t materialId() const { return materialId_; }
     GLuint textureId() const { return textureId_; }
     GLProgram* shader() const { return shader_; }

@@ -110,22 +110,27 @@ void Renderer::addCommand(RenderCommand* command)
         return;
     }
     command->generateSortKey();
-    QueueEntry entry{command->sortKey(), command, QueueEntry::ownQuads, 0, 1};
+    QueueEntry entry{command->sortKey(), command, QueueEntry::ownQuads, 0, 1, {}};
     if (command->commandType() == RenderCommand::Type::QUAD) {
         auto* quadCommand = static_cast<QuadCommand*>(command);
         if (quadCommand->quadsHeldByRenderer()) {
-            // Queued before through addQuadCommand in this frame: the quads are still held here.
-            if (queuedQuads(quadCommand)) {
+            // Queued before through addQuadCommand in this frame: the quads are still held
+            // here. Held for an earlier frame, or by another renderer, it has none to give.
+            if (quadCommand->holder_ == this && quadCommand->heldFrame_ == frame_) {
                 entry.frameOffset = quadCommand->heldOffset_;
                 entry.quadCount = quadCommand->quadCount();
+                entry.material = quadCommand->material();
             }
-        } else if (quadCommand->quadCount() > 0) {
+        } else {
             // The command's own quads, copied while they are still at hand from its init:
             // the frame's quads lie in one block, which the draw uploads as it is, and a
-            // command queued twice with an init between draws each version.
+            // command queued twice with an init between draws each version. None is taken
+            // now too, so that an init or an addQuadCommand later in the frame does not
+            // change what this queueing draws.
             const auto count = static_cast<std::size_t>(quadCommand->quadCount());
             TexturedQuad* out = appendFrameQuads(count);
-            std::memcpy(out, quadCommand->quads(), quadBytes * count);
+            if (count > 0)
+                std::memcpy(out, quadCommand->quads(), quadBytes * count);
             queueFrameQuads(quadCommand, static_cast<std::size_t>(out - frameQuads_.data()),
                             quadCommand->quadCount());
             return;
@@ -188,14 +193,13 @@ void Renderer::queueFrameQuads(QuadCommand* command, std::size_t offset, int32_t
         QueueEntry& last = queue.entries.back();
         if (last.frameOffset != QueueEntry::ownQuads && last.quadCount > 0 &&
             last.frameOffset + static_cast<std::size_t>(last.quadCount) == offset &&
-            last.sortKey == command->sortKey() &&
-            static_cast<const QuadCommand*>(last.command)->materialId() == command->materialId()) {
+            last.sortKey == command->sortKey() && last.material.id == command->materialId()) {
             last.quadCount += quadCount;
             ++last.commandCount;
             return;
         }
     }
-    queue.entries.push_back({command->sortKey(), command, offset, quadCount, 1});
+    queue.entries.push_back({command->sortKey(), command, offset, quadCount, 1, command->material()});
 }
 
 const TexturedQuad* Renderer::queuedQuads(const QuadCommand* command) const
@@ -319,23 +323,17 @@ void Renderer::resetFrame()
 
 void Renderer::gatherQuads(const QueueEntry& entry)
 {
-    const auto* command = static_cast<const QuadCommand*>(entry.command);
-    int remaining = 0;
-    const TexturedQuad* source = nullptr;
-    if (entry.frameOffset != QueueEntry::ownQuads) {
-        remaining = entry.quadCount;
-        source = &frameQuads_[entry.frameOffset];
-    } else if (command->quadsHeldByRenderer()) {
+    if (entry.frameOffset == QueueEntry::ownQuads) {
         // Held for an earlier frame (queued again without being filled again): gone now.
         engineLog("Renderer: a quad command queued again without new quads draws nothing (texture %u)",
-                  command->textureId());
+                  static_cast<const QuadCommand*>(entry.command)->textureId());
         return;
-    } else {
-        remaining = command->quadCount();
-        source = command->quads();
     }
+    int remaining = entry.quadCount;
     if (remaining <= 0)
         return;
+    // Indexed only now: an entry without quads may start at the end of the frame's quads.
+    const TexturedQuad* source = &frameQuads_[entry.frameOffset];
     if (batchedQuadCount_ + remaining > maxQuadsPerDraw_)
         drawBatch();
     // A command larger than the batch buffer is spread over several batches.
@@ -346,25 +344,25 @@ void Renderer::gatherQuads(const QueueEntry& entry)
             continue;
         }
         const int take = std::min(remaining, room);
-        appendSegment(command, source, take);
+        appendSegment(entry.material, source, take);
         source += take;
         remaining -= take;
     }
 }
 
-void Renderer::appendSegment(const QuadCommand* command, const TexturedQuad* quads, int quadCount)
+void Renderer::appendSegment(const QuadCommand::Material& material, const TexturedQuad* quads, int quadCount)
 {
     batchedQuadCount_ += quadCount;
     if (!batchSegments_.empty()) {
         BatchSegment& last = batchSegments_.back();
         // One material and the next quads in memory: the same stretch (no state to change
         // between them, and no copy needed to upload them together).
-        if (last.command->materialId() == command->materialId() && last.quads + last.quadCount == quads) {
+        if (last.material.id == material.id && last.quads + last.quadCount == quads) {
             last.quadCount += quadCount;
             return;
         }
     }
-    batchSegments_.push_back({command, quads, quadCount});
+    batchSegments_.push_back({material, quads, quadCount});
 }
 
 const TexturedQuad* Renderer::batchQuads()
@@ -407,14 +405,14 @@ void Renderer::drawBatch()
     int runStart = 0;
     int runLength = 0;
     for (const BatchSegment& segment : batchSegments_) {
-        const uint32_t material = segment.command->materialId();
+        const uint32_t material = segment.material.id;
         if (!hasLastMaterial_ || material != lastMaterialId_) {
             if (runLength > 0) {
                 drawRun(runStart, runLength);
                 runStart += runLength;
                 runLength = 0;
             }
-            segment.command->useMaterial();
+            segment.material.use();
             lastMaterialId_ = material;
             hasLastMaterial_ = true;
         }

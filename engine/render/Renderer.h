@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/QuadCommand.h"
 #include "engine/runtime/LargeBlocks.h"
 #include "engine/runtime/Matrix4.h"
 #include "engine/runtime/Types.h"
@@ -29,7 +30,6 @@
 namespace vn {
 
 class GLProgram;
-class QuadCommand;
 class RenderCommand;
 
 // OpenGL draw calls of the current frame. The renderer, colour layers, draw nodes and the
@@ -58,9 +58,9 @@ public:
     bool buffersReady() const { return buffersReady_; }
 
     // Generates the command's sort key (and material) and appends it to the queue on top of
-    // the group stack. A quad command's quads are copied into this frame's vertex data now
-    // (an init after this call changes what a later queueing draws, not this one). The
-    // command must stay alive until the next render() or clean().
+    // the group stack. A quad command's quads and material are copied into this frame's
+    // data now (an init after this call changes what a later queueing draws, not this one).
+    // The command must stay alive until the next render() or clean().
     void addCommand(RenderCommand* command);
     // What command->init(...) and then addCommand(command) do, except that the moved quads
     // go straight into this frame's vertex data instead of into the command: the quads are
@@ -104,20 +104,22 @@ private:
         int queueId;
         int nextIndex;
     };
-    // One place in a render queue. Quad commands queued one after another through
-    // addQuadCommand, with one sort key and one material and their quads one after another
-    // in the frame's vertex data, share one entry: they would be drawn as one run anyway,
-    // and so the sort and the walk see one entry instead of thousands.
+    // One place in a render queue. Quad commands queued one after another, with one sort key
+    // and one material and their quads one after another in the frame's vertex data, share
+    // one entry: they would be drawn as one run anyway, and so the sort and the walk see one
+    // entry instead of thousands.
     struct QueueEntry {
         static constexpr std::size_t ownQuads = static_cast<std::size_t>(-1);
 
         int64_t sortKey;        // taken when the (first) command was queued
-        RenderCommand* command; // the first of the entry's commands: its material draws them
-        // Where the entry's quads start in frameQuads_, or ownQuads: the command's own copy
-        // (read when the entry is drawn).
+        RenderCommand* command; // the first of the entry's commands
+        // Where the entry's quads start in frameQuads_, or ownQuads: a quad command queued
+        // without quads it could give (held for an earlier frame), which draws nothing.
         std::size_t frameOffset;
         int32_t quadCount; // of the frame quads
         int32_t commandCount;
+        // The first command's material when it was queued: it draws the entry's quads.
+        QuadCommand::Material material;
     };
     struct RenderQueue {
         std::vector<QueueEntry> entries;
@@ -126,7 +128,7 @@ private:
     // A stretch of quads of the batch, of commands of one material that lie one after another
     // in memory; big commands span batches.
     struct BatchSegment {
-        const QuadCommand* command; // the first of the stretch: its material draws it
+        QuadCommand::Material material;
         const TexturedQuad* quads;
         int quadCount;
     };
@@ -134,11 +136,11 @@ private:
     RenderQueue& queueFor(int queueId);
     // Room for count quads at the end of the frame's quads.
     TexturedQuad* appendFrameQuads(std::size_t count);
-    // Queues the command for quads of the frame's quads, in the entry before when it ends
-    // right there with the same sort key and material.
+    // Queues the command, with its material now, for quads of the frame's quads: in the
+    // entry before when that ends right there with the same sort key and material.
     void queueFrameQuads(QuadCommand* command, std::size_t offset, int32_t quadCount);
     void gatherQuads(const QueueEntry& entry);
-    void appendSegment(const QuadCommand* command, const TexturedQuad* quads, int quadCount);
+    void appendSegment(const QuadCommand::Material& material, const TexturedQuad* quads, int quadCount);
     // The batch's quads in one block: where they lie when they are one block already,
     // otherwise copied into gatherBuffer_.
     const TexturedQuad* batchQuads();
@@ -158,7 +160,7 @@ private:
     int firstCommandIndex_ = 0;
     int lastCommandIndex_ = 0;
     int maxQuadsPerDraw_;
-    // The frame's quads queued through addQuadCommand, in the order they came; size() is
+    // The frame's quads of every queued quad command, in the order they came; size() is
     // the capacity, which grows and never shrinks.
     std::vector<TexturedQuad, LargeBlockAllocator<TexturedQuad>> frameQuads_;
     std::size_t frameQuadCount_ = 0;

@@ -526,4 +526,56 @@ TEST_F(RendererTest, ACommandQueuedAgainAFrameLaterWithoutNewQuadsDrawsNothing)
     EXPECT_TRUE(vntest::colorNear(vntest::readPixel(128, 128), ColorRGBA::black));
 }
 
+// A command filled again with another texture and queued again in one frame (a node drawn
+// twice): each queueing draws with the texture it had then, and so does a command of the
+// first texture queued between them, although its quads joined the first queueing's.
+TEST_F(RendererTest, ACommandFilledAgainWithAnotherTextureDrawsEachQueueingWithItsOwn)
+{
+    const GLuint red = vntest::makeTexture(1, 1, {ColorRGBA::red});
+    const GLuint green = vntest::makeTexture(1, 1, {ColorRGBA::green});
+    const TexturedQuad first = quadAt(0, 0, 64, 256);
+    const TexturedQuad between = quadAt(64, 0, 64, 256);
+    const TexturedQuad again = quadAt(128, 0, 64, 256);
+    QuadCommand twice, other;
+    twice.init(0, 0, red, program_, BlendFactors::disabled, &first, 1, Matrix4::identity());
+    renderer_->addCommand(&twice);
+    other.init(0, 0, red, program_, BlendFactors::disabled, &between, 1, Matrix4::identity());
+    renderer_->addCommand(&other);
+    twice.init(0, 0, green, program_, BlendFactors::disabled, &again, 1, Matrix4::identity());
+    renderer_->addCommand(&twice);
+    renderer_->render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(32, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(96, 128), ColorRGBA::red));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(160, 128), ColorRGBA::green));
+    vn::GLStateCache::deleteTexture(red);
+    vn::GLStateCache::deleteTexture(green);
+}
+
+// Queued without quads, a command draws none of what it gets later in the frame, and a
+// queueing with quads afterwards draws them without being taken for a stale one.
+TEST_F(RendererTest, ACommandQueuedWithoutQuadsDrawsNoneOfWhatItGetsLater)
+{
+    const TexturedQuad left = quadAt(0, 0, 128, 256, ColorRGBA::red);
+    const TexturedQuad right = quadAt(128, 0, 128, 256, ColorRGBA::green);
+    QuadCommand filledLater, heldLater, heldEmpty;
+    filledLater.init(0, 0, white_, program_, BlendFactors::disabled, nullptr, 0, Matrix4::identity());
+    renderer_->addCommand(&filledLater);
+    filledLater.init(0, 0, white_, program_, BlendFactors::disabled, &left, 1, Matrix4::identity());
+
+    heldLater.init(0, 0, white_, program_, BlendFactors::disabled, nullptr, 0, Matrix4::identity());
+    renderer_->addCommand(&heldLater);
+    renderer_->addQuadCommand(&heldLater, 0, 0, white_, program_, BlendFactors::disabled, &right, 1,
+                              Matrix4::identity());
+
+    renderer_->addQuadCommand(&heldEmpty, 0, 0, white_, program_, BlendFactors::disabled, nullptr, 0,
+                              Matrix4::identity());
+    renderer_->addCommand(&heldEmpty);
+
+    vn::ScopedLogCapture log;
+    renderer_->render();
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(64, 128), ColorRGBA::black));
+    EXPECT_TRUE(vntest::colorNear(vntest::readPixel(192, 128), ColorRGBA::green));
+    EXPECT_FALSE(log.contains("queued again"));
+}
+
 } // namespace
