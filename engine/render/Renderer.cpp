@@ -116,7 +116,7 @@ void Renderer::addCommand(RenderCommand* command)
         if (quadCommand->quadsHeldByRenderer()) {
             // Queued before through addQuadCommand in this frame: the quads are still held
             // here. Held for an earlier frame, or by another renderer, it has none to give.
-            if (quadCommand->holder_ == this && quadCommand->heldFrame_ == frame_) {
+            if (holdsThisFrame(quadCommand)) {
                 entry.frameOffset = quadCommand->heldOffset_;
                 entry.quadCount = quadCommand->quadCount();
                 entry.material = quadCommand->material();
@@ -208,7 +208,7 @@ const TexturedQuad* Renderer::queuedQuads(const QuadCommand* command) const
         return nullptr;
     if (!command->quadsHeldByRenderer())
         return command->quads();
-    if (command->holder_ != this || command->heldFrame_ != frame_ || command->quadCount_ <= 0)
+    if (!holdsThisFrame(command) || command->quadCount_ <= 0)
         return nullptr;
     return &frameQuads_[command->heldOffset_];
 }

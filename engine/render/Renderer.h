@@ -134,6 +134,12 @@ private:
     };
 
     RenderQueue& queueFor(int queueId);
+    // Whether the command's quads were queued through addQuadCommand on this renderer in
+    // this frame (and so still lie in frameQuads_).
+    bool holdsThisFrame(const QuadCommand* command) const
+    {
+        return command->holder_ == this && command->heldFrame_ == frame_;
+    }
     // Room for count quads at the end of the frame's quads.
     TexturedQuad* appendFrameQuads(std::size_t count);
     // Queues the command, with its material now, for quads of the frame's quads: in the

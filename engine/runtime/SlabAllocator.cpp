@@ -18,8 +18,6 @@ namespace vn {
 struct SlabAllocator::Chunk {
     Chunk* prev = nullptr; // in its class's list of chunks with a free block
     Chunk* next = nullptr;
-    Chunk* allPrev = nullptr;
-    Chunk* allNext = nullptr;
     void* freeList = nullptr; // blocks given back, each holding the next one's address
     char* bump = nullptr;     // the first block never handed out
     std::size_t live = 0;
@@ -41,12 +39,18 @@ std::size_t classOf(std::size_t size)
     return (size + SlabAllocator::granule - 1) / SlabAllocator::granule - 1;
 }
 
+// Where the chunk that would hold the block starts.
+std::uintptr_t chunkStart(const void* block)
+{
+    return reinterpret_cast<std::uintptr_t>(block) & ~(SlabAllocator::chunkBytes - 1);
+}
+
 } // namespace
 
 SlabAllocator::~SlabAllocator()
 {
-    while (all_)
-        unmapChunk(all_);
+    while (!chunkStarts_.empty())
+        unmapChunk(reinterpret_cast<Chunk*>(*chunkStarts_.begin()));
 }
 
 SlabAllocator& SlabAllocator::nodes()
@@ -58,7 +62,7 @@ SlabAllocator& SlabAllocator::nodes()
 std::size_t SlabAllocator::chunkCount() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return chunkCount_;
+    return chunkStarts_.size();
 }
 
 std::size_t SlabAllocator::hugeChunkCount() const
@@ -106,16 +110,14 @@ void SlabAllocator::deallocate(void* block)
 
 bool SlabAllocator::owns(const void* block) const
 {
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(chunkBytes - 1);
     std::lock_guard<std::mutex> lock(mutex_);
-    return chunkStarts_.count(start) != 0;
+    return chunkStarts_.count(chunkStart(block)) != 0;
 }
 
 bool SlabAllocator::deallocateIfOwned(void* block)
 {
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(chunkBytes - 1);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (block == nullptr || chunkStarts_.count(start) == 0)
+    if (block == nullptr || chunkStarts_.count(chunkStart(block)) == 0)
         return false;
     deallocateLocked(block);
     return true;
@@ -123,7 +125,7 @@ bool SlabAllocator::deallocateIfOwned(void* block)
 
 void SlabAllocator::deallocateLocked(void* block)
 {
-    Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(chunkBytes - 1));
+    Chunk* chunk = reinterpret_cast<Chunk*>(chunkStart(block));
     std::memcpy(block, &chunk->freeList, sizeof(void*));
     chunk->freeList = block;
     if (!chunk->listed)
@@ -150,11 +152,10 @@ SlabAllocator::Chunk* SlabAllocator::mapChunk(std::size_t classIndex)
         return nullptr;
     }
 
-    // Huge pages only once a class outgrows its first chunk (each is 2 MiB resident), and
-    // asked for before the first write: a small page in the range would keep it small.
+    // Huge pages only once a class outgrows its first chunk (each is 2 MiB resident), asked
+    // for before the first write: a small page in the range would keep it small. The first
+    // chunk refuses them, for systems that back every aligned 2 MiB range with one.
     SizeClass& sizeClass = classes_[classIndex];
-    // NOTE: where the system backs every aligned 2 MiB range with a huge page ("always"), the
-    // first chunk must refuse them, or each class's first node makes 2 MiB resident.
     bool huge = false;
     if (sizeClass.chunks == 0)
         madvise(reinterpret_cast<void*>(aligned), chunkBytes, MADV_NOHUGEPAGE);
@@ -170,20 +171,17 @@ SlabAllocator::Chunk* SlabAllocator::mapChunk(std::size_t classIndex)
         // The class's first chunk, full by now, goes over to huge pages as well (the advice
         // replaces its refusal), collapsed at once where the kernel can (a copy of 2 MiB, once
         // per class), otherwise in the background.
-        for (Chunk* first = all_; first; first = first->allNext)
-            if (first->classIndex == classIndex && !first->huge &&
+        for (std::uintptr_t start : chunkStarts_) {
+            Chunk* first = reinterpret_cast<Chunk*>(start);
+            if (first != chunk && first->classIndex == classIndex && !first->huge &&
                 madvise(first, chunkBytes, MADV_HUGEPAGE) == 0) {
                 madvise(first, chunkBytes, MADV_COLLAPSE); // refused by older kernels: no matter
                 first->huge = true;
                 ++hugeChunkCount_;
             }
+        }
     }
     ++sizeClass.chunks;
-    ++chunkCount_;
-    chunk->allNext = all_;
-    if (all_)
-        all_->allPrev = chunk;
-    all_ = chunk;
     linkFront(chunk);
     return chunk;
 }
@@ -192,17 +190,10 @@ void SlabAllocator::unmapChunk(Chunk* chunk)
 {
     if (chunk->listed)
         unlink(chunk);
-    if (chunk->allPrev)
-        chunk->allPrev->allNext = chunk->allNext;
-    else
-        all_ = chunk->allNext;
-    if (chunk->allNext)
-        chunk->allNext->allPrev = chunk->allPrev;
     SizeClass& sizeClass = classes_[chunk->classIndex];
     if (sizeClass.empty == chunk)
         sizeClass.empty = nullptr;
     --sizeClass.chunks;
-    --chunkCount_;
     if (chunk->huge)
         --hugeChunkCount_;
     chunkStarts_.erase(reinterpret_cast<std::uintptr_t>(chunk));

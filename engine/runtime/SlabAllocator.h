@@ -71,9 +71,7 @@ private:
 
     mutable std::mutex mutex_;
     SizeClass classes_[classCount];
-    Chunk* all_ = nullptr;                           // every mapped chunk, for the destructor
-    std::unordered_set<std::uintptr_t> chunkStarts_; // the same, for owns()
-    std::size_t chunkCount_ = 0;
+    std::unordered_set<std::uintptr_t> chunkStarts_; // every mapped chunk
     std::size_t hugeChunkCount_ = 0;
 };
 

@@ -129,27 +129,27 @@ Node* Node::create()
 
 namespace {
 
-bool fromSlabs(std::size_t size, std::align_val_t alignment)
+// A block from the slabs; null when they do not serve the size or alignment, or have no memory.
+void* slabBlock(std::size_t size, std::align_val_t alignment)
 {
-    return ownMappings && SlabAllocator::serves(size) &&
-           static_cast<std::size_t>(alignment) <= SlabAllocator::granule;
+    const bool served = ownMappings && SlabAllocator::serves(size) &&
+                        static_cast<std::size_t>(alignment) <= SlabAllocator::granule;
+    return served ? SlabAllocator::nodes().allocate(size) : nullptr;
 }
 
 } // namespace
 
 void* Node::operator new(std::size_t size, std::align_val_t alignment)
 {
-    if (fromSlabs(size, alignment))
-        if (void* block = SlabAllocator::nodes().allocate(size))
-            return block;
+    if (void* block = slabBlock(size, alignment))
+        return block;
     return ::operator new(size, alignment);
 }
 
 void* Node::operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    if (fromSlabs(size, alignment))
-        if (void* block = SlabAllocator::nodes().allocate(size))
-            return block;
+    if (void* block = slabBlock(size, alignment))
+        return block;
     return ::operator new(size, alignment, std::nothrow);
 }
 

@@ -12,6 +12,15 @@
 
 namespace vn {
 
+namespace {
+
+std::size_t bytesOf(int32_t quads)
+{
+    return sizeof(TexturedQuad) * static_cast<std::size_t>(quads);
+}
+
+} // namespace
+
 TextureAtlas* TextureAtlas::create(Texture2D* texture, int32_t capacity)
 {
     return createAutoreleased<TextureAtlas>(
@@ -30,7 +39,7 @@ TextureAtlas::~TextureAtlas()
 
 void TextureAtlas::freeQuads()
 {
-    freeLargeBlock(quads_, sizeof(TexturedQuad) * static_cast<std::size_t>(capacity_));
+    freeLargeBlock(quads_, bytesOf(capacity_));
     quads_ = nullptr;
     capacity_ = 0;
 }
@@ -53,8 +62,7 @@ bool TextureAtlas::initFromTexture(Texture2D* texture, int32_t capacity)
     setTexture(texture);
     TexturedQuad* quads = nullptr;
     if (capacity > 0) {
-        quads = static_cast<TexturedQuad*>(
-            allocateLargeBlock(sizeof(TexturedQuad) * static_cast<std::size_t>(capacity)));
+        quads = static_cast<TexturedQuad*>(allocateLargeBlock(bytesOf(capacity)));
         if (!quads) {
             engineLog("TextureAtlas: no memory for %d quads", capacity);
             setTexture(nullptr);
@@ -88,8 +96,7 @@ void TextureAtlas::insertQuad(const TexturedQuad& quad, int32_t index)
     }
     const int32_t moving = totalQuads_ - index;
     if (moving > 0)
-        std::memmove(&quads_[index + 1], &quads_[index],
-                     sizeof(TexturedQuad) * static_cast<std::size_t>(moving));
+        std::memmove(&quads_[index + 1], &quads_[index], bytesOf(moving));
     quads_[index] = quad;
     ++totalQuads_;
 }
@@ -102,8 +109,7 @@ void TextureAtlas::removeQuadAtIndex(int32_t index)
     }
     const int32_t moving = totalQuads_ - index - 1;
     if (moving > 0)
-        std::memmove(&quads_[index], &quads_[index + 1],
-                     sizeof(TexturedQuad) * static_cast<std::size_t>(moving));
+        std::memmove(&quads_[index], &quads_[index + 1], bytesOf(moving));
     --totalQuads_;
 }
 
@@ -139,8 +145,7 @@ bool TextureAtlas::resizeCapacity(int32_t n)
         freeQuads();
         return true;
     }
-    auto* grown =
-        static_cast<TexturedQuad*>(allocateLargeBlock(sizeof(TexturedQuad) * static_cast<std::size_t>(n)));
+    auto* grown = static_cast<TexturedQuad*>(allocateLargeBlock(bytesOf(n)));
     if (!grown) {
         // The old block is dropped too, so that the counts stay truthful.
         engineLog("TextureAtlas: no memory to resize from %d to %d quads; the atlas is emptied", capacity_,
@@ -151,7 +156,7 @@ bool TextureAtlas::resizeCapacity(int32_t n)
     }
     const int32_t kept = std::min(n, capacity_);
     if (kept > 0)
-        std::memcpy(grown, quads_, sizeof(TexturedQuad) * static_cast<std::size_t>(kept));
+        std::memcpy(grown, quads_, bytesOf(kept));
     if (n > kept)
         std::fill_n(&grown[kept], n - kept, TexturedQuad{});
     freeQuads();
