@@ -42,8 +42,10 @@ if kill -0 "${pid}" 2>/dev/null; then
   kill "${pid}"
 fi
 
-# A display that is set but has no server is told, not used.
-gone=0
+# A display that is set but has no server is told, not used. Searched for well above the low
+# numbers that servers started meanwhile (by other tests, or -displayfd) take first, which
+# could start on it between the check and the use.
+gone=$((3000 + $$ % 3000))
 while [ -e "/tmp/.X11-unix/X${gone}" ] || [ -e "/tmp/.X${gone}-lock" ]; do
   gone=$((gone + 1))
 done
